@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "platform/sound/Backend.h"
+#include "platform/sound/DirectSoundTypes.h"
+
+// The sound object model the machine works with: a root object, playback and capture devices,
+// buffers, device enumerations and events. Every failure throws platform::Error; objects are
+// released by dropping the last reference, and a released buffer stops.
+//
+// Threads: the machine calls everything on the GUI thread. Events are signalled from device
+// threads and reach their receiver on the GUI thread.
+namespace platform::sound {
+
+class SoundService;
+class PcmData;
+class CaptureRing;
+
+// The receiver of signalled events.
+class DirectXEvent8 {
+public:
+    virtual ~DirectXEvent8() = default;
+    virtual void DXCallback(int32_t eventid) = 0;
+};
+
+class DirectSoundSecondaryBuffer8 {
+public:
+    DirectSoundSecondaryBuffer8(std::shared_ptr<OutputDevice> device,
+                                std::shared_ptr<const PcmData> data);
+    ~DirectSoundSecondaryBuffer8();
+
+    void Play(int32_t flags);
+    void Stop();
+    int32_t GetStatus();
+
+private:
+    class Cursor;
+    std::shared_ptr<OutputDevice> device_;
+    std::shared_ptr<const PcmData> data_;
+    std::shared_ptr<Cursor> cursor_;
+    std::unique_ptr<Stream> stream_;
+};
+
+class DirectSound8 {
+public:
+    explicit DirectSound8(std::shared_ptr<OutputDevice> device) : device_(std::move(device)) {}
+    void SetCooperativeLevel(WId window, int32_t level);
+    // Reads the whole file: every WAV file that libsndfile reads (PCM of any width, float,
+    // A-law, mu-law; any rate; mono or stereo).
+    std::shared_ptr<DirectSoundSecondaryBuffer8> CreateSoundBufferFromFile(const QString& path,
+                                                                           DSBUFFERDESC& desc);
+
+private:
+    std::shared_ptr<OutputDevice> device_;
+};
+
+class DirectX8;
+
+class DirectSoundCaptureBuffer8 {
+public:
+    DirectSoundCaptureBuffer8(DirectX8& dx, std::shared_ptr<InputDevice> device,
+                              const DSCBUFFERDESC& desc);
+    ~DirectSoundCaptureBuffer8();
+
+    void SetNotificationPositions(int32_t count, const DSBPOSITIONNOTIFY* positions);
+    void Start(int32_t flags);
+    void Stop();
+    int32_t GetStatus();
+    void GetCurrentPosition(DSCURSORS& cursors);
+    void ReadBuffer(int32_t offset, int32_t bytes, void* target, int32_t flags);
+
+private:
+    std::shared_ptr<InputDevice> device_;
+    std::shared_ptr<CaptureRing> ring_;
+    std::unique_ptr<Stream> stream_;
+};
+
+class DirectSoundCapture8 {
+public:
+    DirectSoundCapture8(DirectX8& dx, std::shared_ptr<InputDevice> device)
+        : dx_(dx), device_(std::move(device)) {}
+    // Throws when the device refuses the format.
+    std::shared_ptr<DirectSoundCaptureBuffer8> CreateCaptureBuffer(DSCBUFFERDESC& desc);
+
+private:
+    DirectX8& dx_;
+    std::shared_ptr<InputDevice> device_;
+};
+
+class DirectSoundEnum8 {
+public:
+    explicit DirectSoundEnum8(std::vector<DeviceInfo> devices) : devices_(std::move(devices)) {}
+    int32_t GetCount() const { return static_cast<int32_t>(devices_.size()); }
+    QString GetName(int32_t index) const;  // 1-based
+    QString GetGuid(int32_t index) const;  // 1-based
+
+private:
+    const DeviceInfo& at(int32_t index) const;
+    std::vector<DeviceInfo> devices_;
+};
+
+// The root object.
+class DirectX8 : public QObject {
+    Q_OBJECT
+public:
+    explicit DirectX8(SoundService& service);
+    ~DirectX8() override;
+
+    std::shared_ptr<DirectSound8> DirectSoundCreate(const QString& guid);
+    std::shared_ptr<DirectSoundCapture8> DirectSoundCaptureCreate(const QString& guid);
+    std::shared_ptr<DirectSoundEnum8> GetDSEnum();
+    std::shared_ptr<DirectSoundEnum8> GetDSCaptureEnum();
+
+    int32_t CreateEvent(DirectXEvent8* receiver);
+    void DestroyEvent(int32_t eventid);
+
+    // Signals an event from any thread; its receiver runs on the GUI thread.
+    void signal(int32_t eventid);
+
+private:
+    void deliver(int32_t eventid);
+
+    SoundService& service_;
+    std::mutex mutex_;
+    std::map<int32_t, DirectXEvent8*> events_;
+    int32_t nextEvent_ = 1;
+};
+
+}  // namespace platform::sound

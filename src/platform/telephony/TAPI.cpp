@@ -1,0 +1,84 @@
+#include "platform/telephony/TAPI.h"
+
+#include "platform/telephony/TelephonyService.h"
+
+namespace platform::telephony {
+
+TAPI::TAPI(TelephonyService& service) : service_(service) {}
+
+TAPI::~TAPI() {
+    if (initialized_) Shutdown();
+}
+
+void TAPI::Initialize() {
+    if (initialized_) throw Error(QStringLiteral("The telephony object is already initialised."));
+    service_.acquire(*this);
+    initialized_ = true;
+}
+
+void TAPI::Shutdown() {
+    if (!initialized_) return;
+    for (auto& [cookie, address] : registrations_) {
+        try {
+            address->setNotificationsRegistered(false);
+        } catch (const Error&) {
+            // The registration ends with the object whatever the line says.
+        }
+    }
+    registrations_.clear();
+    initialized_ = false;
+    service_.release(*this);
+}
+
+std::shared_ptr<ITCollection<ITAddress>> TAPI::Addresses() {
+    if (!initialized_) throw Error(QStringLiteral("The telephony object is not initialised."));
+    return std::make_shared<ITCollection<ITAddress>>(service_.addresses());
+}
+
+int32_t TAPI::RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool /*monitor*/,
+                                        bool owner, int32_t mediaTypes,
+                                        int32_t /*callbackInstance*/) {
+    if (!initialized_) throw Error(QStringLiteral("The telephony object is not initialised."));
+    if (!address) throw Error(QStringLiteral("No address to register on."));
+    if (owner && (address->MediaTypes() & mediaTypes) == 0)
+        throw Error(QStringLiteral("The address \"%1\" cannot take calls of these media types.")
+                        .arg(address->AddressName()));
+    address->setNotificationsRegistered(true);
+    const int32_t cookie = nextCookie_++;
+    registrations_[cookie] = std::move(address);
+    return cookie;
+}
+
+void TAPI::UnregisterNotifications(int32_t cookie) {
+    auto it = registrations_.find(cookie);
+    if (it == registrations_.end())
+        throw Error(QStringLiteral("No registration with the cookie %1.").arg(cookie));
+    auto address = it->second;
+    registrations_.erase(it);
+    if (!registered(address)) address->setNotificationsRegistered(false);
+}
+
+void TAPI::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
+                 std::shared_ptr<ITAddress> address) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, kind, event = std::move(event), address = std::move(address)]() mutable {
+            deliver(kind, std::move(event), std::move(address));
+        },
+        Qt::QueuedConnection);
+}
+
+void TAPI::deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
+                   std::shared_ptr<ITAddress> address) {
+    if (!initialized_ || !sink_ || (eventFilter_ & kind) == 0) return;
+    if (!registered(address)) return;
+    sink_->Event(kind, std::move(event));
+}
+
+bool TAPI::registered(const std::shared_ptr<ITAddress>& address) const {
+    for (const auto& [cookie, a] : registrations_)
+        if (a == address) return true;
+    return false;
+}
+
+}  // namespace platform::telephony

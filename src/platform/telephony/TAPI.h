@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "platform/telephony/Interfaces.h"
+#include "platform/telephony/Provider.h"
+
+namespace platform::telephony {
+
+class TelephonyService;
+
+// The event interface of the telephony object: one method, called on the GUI thread.
+class ITTAPIDispatchEventNotification {
+public:
+    virtual ~ITTAPIDispatchEventNotification() = default;
+    virtual void Event(TAPI_EVENT tapiEvent, std::shared_ptr<ITTapiEventObject> event) = 0;
+};
+
+// The telephony object. Events of the kinds in EventFilter reach the connected sink on the GUI
+// thread, and only for addresses that hold a call-notification registration.
+class TAPI : public QObject, public EventSink, public std::enable_shared_from_this<TAPI> {
+    Q_OBJECT
+public:
+    explicit TAPI(TelephonyService& service);
+    ~TAPI() override;
+
+    void Initialize();
+    void Shutdown();
+
+    int32_t EventFilter() const { return eventFilter_; }
+    void setEventFilter(int32_t filter) { eventFilter_ = filter; }
+
+    std::shared_ptr<ITCollection<ITAddress>> Addresses();
+
+    int32_t RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool monitor, bool owner,
+                                      int32_t mediaTypes, int32_t callbackInstance);
+    void UnregisterNotifications(int32_t cookie);
+
+    // Connecting the event interface (what assigning the object to a WithEvents reference does).
+    void connectEvents(ITTAPIDispatchEventNotification* sink) { sink_ = sink; }
+
+    // EventSink, for the providers. Any thread.
+    void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
+               std::shared_ptr<ITAddress> address) override;
+
+private:
+    void deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
+                 std::shared_ptr<ITAddress> address);
+    bool registered(const std::shared_ptr<ITAddress>& address) const;
+
+    TelephonyService& service_;
+    bool initialized_ = false;
+    int32_t eventFilter_ = 0;
+    ITTAPIDispatchEventNotification* sink_ = nullptr;
+    std::map<int32_t, std::shared_ptr<ITAddress>> registrations_;
+    int32_t nextCookie_ = 1;
+};
+
+}  // namespace platform::telephony
