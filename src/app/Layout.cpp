@@ -1,0 +1,100 @@
+#include <QFont>
+
+#include "app/Icon.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+
+namespace kestrin {
+
+namespace {
+
+QLabel* plainLabel(QWidget* parent, const QString& text) {
+    auto* l = new QLabel(text, parent);
+    // Caller-ID reaches these labels: never read it as markup.
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+// A named font, or the closest the system has of its kind.
+QFont fontOrSubstitute(const QString& family, QFont::StyleHint hint, int points, bool bold) {
+    QFont f(family, points, bold ? QFont::Bold : QFont::Normal);
+    f.setStyleHint(hint);
+    return f;
+}
+
+}  // namespace
+
+void frmMain::buildLayout() {
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Answering Machine Kestrin"));
+    setWindowIcon(kestrinIcon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(this, 4455), twipsToPixels(this, 2430));
+
+    auto button = [this](const char* name, const QString& text, int l, int t, int w, int h) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        placeTwips(b, l, t, w, h);
+        return b;
+    };
+
+    cmdSetup = button("cmdSetup", QStringLiteral("Se&tup"), 120, 240, 735, 375);
+    cmdOn = button("cmdOn", QStringLiteral("&On"), 2640, 1920, 735, 375);
+
+    lblTest = plainLabel(this, QString());
+    lblTest->setObjectName(QStringLiteral("lblTest"));
+    lblTest->setFont(fontOrSubstitute(QStringLiteral("MS Serif"), QFont::Serif, 6, false));
+    placeTwips(lblTest, 0, 0, 975, 255);
+
+    cmdRepeat = button("cmdRepeat", QStringLiteral("&Repeat"), 960, 1920, 735, 375);
+    cmdStop = button("cmdStop", QStringLiteral("&Stop"), 1800, 1920, 735, 375);
+    cmdPlay = button("cmdPlay", QStringLiteral("&Play"), 120, 1920, 735, 375);
+    cmdGreeting = button("cmdGreeting", QStringLiteral("&Greeting"), 3480, 1920, 855, 375);
+
+    Frame1 = new QGroupBox(QStringLiteral("Message Information"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    placeTwips(Frame1, 960, 120, 3375, 1695);
+
+    lblNumMsg = plainLabel(this, QStringLiteral("88"));
+    lblNumMsg->setObjectName(QStringLiteral("lblNumMsg"));
+    lblNumMsg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblNumMsg->setFont(fontOrSubstitute(QStringLiteral("Terminal"), QFont::TypeWriter, 18, true));
+    lblNumMsg->setAutoFillBackground(true);
+    QPalette countColours = lblNumMsg->palette();
+    countColours.setColor(QPalette::Window, QColor(0, 0, 0));
+    countColours.setColor(QPalette::WindowText, QColor(192, 0, 0));
+    lblNumMsg->setPalette(countColours);
+    placeTwips(lblNumMsg, 120, 1320, 735, 495);
+
+    Label1 = plainLabel(this, QString());
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAutoFillBackground(true);
+    Label1->setPalette(countColours);
+    placeTwips(Label1, 120, 1200, 735, 135);
+
+    auto frameLabel = [this](const char* name, const QString& text, int l, int t, int w, int h) {
+        QLabel* lbl = plainLabel(Frame1, text);
+        lbl->setObjectName(QLatin1String(name));
+        placeTwips(lbl, l, t, w, h);
+        return lbl;
+    };
+    Label2 = frameLabel("Label2", QStringLiteral("Name"), 240, 360, 615, 255);
+    Label3 = frameLabel("Label3", QStringLiteral("Number"), 240, 840, 615, 255);
+    Label4 = frameLabel("Label4", QStringLiteral("Time"), 240, 1320, 615, 255);
+    lblName = frameLabel("lblName", QString(), 1200, 360, 2055, 255);
+    lblNumber = frameLabel("lblNumber", QString(), 1200, 840, 2055, 255);
+    lblTime = frameLabel("lblTime", QString(), 1200, 1320, 2055, 255);
+
+    tmrUpdate = new platform::desktop::Timer(this);
+    tmrUpdate->setInterval(50);
+
+    setTabOrder(cmdSetup, cmdOn);
+    setTabOrder(cmdOn, cmdRepeat);
+    setTabOrder(cmdRepeat, cmdStop);
+    setTabOrder(cmdStop, cmdPlay);
+    setTabOrder(cmdPlay, cmdGreeting);
+    cmdSetup->setFocus();
+}
+
+}  // namespace kestrin

@@ -1,0 +1,206 @@
+#include "app/frmMain.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "app/Conversions.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Settings.h"
+#include "platform/telephony/TelephonyService.h"
+
+namespace kestrin {
+
+using namespace platform::telephony;
+using platform::desktop::MsgBox;
+using platform::desktop::setMousePointer;
+using platform::desktop::vbDefault;
+using platform::desktop::vbHourglass;
+
+namespace {
+const QString app = QStringLiteral("Kestrin");
+const QString section = QStringLiteral("Settings");
+
+// A stored numeric setting that does not convert stops the switch-on with this.
+struct SettingError {
+    QString key;
+    QString text;
+};
+
+int16_t loadNumber(const QString& key, const QString& def) {
+    const QString text = platform::desktop::GetSetting(app, section, key, def);
+    try {
+        return CInt16(text);
+    } catch (const ConversionError&) {
+        throw SettingError{key, text};
+    }
+}
+}  // namespace
+
+void DoEvents() { QCoreApplication::processEvents(); }
+
+frmMain::frmMain(Services s, QWidget* parent)
+    : QWidget(parent), stream(s.sound, platform::desktop::programFolder()), services(s) {
+    buildLayout();
+    connect(cmdOn, &QPushButton::clicked, this, [this] { cmdOn_Click(); });
+    connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlay_Click(); });
+    connect(cmdRepeat, &QPushButton::clicked, this, [this] { cmdRepeat_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    connect(cmdSetup, &QPushButton::clicked, this, [this] { cmdSetup_Click(); });
+    connect(cmdGreeting, &QPushButton::clicked, this, [this] { cmdGreeting_Click(); });
+    connect(tmrUpdate, &platform::desktop::Timer::timeout, this, [this] { tmrUpdate_Timer(); });
+    Form_Load();
+}
+
+frmMain::~frmMain() {
+    if (gobjTapi) gobjTapi->connectEvents(nullptr);
+}
+
+void frmMain::Form_Load() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.width() / 2 - frameGeometry().width() / 2,
+             area.height() / 2 - frameGeometry().height() / 2);
+    }
+    strGreetFile = QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav"));
+    QDir().mkpath(messagesFolder());
+    ShowMessageCount();
+    ResetCallState();
+}
+
+void frmMain::LoadSettings() {
+    using platform::desktop::GetSetting;
+    m_len = loadNumber(QStringLiteral("MaxMessage"), QStringLiteral("60"));
+    intNumRings = loadNumber(QStringLiteral("NumRings"), QStringLiteral("5"));
+    intTollSaver = loadNumber(QStringLiteral("TollSaver"), QStringLiteral("3"));
+    const QString secret = GetSetting(app, section, QStringLiteral("Secret"));
+    try {
+        intSecret = RemoteCode::fromStored(secret);
+    } catch (const ConversionError&) {
+        throw SettingError{QStringLiteral("Secret"), secret};
+    }
+    strCard = GetSetting(app, section, QStringLiteral("Card"));
+}
+
+void frmMain::InitTapi() {
+    if (gobjTapi) return;
+    auto tapi = services.telephony.createTapi();
+    tapi->Initialize();
+    tapi->setEventFilter(0x1FFFF);
+    gobjTapi = tapi;
+    gobjTapiWithEvents = tapi;
+    gobjTapiWithEvents->connectEvents(this);
+}
+
+void frmMain::cmdOn_Click() {
+    setMousePointer(vbHourglass);
+    if (cmdOn->text() == QLatin1String("&On")) {
+        if (blnPlaying) cmdStop_Click();
+        std::shared_ptr<ITCollection<ITAddress>> collection;
+        try {
+            if (!gobjTapi) InitTapi();
+            LoadSettings();
+            collection = gobjTapi->Addresses();
+        } catch (const SettingError& e) {
+            setMousePointer(vbDefault);
+            MsgBox(QStringLiteral("The setting %1 holds \"%2\", which is not a whole number from "
+                                  "-32768 to 32767.\rChoose Setup to correct it.")
+                       .arg(e.key, e.text),
+                   this);
+            return;
+        } catch (const platform::Error& e) {
+            setMousePointer(vbDefault);
+            MsgBox(e.description(), this);
+            return;
+        }
+        intAddress = static_cast<int16_t>(GetDeviceByName(strCard, *collection));
+        if (intAddress == -1) {
+            setMousePointer(vbDefault);
+            MsgBox(QStringLiteral("Can not find selected device, choose Setup"), this);
+            return;
+        }
+        objAddress = collection->Item(intAddress);
+        collection.reset();
+        RegisterForCalls();
+        strWaveIn = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/in"));
+        strWaveOut = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/out"));
+        for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
+            b->setEnabled(false);
+        cmdOn->setText(QStringLiteral("&Off"));
+    } else {
+        // A call still being served ends first, as a hang-up ends it (a message being recorded
+        // is kept): otherwise the end of its greeting would start a recording from the PC's
+        // microphone into the greeting file.
+        if (objCall) {
+            if (stream.dsCapture) StopRecording();
+            if (objCall) HangUp();
+        }
+        if (gobjTapi && lngRegister != 0) {
+            try {
+                gobjTapi->UnregisterNotifications(lngRegister);
+            } catch (const platform::Error&) {
+                // The registration is gone either way.
+            }
+            lngRegister = 0;
+        }
+        objAddress.reset();
+        objCall.reset();
+        for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
+            b->setEnabled(true);
+        cmdOn->setText(QStringLiteral("&On"));
+        strWaveIn.clear();
+        strWaveOut.clear();
+    }
+    setMousePointer(vbDefault);
+}
+
+int32_t frmMain::GetDeviceByName(const QString& name,
+                                 const ITCollection<ITAddress>& objCollAddresses) {
+    const long n = objCollAddresses.Count();
+    for (long i = 1; i <= n; ++i)
+        if (objCollAddresses.Item(i)->AddressName() == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void frmMain::RegisterForCalls() {
+    if (lngRegister != 0) {
+        gobjTapi->UnregisterNotifications(lngRegister);
+        lngRegister = 0;
+    }
+    try {
+        lngRegister = gobjTapi->RegisterCallNotifications(objAddress, false, true,
+                                                          TAPIMEDIATYPE_AUDIO, 1);
+    } catch (const platform::Error&) {
+        lngRegister = 0;
+    }
+    if (lngRegister == 0)
+        MsgBox(QStringLiteral("Registering for receiving calls failed.\r"
+                              "If you have a data modem, replace it with a voice modem. "
+                              "Quit the app and try again."),
+               this);
+}
+
+void frmMain::ResetCallState() {
+    blnPlaying = false;
+    blnAnswer = false;
+    blnRemote = false;
+    strDigits.clear();
+    intRings = 0;
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+    if (gobjTapi) {
+        try {
+            if (lngRegister != 0) gobjTapi->UnregisterNotifications(lngRegister);
+        } catch (const platform::Error&) {
+        }
+        lngRegister = 0;
+        gobjTapi->Shutdown();
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+}  // namespace kestrin

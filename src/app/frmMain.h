@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "audio/basStream.h"
+#include "messages/RemoteCode.h"
+#include "platform/desktop/Timer.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/telephony/TAPI.h"
+
+namespace platform::telephony {
+class TelephonyService;
+}
+namespace platform::sound {
+class SoundService;
+}
+
+namespace kestrin {
+
+class dlgGreet;
+
+// The main window and the controller of the machine: its members are the whole state of the
+// machine, it receives every telephony event and every sound event, and its 50 ms timer drives
+// each call. Its procedures live in the folder of their concern:
+//   app/       load, switching on and off, settings, close (frmMain.cpp, Settings.cpp), layout
+//   calls/     telephony events (TapiEvents.cpp), the timer tick, answer and hang-up (Sequencer.cpp)
+//   audio/     PlayFile (Playback.cpp), recording (Recording.cpp)
+//   messages/  message files and caller information (MessageFiles.cpp), playback (MessagePlayback.cpp)
+//   dialogs/   the Setup and Greeting buttons
+//
+// Everything runs on the GUI thread, one event at a time. The code yields to the event loop at
+// three places only (a new call, the wait for a stopped greeting, between answering and playing).
+class frmMain : public QWidget,
+                public platform::telephony::ITTAPIDispatchEventNotification,
+                public platform::sound::DirectXEvent8 {
+    Q_OBJECT
+public:
+    struct Services {
+        platform::telephony::TelephonyService& telephony;
+        platform::sound::SoundService& sound;
+    };
+
+    explicit frmMain(Services services, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // --- The state of the machine, in declaration order. -------------------------------------
+    std::shared_ptr<platform::telephony::TAPI> gobjTapi;
+    std::shared_ptr<platform::sound::DirectSoundSecondaryBuffer8> dsBuffer;
+    int16_t m_len = 0;
+    std::shared_ptr<platform::telephony::ITAddress> objAddress;
+    int32_t lngRegister = 0;
+    std::shared_ptr<platform::telephony::ITCallInfo> objCall;
+    std::shared_ptr<platform::telephony::ITLegacyCallMediaControl> objMediaControl;
+    std::shared_ptr<platform::sound::DirectSound8> dsSound;
+    QString strGreetFile;
+    int16_t intAddress = 0;
+    int32_t intSecondsLeft = 0;
+    bool blnAnswer = false;
+    bool blnPlaying = false;
+    std::optional<QStringList> colMessages;  // none, or a snapshot (possibly empty)
+    int16_t intMsgIndex = 0;
+    bool blnRemote = false;
+    QString strDigits;
+    QString strWaveIn;
+    QString strWaveOut;
+    int16_t intRings = 0;
+    int16_t intNumRings = 0;
+    int16_t intTollSaver = 0;
+    std::optional<RemoteCode> intSecret;  // none: the machine has no remote code
+    QString strCard;
+
+    // The second reference to the telephony object, through which its events arrive.
+    std::shared_ptr<platform::telephony::TAPI> gobjTapiWithEvents;
+
+    // The recording module: capture objects, temporary file, WAV writer.
+    basStream stream;
+
+    // --- Controls. ------------------------------------------------------------------------------
+    QPushButton* cmdSetup;
+    QPushButton* cmdOn;
+    QLabel* lblTest;
+    QPushButton* cmdRepeat;
+    QPushButton* cmdStop;
+    QPushButton* cmdPlay;
+    QPushButton* cmdGreeting;
+    QGroupBox* Frame1;
+    QLabel* lblNumMsg;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* lblName;
+    QLabel* lblNumber;
+    QLabel* lblTime;
+    platform::desktop::Timer* tmrUpdate;
+
+    // The Greeting dialog while it is shown, else nullptr.
+    dlgGreet* greetDialog = nullptr;
+
+    // --- Switching on and off, settings (app/). ------------------------------------------------
+    void Form_Load();
+    void LoadSettings();
+    void InitTapi();
+    void cmdOn_Click();
+    int32_t GetDeviceByName(const QString& name,
+                            const platform::telephony::ITCollection<platform::telephony::ITAddress>&
+                                objCollAddresses);
+    void RegisterForCalls();
+    void ResetCallState();
+    bool isOn() const { return cmdOn->text() == QLatin1String("&Off"); }
+
+    // --- Telephony events (calls/). ---------------------------------------------------------------
+    void Event(platform::telephony::TAPI_EVENT tapiEvent,
+               std::shared_ptr<platform::telephony::ITTapiEventObject> event) override;
+    void gobjTapiWithEvents_Event(platform::telephony::TAPI_EVENT tapiEvent,
+                                  std::shared_ptr<platform::telephony::ITTapiEventObject> event);
+    void ShowCallerInfo(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
+
+    // --- The call sequence (calls/). --------------------------------------------------------------
+    void tmrUpdate_Timer();
+    void AM_Start();
+    void AnswerCall();
+    void HangUp();
+    void ClearCallerInfo();
+
+    // --- Sound (audio/). ---------------------------------------------------------------------------
+    void PlayFile(const QString& strFile);
+    void RecordFile();
+    void StopRecording();
+    void SetEvents();
+    void DXCallback(int32_t eventid) override;
+
+    // --- Messages (messages/). ----------------------------------------------------------------------
+    QStringList GetMessages();
+    void ShowMessageCount();
+    QString GetTimeStamp();
+    void ShowMessageInfo(QString t);
+    QString messagesFolder() const;
+    void cmdPlay_Click();
+    void cmdRepeat_Click();
+    void cmdStop_Click();
+    void EndOfMessage();
+
+    // --- Dialogs (dialogs/). -----------------------------------------------------------------------
+    void cmdSetup_Click();
+    void cmdGreeting_Click();
+
+    Services services;
+
+signals:
+    // The count display changed (the tray and other observers follow it).
+    void messageCountChanged(int count);
+    // A caller's message was stored under this file name.
+    void messageRecorded(const QString& fileName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+};
+
+// Yields to the event loop once, letting queued events run.
+void DoEvents();
+
+}  // namespace kestrin

@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+using platform::telephony::SimLineConfig;
+
+class Switching : public MachineFixture {};
+
+TEST_F(Switching, FirstSwitchOnWithNoSettingsLoadsDefaultsAndFindsNoDevice) {
+    addLine({});
+    switchOn();
+    frmMain& m = machine();
+    EXPECT_EQ(m.m_len, 60);
+    EXPECT_EQ(m.intNumRings, 5);
+    EXPECT_EQ(m.intTollSaver, 3);
+    EXPECT_FALSE(m.intSecret.has_value());
+    EXPECT_EQ(m.strCard, QString());
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("Can not find selected device, choose Setup")});
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&On"));
+    EXPECT_TRUE(m.cmdSetup->isEnabled());
+    EXPECT_TRUE(m.gobjTapi) << "the telephony object stays created";
+}
+
+TEST_F(Switching, SwitchOnRegistersDisablesButtonsAndSwitchOffUndoesIt) {
+    useLine();
+    switchOn();
+    frmMain& m = machine();
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
+    EXPECT_EQ(m.intAddress, 1);
+    EXPECT_NE(m.lngRegister, 0);
+    EXPECT_EQ(line->registrations(), 1);
+    for (QPushButton* b : {m.cmdSetup, m.cmdPlay, m.cmdRepeat, m.cmdStop, m.cmdGreeting})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+
+    m.cmdOn->click();
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&On"));
+    EXPECT_EQ(m.lngRegister, 0);
+    EXPECT_EQ(line->unregistrations(), 1);
+    EXPECT_FALSE(m.objAddress);
+    EXPECT_TRUE(m.strWaveIn.isEmpty());
+    EXPECT_TRUE(m.strWaveOut.isEmpty());
+    for (QPushButton* b : {m.cmdSetup, m.cmdPlay, m.cmdRepeat, m.cmdStop, m.cmdGreeting})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(Switching, AddressIsFoundByExactNameAndTheFirstOfTwinsWins) {
+    SimLineConfig a, b, c;
+    a.name = QStringLiteral("line one");
+    b.name = QStringLiteral("Line One");
+    c.name = QStringLiteral("Line One");
+    addLine(a);
+    auto second = addLine(b);
+    addLine(c);
+    setSetting(QStringLiteral("Card"), QStringLiteral("Line One"));
+    switchOn();
+    EXPECT_EQ(machine().intAddress, 2);
+    EXPECT_EQ(second->registrations(), 1);
+}
+
+TEST_F(Switching, FailedRegistrationShowsItsMessageAndSwitchesOnWithoutUnregistering) {
+    SimLineConfig c;
+    c.name = QStringLiteral("Data modem");
+    c.registrationFails = true;
+    line = addLine(c);
+    setSetting(QStringLiteral("Card"), c.name);
+    switchOn();
+    frmMain& m = machine();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QStringLiteral("Registering for receiving calls failed.\rIf you have a data "
+                                       "modem, replace it with a voice modem. Quit the app and try "
+                                       "again."));
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
+    EXPECT_EQ(m.lngRegister, 0);
+    m.cmdOn->click();
+    EXPECT_EQ(line->unregistrations(), 0);
+}
+
+TEST_F(Switching, SettingsConvertLikeNumbersWithHalvesToEven) {
+    useLine();
+    struct Case {
+        const char* stored;
+        int16_t loaded;
+    } cases[] = {{"2.5", 2}, {"3.5", 4}, {" 7 ", 7}, {"-32768", -32768}, {"32767", 32767}, {"1e2", 100}};
+    for (const Case& c : cases) {
+        setSetting(QStringLiteral("MaxMessage"), QString::fromLatin1(c.stored));
+        switchOn();
+        EXPECT_EQ(machine().m_len, c.loaded) << c.stored;
+        machine().cmdOn->click();
+    }
+}
+
+TEST_F(Switching, ASettingThatIsNoNumberStopsTheSwitchOnWithANamedMessage) {
+    useLine();
+    for (const char* bad : {"abc", "32768", "-40000", ""}) {
+        boxes.clear();
+        setSetting(QStringLiteral("NumRings"), QString::fromLatin1(bad));
+        switchOn();
+        EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On")) << bad;
+        ASSERT_EQ(boxes.size(), 1) << bad;
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("NumRings"))) << boxes[0].toStdString();
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(bad))));
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Setup")));
+    }
+}
+
+TEST_F(Switching, FailingTelephonyObjectShowsItsDescriptionAndStaysOff) {
+    useLine();
+    telephony.setCreateFailure(QStringLiteral("No telephony service."));
+    switchOn();
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("No telephony service.")});
+    EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On"));
+    EXPECT_FALSE(machine().gobjTapi);
+}
+
+TEST_F(Switching, CloseBeforeAnyTelephonyObjectMakesNoTelephonyCall) {
+    useLine();
+    machine().close();
+    EXPECT_FALSE(sim->initialized());
+    EXPECT_EQ(line->registrations() + line->unregistrations(), 0);
+}
+
+TEST_F(Switching, CloseUnregistersAndShutsTheTelephonyObjectDown) {
+    useLine();
+    switchOn();
+    machine().close();
+    EXPECT_EQ(line->unregistrations(), 1);
+    EXPECT_FALSE(sim->initialized());
+}
+
+TEST_F(Switching, RemoteCodeIsReadFromPlainDigitsAndProtectedForm) {
+    useLine();
+    setSetting(QStringLiteral("Secret"), QStringLiteral("042"));
+    switchOn();
+    ASSERT_TRUE(machine().intSecret.has_value());
+    EXPECT_TRUE(machine().intSecret->matches(42));
+    EXPECT_FALSE(machine().intSecret->matches(43));
+    machine().cmdOn->click();
+
+    setSetting(QStringLiteral("Secret"), RemoteCode::protect(7));
+    switchOn();
+    ASSERT_TRUE(machine().intSecret.has_value());
+    EXPECT_TRUE(machine().intSecret->matches(7));
+    EXPECT_FALSE(machine().intSecret->matches(7.5));
+}
+
+}  // namespace
+}  // namespace kestrin::test

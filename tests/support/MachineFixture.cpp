@@ -1,0 +1,129 @@
+#include "support/MachineFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <cmath>
+#include <numbers>
+
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Settings.h"
+#include "platform/telephony/LegacyLine.h"
+
+namespace kestrin::test {
+
+namespace {
+void put16(QByteArray& b, uint16_t v) {
+    b.append(static_cast<char>(v & 0xFF));
+    b.append(static_cast<char>(v >> 8));
+}
+void put32(QByteArray& b, uint32_t v) {
+    put16(b, static_cast<uint16_t>(v & 0xFFFF));
+    put16(b, static_cast<uint16_t>(v >> 16));
+}
+}  // namespace
+
+void writeWav(const QString& path, const std::vector<int16_t>& samples, int rate, int channels) {
+    QByteArray b;
+    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+    b.append("RIFF");
+    put32(b, 36 + dataBytes);
+    b.append("WAVEfmt ");
+    put32(b, 16);
+    put16(b, 1);
+    put16(b, static_cast<uint16_t>(channels));
+    put32(b, static_cast<uint32_t>(rate));
+    put32(b, static_cast<uint32_t>(rate * channels * 2));
+    put16(b, static_cast<uint16_t>(channels * 2));
+    put16(b, 16);
+    b.append("data");
+    put32(b, dataBytes);
+    for (int16_t s : samples) put16(b, static_cast<uint16_t>(s));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
+    f.write(b);
+}
+
+std::vector<int16_t> tone(double seconds, double hz, int16_t amplitude) {
+    std::vector<int16_t> s(static_cast<size_t>(seconds * 8000));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
+    return s;
+}
+
+MachineFixture::MachineFixture()
+    : audio(std::make_shared<platform::sound::VirtualBackend>()),
+      sim(std::make_shared<platform::telephony::SimProvider>(audio.get())) {
+    savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    platform::desktop::setProgramFolder(home_.path());
+    platform::desktop::setMsgBoxHook([this](const QString& text) { boxes << text; });
+    platform::desktop::setBeepHook([this] { ++beeps; });
+    sound.addBackend(audio);
+    telephony.addProvider(sim);
+    platform::telephony::setLegacyLineService(&telephony);
+}
+
+MachineFixture::~MachineFixture() {
+    machine_.reset();
+    platform::telephony::setLegacyLineService(nullptr);
+    platform::telephony::setLegacyInitFailure(false);
+    platform::desktop::setMsgBoxHook(nullptr);
+    platform::desktop::setBeepHook(nullptr);
+    platform::desktop::setMousePointer(platform::desktop::vbDefault);
+    platform::desktop::setProgramFolder(QString());
+    qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+}
+
+frmMain& MachineFixture::machine() {
+    if (!machine_) machine_ = std::make_unique<frmMain>(frmMain::Services{telephony, sound});
+    return *machine_;
+}
+
+std::shared_ptr<platform::telephony::SimLine> MachineFixture::addLine(
+    platform::telephony::SimLineConfig c) {
+    return sim->addLine(std::move(c));
+}
+
+std::shared_ptr<platform::telephony::SimLine> MachineFixture::useLine() {
+    platform::telephony::SimLineConfig c;
+    c.name = QStringLiteral("Line 1");
+    c.waveIn = 1;
+    c.waveOut = 1;
+    line = addLine(c);
+    setSetting(QStringLiteral("Card"), c.name);
+    return line;
+}
+
+void MachineFixture::setSetting(const QString& key, const QString& value) {
+    platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key, value);
+}
+
+QString MachineFixture::setting(const QString& key) const {
+    return platform::desktop::GetSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key);
+}
+
+void MachineFixture::switchOn() {
+    frmMain& m = machine();
+    ASSERT_EQ(m.cmdOn->text(), QStringLiteral("&On"));
+    m.cmdOn->click();
+    settle();
+}
+
+QStringList MachineFixture::messages() const {
+    QStringList l = QDir(messagesDir()).entryList(QDir::Files);
+    l.sort();
+    return l;
+}
+
+std::shared_ptr<platform::telephony::SimCall> MachineFixture::ringingCall(
+    int rings, std::optional<platform::telephony::CallerId> id) {
+    auto call = line->offerCall(std::move(id));
+    settle();
+    for (int i = 0; i < rings; ++i) {
+        line->ring();
+        settle();
+    }
+    return call;
+}
+
+}  // namespace kestrin::test
