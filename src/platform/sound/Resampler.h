@@ -27,7 +27,7 @@ std::shared_ptr<PlaybackSource> convertSource(std::shared_ptr<PlaybackSource> so
 // Turns what a capture device delivers (interleaved frames at its own rate and channel count)
 // into the 8000 Hz mono that a CaptureSink expects.
 class CaptureConverter {
-public:
+  public:
     static constexpr int kRate = 8000;
 
     // Throws platform::Error for a rate or channel count below 1.
@@ -40,7 +40,7 @@ public:
     // most one block.
     void write(const int16_t* samples, size_t frames);
 
-private:
+  private:
     std::shared_ptr<CaptureSink> sink_;
     int channels_;
     double ratio_;

@@ -1,0 +1,229 @@
+#include "platform/sound/portaudio/PaDevices.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/sound/Resampler.h"
+
+namespace platform::sound {
+
+namespace {
+
+struct Format {
+    int rate;
+    int channels;
+};
+
+// The formats to try, best first: the device's own rate before the common ones, and the wanted
+// channel count before the others, so that a device that takes only stereo at 48 kHz still opens.
+std::vector<Format> candidates(const PaDeviceInfo& device, int maxChannels, int wantedChannels,
+                               std::initializer_list<int> otherRates) {
+    std::vector<int> rates{static_cast<int>(std::lround(device.defaultSampleRate))};
+    for (int r : otherRates)
+        if (r > 0 && std::find(rates.begin(), rates.end(), r) == rates.end()) rates.push_back(r);
+    std::vector<int> channels;
+    for (int c : {std::min(wantedChannels, maxChannels), 2, 1})
+        if (c >= 1 && c <= maxChannels &&
+            std::find(channels.begin(), channels.end(), c) == channels.end())
+            channels.push_back(c);
+    std::vector<Format> all;
+    for (int r : rates)
+        if (r > 0)
+            for (int c : channels) all.push_back({r, c});
+    return all;
+}
+
+// Opens a stream on the first format the device accepts. Throws with PortAudio's reason for the
+// first refusal, which is the one about the device's own format.
+Format openFirst(PaStream** stream, PaDeviceIndex index, bool input, const QString& name,
+                 const std::vector<Format>& formats, PaStreamCallback* callback, void* user) {
+    const PaDeviceInfo* device = Pa_GetDeviceInfo(index);
+    QString reason = QStringLiteral("no usable format");
+    bool first = true;
+    for (const Format& f : formats) {
+        PaStreamParameters p{};
+        p.device = index;
+        p.channelCount = f.channels;
+        p.sampleFormat = paInt16;
+        // Generous latency: an answering machine gains nothing from a few milliseconds, and a
+        // larger device buffer rides out a loaded machine without dropouts.
+        p.suggestedLatency =
+            input ? device->defaultHighInputLatency : device->defaultHighOutputLatency;
+        const PaError err =
+            Pa_OpenStream(stream, input ? &p : nullptr, input ? nullptr : &p, f.rate,
+                          paFramesPerBufferUnspecified, paNoFlag, callback, user);
+        if (err == paNoError) return f;
+        if (first) reason = paErrorText(err);
+        first = false;
+    }
+    throw Error(QStringLiteral("The sound device \"%1\" cannot %2 (%3).")
+                    .arg(name, input ? QStringLiteral("record") : QStringLiteral("play"), reason));
+}
+
+void closeStream(PaStream*& stream) {
+    if (!stream) return;
+    if (Pa_IsStreamStopped(stream) == 0) Pa_AbortStream(stream);
+    Pa_CloseStream(stream);
+    stream = nullptr;
+}
+
+const PaDeviceInfo& deviceInfo(const PaSession& session, PaDeviceIndex index, const QString& name) {
+    const PaDeviceInfo* info = session.ok() ? Pa_GetDeviceInfo(index) : nullptr;
+    if (!info) throw Error(QStringLiteral("The sound device \"%1\" is gone.").arg(name));
+    return *info;
+}
+
+class PaPlayback final : public PaPlaybackStream {
+  public:
+    PaPlayback(std::shared_ptr<PaSession> session, PaDeviceIndex index, const QString& name,
+               std::shared_ptr<PlaybackSource> source)
+        : shared_(std::make_shared<Shared>()) {
+        shared_->session = std::move(session);
+        shared_->self = shared_;
+        const PaDeviceInfo& device = deviceInfo(*shared_->session, index, name);
+        const auto formats = candidates(device, device.maxOutputChannels, source->channels(),
+                                        {48000, 44100, source->sampleRate()});
+        format_ = openFirst(&shared_->stream, index, false, name, formats, &Shared::callback,
+                            shared_.get());
+        shared_->source = convertSource(std::move(source), format_.rate, format_.channels);
+        shared_->channels = static_cast<size_t>(format_.channels);
+        Pa_SetStreamFinishedCallback(shared_->stream, &Shared::finished);
+        const PaError err = Pa_StartStream(shared_->stream);
+        if (err != paNoError)
+            throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
+                            .arg(name, paErrorText(err)));
+    }
+
+    int deviceRate() const override { return format_.rate; }
+    int deviceChannels() const override { return format_.channels; }
+    double firstBufferDelay() const override { return shared_->firstDelay.load(); }
+
+  private:
+    // What the device thread and the closing of a finished stream reach; it lives as long as the
+    // PortAudio stream that points at it.
+    struct Shared {
+        ~Shared() { close(); }
+
+        void close() {
+            closing.store(true);
+            closeStream(stream);
+        }
+
+        static int callback(const void*, void* output, unsigned long frames,
+                            const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags,
+                            void* user) {
+            auto& s = *static_cast<Shared*>(user);
+            if (!s.called) {
+                s.called = true;
+                if (time && time->outputBufferDacTime > 0 && time->currentTime > 0)
+                    s.firstDelay.store(time->outputBufferDacTime - time->currentTime);
+            }
+            auto* out = static_cast<int16_t*>(output);
+            const size_t got = s.source->read(out, frames);
+            if (got >= frames) return paContinue;
+            std::memset(out + got * s.channels, 0, (frames - got) * s.channels * sizeof(int16_t));
+            return paComplete;
+        }
+
+        // Runs on the device thread once the last buffer has played (or the stream failed).
+        // The stream itself can only be closed from outside its thread: the GUI thread does it,
+        // unless the Stream is destroyed first.
+        static void finished(void* user) {
+            auto& s = *static_cast<Shared*>(user);
+            QCoreApplication* app = QCoreApplication::instance();
+            if (s.closing.load() || !app) return;
+            QMetaObject::invokeMethod(
+                app,
+                [weak = s.self] {
+                    if (auto p = weak.lock())
+                        if (p->stream && Pa_IsStreamActive(p->stream) == 0) p->close();
+                },
+                Qt::QueuedConnection);
+        }
+
+        std::shared_ptr<PaSession> session;
+        std::weak_ptr<Shared> self;
+        PaStream* stream = nullptr;
+        std::shared_ptr<PlaybackSource> source;
+        size_t channels = 1;
+        bool called = false;  // device thread only
+        std::atomic<bool> closing{false};
+        std::atomic<double> firstDelay{-1.0};
+    };
+
+    std::shared_ptr<Shared> shared_;
+    Format format_{};
+};
+
+class PaCapture final : public Stream {
+  public:
+    PaCapture(std::shared_ptr<PaSession> session, PaDeviceIndex index, const QString& name,
+              std::shared_ptr<CaptureSink> sink)
+        : session_(std::move(session)) {
+        const PaDeviceInfo& device = deviceInfo(*session_, index, name);
+        const auto formats = candidates(device, device.maxInputChannels, 1,
+                                        {48000, 44100, 16000, CaptureConverter::kRate});
+        // The converter is made for the format that opened; the callback cannot run before
+        // Pa_StartStream, so it never sees it missing.
+        const Format f =
+            openFirst(&stream_, index, true, name, formats, &PaCapture::callback, this);
+        try {
+            converter_ = std::make_unique<CaptureConverter>(std::move(sink), f.rate, f.channels);
+            const PaError err = Pa_StartStream(stream_);
+            if (err != paNoError)
+                throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+                                .arg(name, paErrorText(err)));
+        } catch (...) {
+            closeStream(stream_);
+            throw;
+        }
+    }
+    ~PaCapture() override { closeStream(stream_); }
+
+  private:
+    static int callback(const void* input, void*, unsigned long frames,
+                        const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+        auto& self = *static_cast<PaCapture*>(user);
+        if (input) self.converter_->write(static_cast<const int16_t*>(input), frames);
+        return paContinue;
+    }
+
+    std::shared_ptr<PaSession> session_;
+    PaStream* stream_ = nullptr;
+    std::unique_ptr<CaptureConverter> converter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Stream> PaOutput::start(std::shared_ptr<PlaybackSource> source) {
+    return std::make_unique<PaPlayback>(session_, index_, info_.name, std::move(source));
+}
+
+std::unique_ptr<Stream> PaInput::start(std::shared_ptr<CaptureSink> sink) {
+    return std::make_unique<PaCapture>(session_, index_, info_.name, std::move(sink));
+}
+
+DeviceInfo MissingOutput::info() const {
+    return {QStringLiteral("No sound playback device"),
+            stableGuid(QStringLiteral("portaudio/none/out"))};
+}
+
+std::unique_ptr<Stream> MissingOutput::start(std::shared_ptr<PlaybackSource>) {
+    throw Error(reason_);
+}
+
+DeviceInfo MissingInput::info() const {
+    return {QStringLiteral("No sound capture device"),
+            stableGuid(QStringLiteral("portaudio/none/in"))};
+}
+
+std::unique_ptr<Stream> MissingInput::start(std::shared_ptr<CaptureSink>) {
+    throw Error(reason_);
+}
+
+}  // namespace platform::sound

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/sound/Backend.h"
+
+namespace platform::sound {
+
+// The PC's playback and capture devices, through PortAudio.
+//
+// PortAudio starts on the first enumeration or device lookup, not here, and its device list is
+// the one it found then. A device stream is open only while something plays or records. Without
+// any device (a headless machine), the enumerations are empty and the "" devices throw
+// platform::Error from start() saying so. GUI thread only, like every Backend.
+std::shared_ptr<Backend> makePortAudioBackend();
+
+}  // namespace platform::sound
