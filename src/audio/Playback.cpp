@@ -1,9 +1,37 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/sound/PcmData.h"
 
 namespace kestrin {
 
 using namespace platform::sound;
+
+namespace {
+
+// Whether a file that failed to play is itself at fault, rather than the device.
+bool unreadableWav(const QString& path) {
+    try {
+        (void)PcmData::fromWavFile(path);
+        return false;
+    } catch (const platform::Error&) {
+        return true;
+    }
+}
+
+// Renames a file to "<name>.bad", or "<name>.<n>.bad" when that is taken. Errors are ignored:
+// at worst the file stays where it is.
+void setAside(const QString& path) {
+    QString target = path + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(target) && n < 100; ++n)
+        target = path + QStringLiteral(".%1.bad").arg(n);
+    QFile::rename(path, target);
+}
+
+}  // namespace
 
 void frmMain::PlayFile(const QString& strFile) {
     try {
@@ -21,6 +49,14 @@ void frmMain::PlayFile(const QString& strFile) {
             setWindowTitle(QStringLiteral("PlayFIle Failed: ") + e.description());
         else
             platform::desktop::MsgBox(QStringLiteral("PlayFile Failed: ") + e.description(), this);
+        // A broken message would end every later run of playback at its place. It is set aside
+        // under a name the listing skips, and kept for whoever wants to look at it. A sound file
+        // that failed because the device did stays; the greeting is never touched.
+        const QFileInfo file(strFile);
+        if (file.absolutePath() == QFileInfo(messagesFolder()).absoluteFilePath() &&
+            file.absoluteFilePath() != QFileInfo(strGreetFile).absoluteFilePath() &&
+            file.exists() && unreadableWav(strFile))
+            setAside(strFile);
         ShowMessageCount();
         cmdStop_Click();
     }

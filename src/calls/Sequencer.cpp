@@ -1,11 +1,118 @@
 #include "app/frmMain.h"
+#include "calls/BufferStatus.h"
+
+#if __has_include("dialogs/dlgGreet.h")
+#include "dialogs/dlgGreet.h"
+#define KESTRIN_HAVE_DLGGREET 1
+#endif
 
 namespace kestrin {
 
-void frmMain::tmrUpdate_Timer() {}
-void frmMain::AM_Start() {}
-void frmMain::AnswerCall() {}
-void frmMain::HangUp() { ResetCallState(); }
+using namespace platform::telephony;
+
+namespace {
+
+// The Greeting dialog's Stop: the end of its audition leaves the dialog idle again.
+void stopGreetingDialog([[maybe_unused]] frmMain& m) {
+#ifdef KESTRIN_HAVE_DLGGREET
+    m.greetDialog->cmdStop_Click();
+#endif
+}
+
+}  // namespace
+
+void frmMain::tmrUpdate_Timer() {
+    if (blnAnswer) {
+        tmrUpdate->setEnabled(false);
+        blnAnswer = false;
+        AM_Start();
+        return;
+    }
+    if (!dsBuffer) return;
+    if (bufferPlaying(dsBuffer)) return;
+    tmrUpdate->setEnabled(false);
+    if (blnPlaying) {
+        EndOfMessage();
+        return;
+    }
+    // A stopped greeting after a remote-code match: the Play/Next that follows restarts the timer.
+    if (blnRemote) return;
+    if (greetDialog) {
+        stopGreetingDialog(*this);
+        return;
+    }
+    dsSound.reset();
+    dsBuffer.reset();
+    tmrUpdate->setEnabled(false);
+    // With the machine off no caller can be waiting for a beep: this was an audition whose
+    // dialog has been closed, and recording now would end by writing over the greeting.
+    if (!isOn()) return;
+    if (objMediaControl) {
+        try {
+            // The "*" is the beep that tells the caller to speak.
+            objMediaControl->GenerateDigits(QStringLiteral("*"), LINEDIGITMODE_DTMF);
+            objMediaControl->DetectDigits(0);
+        } catch (const platform::Error&) {
+            HangUp();
+            return;
+        }
+    }
+    RecordFile();
+}
+
+void frmMain::AM_Start() {
+    const bool hadCall = objCall != nullptr;
+    try {
+        AnswerCall();
+    } catch (const platform::Error&) {
+        // A call that cannot be answered or listened to is ended, not left half-open.
+        HangUp();
+        return;
+    }
+    DoEvents();
+    // The caller hung up while we yielded: there is nobody to greet.
+    if (hadCall && !objCall) return;
+    PlayFile(strGreetFile);
+    tmrUpdate->setEnabled(true);
+}
+
+void frmMain::AnswerCall() {
+    if (!objCall || objCall->CallState() != CS_OFFERING) return;
+    auto control = std::dynamic_pointer_cast<ITBasicCallControl>(objCall);
+    if (!control) throw platform::Error(QStringLiteral("The call cannot be answered."));
+    control->Answer();
+    if (objMediaControl) objMediaControl->DetectDigits(LINEDIGITMODE_DTMF);
+}
+
+void frmMain::HangUp() {
+    ResetCallState();
+    if (!objCall) return;
+    std::shared_ptr<ITBasicCallControl> control;
+    try {
+        dsSound.reset();
+        dsBuffer.reset();
+        stream.dsCapture.reset();
+        stream.dsCaptureBuffer.reset();
+        control = std::dynamic_pointer_cast<ITBasicCallControl>(objCall);
+        objMediaControl.reset();
+        objCall.reset();
+        if (!control) throw platform::Error(QStringLiteral("The call cannot be disconnected."));
+        ShowMessageCount();
+        ClearCallerInfo();
+        control->Disconnect(DC_NORMAL);
+        control.reset();
+        RegisterForCalls();
+    } catch (const platform::Error&) {
+        // Usually the caller has already hung up and the call cannot be disconnected; the
+        // machine must be ready for the next call all the same.
+        control.reset();
+        try {
+            RegisterForCalls();
+        } catch (const platform::Error&) {
+        }
+    }
+}
+
 void frmMain::ClearCallerInfo() {
     lblTime->clear();
     lblName->clear();

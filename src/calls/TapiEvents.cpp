@@ -1,15 +1,169 @@
+#include <QElapsedTimer>
+#include <limits>
+
+#include "app/Conversions.h"
 #include "app/frmMain.h"
+#include "calls/BufferStatus.h"
 
 namespace kestrin {
 
-void frmMain::Event(platform::telephony::TAPI_EVENT tapiEvent,
-                    std::shared_ptr<platform::telephony::ITTapiEventObject> event) {
+using namespace platform::telephony;
+
+namespace {
+
+// Before access is granted the trace shows that a digit came, never which one.
+const QString maskCharacter = QString(QChar(0x2022));
+
+// How long the remote-code match waits for the greeting to report that it stopped. A buffer
+// stops at once on every device we know; the bound only keeps a device that never reports
+// it from freezing the window.
+constexpr qint64 stopWaitMs = 500;
+
+bool sameCall(const std::shared_ptr<platform::telephony::Call>& call,
+              const std::shared_ptr<ITCallInfo>& current) {
+    return call && current && std::static_pointer_cast<ITCallInfo>(call) == current;
+}
+
+void onRinging(frmMain& m, const ITAddressEvent& e) {
+    if (e.Event() != AE_RINGING) return;
+    try {
+        auto calls = e.Address()->Calls();
+        if (calls->Count() >= 1) m.ShowCallerInfo(calls->Item(1));
+    } catch (const platform::Error&) {
+        // The ring counts even when its call cannot be looked at.
+    }
+    if (m.intRings < std::numeric_limits<int16_t>::max()) ++m.intRings;
+    // Toll saver: with a message waiting the machine answers early, so that an owner calling
+    // in knows from a late answer that nothing is waiting and can hang up before it costs.
+    const int16_t threshold = m.GetMessages().isEmpty() ? m.intNumRings : m.intTollSaver;
+    if (m.intRings >= threshold) {
+        m.blnAnswer = true;
+        m.tmrUpdate->setEnabled(true);
+    }
+}
+
+void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
+    const std::shared_ptr<Call> call = e.Call();
+    if (!call) return;
+    if (!m.objCall) {
+        m.lblName->setText(QStringLiteral("UNKNOWN"));
+        m.lblNumber->setText(QStringLiteral("UNKNOWN"));
+        m.lblTime->setText(m.GetTimeStamp());
+        DoEvents();
+    }
+    m.ShowCallerInfo(call);
+    if (!m.objCall) {
+        // A caller who hung up while we yielded leaves nothing to serve; taking the dead call
+        // as current would make the machine reject every later call.
+        if (call->CallState() == CS_DISCONNECTED) {
+            m.ClearCallerInfo();
+            return;
+        }
+        m.objCall = call;
+        m.objMediaControl = call;
+    } else {
+        try {
+            call->Disconnect(DC_REJECTED);
+        } catch (const platform::Error&) {
+            // A second call that is already gone needs no rejecting.
+        }
+    }
+}
+
+void onCallState(frmMain& m, const ITCallStateEvent& e) {
+    m.lblTest->setText(QStringLiteral("TE_CALLSTATE"));
+    if (e.State() != CS_DISCONNECTED) return;
+    m.lblTest->setText(QStringLiteral("CS_DISCONNECTED"));
+    // Only the current call's end ends what the machine does; the disconnect of a rejected
+    // second call must leave the first call and its recording alone.
+    if (!sameCall(e.Call(), m.objCall)) return;
+    if (!m.stream.dsCapture)
+        m.HangUp();
+    else
+        m.StopRecording();
+}
+
+void onCallInfoChange(frmMain& m, const ITCallInfoChangeEvent& e) {
+    if (e.Cause() == CIC_CALLERID) m.ShowCallerInfo(e.Call());
+}
+
+void grantAccess(frmMain& m) {
+    m.blnRemote = true;
+    if (m.dsBuffer) {
+        try {
+            m.dsBuffer->Stop();
+        } catch (const platform::Error&) {
+            // The wait below finds out whether it stopped anyway.
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (bufferPlaying(m.dsBuffer) && waited.elapsed() < stopWaitMs) DoEvents();
+        // The caller may have hung up while we waited: then there is nobody to play to.
+        if (!m.blnRemote) return;
+    }
+    m.cmdPlay_Click();
+}
+
+void onDigit(frmMain& m, const ITDigitDetectionEvent& e) {
+    const QString s = QString(QChar::fromLatin1(static_cast<char>(e.Digit())));
+    m.lblTest->setText(QStringLiteral("DTMF Event: ") + (m.blnRemote ? s : maskCharacter));
+    if (m.blnRemote) {
+        if (s == QLatin1String("1")) m.cmdPlay_Click();
+        if (s == QLatin1String("2")) m.cmdRepeat_Click();
+        if (s == QLatin1String("3")) m.cmdStop_Click();
+        return;
+    }
+    if (!m.intSecret) return;
+    m.strDigits += s;
+    // Keys that do not read as a number (*, #, A-D) simply never match.
+    const std::optional<double> keyed = ReadNumber(m.strDigits);
+    if (keyed && m.intSecret->matches(*keyed)) grantAccess(m);
+}
+
+}  // namespace
+
+void frmMain::Event(TAPI_EVENT tapiEvent, std::shared_ptr<ITTapiEventObject> event) {
     gobjTapiWithEvents_Event(tapiEvent, std::move(event));
 }
 
-void frmMain::gobjTapiWithEvents_Event(platform::telephony::TAPI_EVENT,
-                                       std::shared_ptr<platform::telephony::ITTapiEventObject>) {}
+void frmMain::gobjTapiWithEvents_Event(TAPI_EVENT tapiEvent,
+                                       std::shared_ptr<ITTapiEventObject> event) {
+    // Held for the whole handler: the yields inside may let the provider drop its own reference.
+    const std::shared_ptr<ITTapiEventObject> held = std::move(event);
+    switch (tapiEvent) {
+        case TE_ADDRESS:
+            if (auto e = std::dynamic_pointer_cast<ITAddressEvent>(held)) onRinging(*this, *e);
+            break;
+        case TE_CALLNOTIFICATION:
+            if (auto e = std::dynamic_pointer_cast<ITCallNotificationEvent>(held))
+                onNewCall(*this, *e);
+            break;
+        case TE_CALLSTATE:
+            if (auto e = std::dynamic_pointer_cast<ITCallStateEvent>(held)) onCallState(*this, *e);
+            break;
+        case TE_CALLINFOCHANGE:
+            if (auto e = std::dynamic_pointer_cast<ITCallInfoChangeEvent>(held))
+                onCallInfoChange(*this, *e);
+            break;
+        case TE_DIGITEVENT:
+            if (auto e = std::dynamic_pointer_cast<ITDigitDetectionEvent>(held)) onDigit(*this, *e);
+            break;
+        default:
+            break;
+    }
+}
 
-void frmMain::ShowCallerInfo(const std::shared_ptr<platform::telephony::ITCallInfo>&) {}
+void frmMain::ShowCallerInfo(const std::shared_ptr<ITCallInfo>& call) {
+    if (!call) return;
+    try {
+        // Both texts are fetched before either label changes, so a line without caller-ID
+        // leaves the labels as they were.
+        const QString number = call->CallInfoString(CIS_CALLERIDNUMBER);
+        const QString name = call->CallInfoString(CIS_CALLERIDNAME);
+        lblNumber->setText(number);
+        lblName->setText(name);
+    } catch (const platform::Error&) {
+    }
+}
 
 }  // namespace kestrin
