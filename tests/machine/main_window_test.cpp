@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "app/Twips.h"
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+class MainWindow : public MachineFixture {};
+
+TEST_F(MainWindow, ControlsStandWhereAndAsTheWindowIsDesigned) {
+    frmMain& m = machine();
+    EXPECT_EQ(m.windowTitle(), QStringLiteral("Answering Machine Kestrin"));
+    EXPECT_EQ(m.size(), QSize(twipsToPixels(&m, 4455), twipsToPixels(&m, 2430)));
+    EXPECT_EQ(m.minimumSize(), m.maximumSize()) << "fixed border";
+    EXPECT_FALSE(m.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(m.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(m.windowIcon().isNull());
+
+    struct Control {
+        QWidget* w;
+        const char* caption;
+        int l, t, wd, h;
+    } controls[] = {
+        {m.cmdSetup, "Se&tup", 120, 240, 735, 375},   {m.cmdOn, "&On", 2640, 1920, 735, 375},
+        {m.cmdRepeat, "&Repeat", 960, 1920, 735, 375}, {m.cmdStop, "&Stop", 1800, 1920, 735, 375},
+        {m.cmdPlay, "&Play", 120, 1920, 735, 375},     {m.cmdGreeting, "&Greeting", 3480, 1920, 855, 375},
+        {m.lblNumMsg, nullptr, 120, 1320, 735, 495},   {m.lblName, nullptr, 1200, 360, 2055, 255},
+    };
+    for (const Control& c : controls) {
+        const QRect expected(twipsToPixels(&m, c.l), twipsToPixels(&m, c.t), twipsToPixels(&m, c.wd),
+                             twipsToPixels(&m, c.h));
+        EXPECT_EQ(c.w->geometry(), expected) << c.w->objectName().toStdString();
+        if (auto* b = qobject_cast<QPushButton*>(c.w)) {
+            EXPECT_EQ(b->text(), QString::fromLatin1(c.caption));
+        }
+    }
+    EXPECT_EQ(m.lblNumMsg->text(), QStringLiteral("0")) << "the design caption 88 never shows";
+    EXPECT_EQ(m.lblNumMsg->palette().color(QPalette::WindowText), QColor(192, 0, 0));
+    EXPECT_EQ(m.lblNumMsg->palette().color(QPalette::Window), QColor(0, 0, 0));
+    EXPECT_EQ(m.Frame1->title(), QStringLiteral("Message Information"));
+    EXPECT_EQ(m.tmrUpdate->interval(), 50);
+    EXPECT_FALSE(m.tmrUpdate->isEnabled());
+}
+
+TEST_F(MainWindow, TabOrderRunsFromSetupAlongTheButtons) {
+    frmMain& m = machine();
+    QWidget* expected[] = {m.cmdSetup, m.cmdOn, m.cmdRepeat, m.cmdStop, m.cmdPlay, m.cmdGreeting};
+    auto nextTabStop = [](QWidget* w) {
+        do w = w->nextInFocusChain();
+        while (!(w->focusPolicy() & Qt::TabFocus));
+        return w;
+    };
+    for (size_t i = 0; i + 1 < std::size(expected); ++i)
+        EXPECT_EQ(nextTabStop(expected[i]), expected[i + 1])
+            << expected[i]->objectName().toStdString();
+}
+
+}  // namespace
+}  // namespace kestrin::test

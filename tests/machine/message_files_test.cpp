@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "messages/MessageName.h"
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+class MessageFiles : public MachineFixture {
+protected:
+    void touch(const QString& name) {
+        QFile f(messagesDir() + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
+    }
+};
+
+TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
+    struct Case {
+        const char* file;
+        const char* time;  // nullptr: the label keeps what it showed
+        const char* name;
+        const char* number;
+    } cases[] = {
+        {"12-24-99 3-04-05 PM,Smith,555.wav", "12-24-99 3-04-05 PM", "Smith", "555"},
+        {"t,Smith, John,555.wav", "t", "Smith", " John,555"},
+        {"t,n.wav", "t", nullptr, "n"},
+        {"hello.wav", nullptr, nullptr, "hello"},
+        {",,.wav", "", "", ""},
+        {"t,n,ab", "t", "n", nullptr},
+    };
+    frmMain& m = machine();
+    for (const Case& c : cases) {
+        m.lblTime->setText(QStringLiteral("before"));
+        m.lblName->setText(QStringLiteral("before"));
+        m.lblNumber->setText(QStringLiteral("before"));
+        m.ShowMessageInfo(QString::fromUtf8(c.file));
+        auto expect = [](const char* e) { return e ? QString::fromUtf8(e) : QStringLiteral("before"); };
+        EXPECT_EQ(m.lblTime->text(), expect(c.time)) << c.file;
+        EXPECT_EQ(m.lblName->text(), expect(c.name)) << c.file;
+        EXPECT_EQ(m.lblNumber->text(), expect(c.number)) << c.file;
+    }
+}
+
+TEST_F(MessageFiles, CountShowsOrdinaryWavFilesInAnyCaseOnly) {
+    EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("0")) << "an empty folder shows 0";
+    touch(QStringLiteral("a,b,c.wav"));
+    touch(QStringLiteral("LOUD,B,C.WAV"));
+    touch(QStringLiteral(".hidden.wav"));
+    touch(QStringLiteral("notes.txt"));
+    ASSERT_TRUE(QDir(messagesDir()).mkdir(QStringLiteral("folder.wav")));
+    machine().ShowMessageCount();
+    EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("2"));
+    QStringList listed = machine().GetMessages();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("LOUD,B,C.WAV"), QStringLiteral("a,b,c.wav")}));
+}
+
+TEST_F(MessageFiles, TimeTextReplacesSlashesAndColonsAndKeepsEverythingElse) {
+    EXPECT_EQ(ReplaceTimeSeparators(QStringLiteral("12/24/99 3:04:05 PM")),
+              QStringLiteral("12-24-99 3-04-05 PM"));
+    EXPECT_EQ(ReplaceTimeSeparators(QStringLiteral("24.12.99 15:04:05")),
+              QStringLiteral("24.12.99 15-04-05"));
+    const QString now = machine().GetTimeStamp();
+    EXPECT_FALSE(now.contains(QLatin1Char('/')) || now.contains(QLatin1Char(':')))
+        << now.toStdString();
+}
+
+TEST_F(MessageFiles, CallerIdNeverChangesWhereTheFileGoes) {
+    struct Case {
+        QString name;
+        QString number;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Smith, John"), QStringLiteral("555"), QStringLiteral("t,Smith, John,555.wav")},
+        {QStringLiteral("../../etc"), QStringLiteral("1/2"), QStringLiteral("t,..-..-etc,1-2.wav")},
+        {QStringLiteral("a\nb\tc"), QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("t,a-b-c,-x.wav")},
+        {QStringLiteral("<b>x</b>"), QStringLiteral("*#"), QStringLiteral("t,<b>x<-b>,*#.wav")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageFileName(QStringLiteral("t"), c.name, c.number), c.expected)
+            << c.name.toStdString();
+}
+
+TEST_F(MessageFiles, LongNamesAreCutOnACodePointWithinTheFileSystemLimit) {
+    const QString longName = QString(300, QChar(0x00E9));  // two UTF-8 bytes each
+    const QString name = MessageFileName(QStringLiteral("t"), longName, QStringLiteral("1"));
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_GE(name.toUtf8().size(), 254);
+    EXPECT_TRUE(name.endsWith(QStringLiteral(".wav")));
+    EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "no broken UTF-8 sequence";
+
+    const QString emoji = QString(200, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600"));
+    const QString cut = MessageFileName(QStringLiteral("t"), emoji, QString());
+    EXPECT_LE(cut.toUtf8().size(), 255);
+    EXPECT_FALSE(cut.at(cut.size() - 5).isHighSurrogate()) << "no half of a surrogate pair";
+}
+
+TEST_F(MessageFiles, CallerInformationShowsAsPlainText) {
+    frmMain& m = machine();
+    m.lblName->setText(QStringLiteral("<b>x</b>"));
+    EXPECT_EQ(m.lblName->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m.lblNumber->textFormat(), Qt::PlainText);
+    EXPECT_EQ(m.lblTime->textFormat(), Qt::PlainText);
+}
+
+}  // namespace
+}  // namespace kestrin::test
