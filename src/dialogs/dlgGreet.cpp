@@ -1,0 +1,132 @@
+#include "dialogs/dlgGreet.h"
+
+#include <QDir>
+#include <QKeyEvent>
+
+#include "app/Icon.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "dialogs/ButtonPictures.h"
+#include "dialogs/dlgSetup.h"
+#include "platform/desktop/Desktop.h"
+
+namespace kestrin {
+
+namespace {
+std::function<void(dlgGreet&)> execHook;
+}  // namespace
+
+dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
+    setObjectName(QStringLiteral("dlgGreet"));
+    setWindowTitle(QStringLiteral("Record Greeting"));
+    setWindowIcon(kestrinIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(this, 2655), twipsToPixels(this, 630));
+
+    auto button = [this](const char* name, const QString& tip, const QPixmap& picture, int left) {
+        auto* b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setToolTip(tip);
+        b->setIcon(QIcon(picture));
+        b->setIconSize(picture.size());
+        // No default button: Enter presses only the button that has the focus.
+        b->setAutoDefault(false);
+        placeTwips(b, left, 120, 735, 375);
+        return b;
+    };
+    cmdPlay = button("cmdPlay", QStringLiteral("Play"), playPicture(), 120);
+    cmdStop = button("cmdStop", QStringLiteral("Stop"), stopPicture(), 960);
+    cmdRecord = button("cmdRecord", QStringLiteral("Record"), recordPicture(), 1800);
+    setTabOrder(cmdPlay, cmdStop);
+    setTabOrder(cmdStop, cmdRecord);
+    cmdPlay->setFocus();
+
+    connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlay_Click(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
+    connect(cmdRecord, &QPushButton::clicked, this, [this] { cmdRecord_Click(); });
+}
+
+dlgGreet::~dlgGreet() {
+    if (main_.greetDialog == this) main_.greetDialog = nullptr;
+}
+
+void dlgGreet::setExecHook(std::function<void(dlgGreet&)> hook) {
+    execHook = std::move(hook);
+}
+
+int dlgGreet::showModal() {
+    if (!execHook) return exec();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    execHook(*this);
+    if (isVisible()) reject();
+    return result();
+}
+
+void dlgGreet::Form_Load() {
+    centreOver(*this, main_);
+}
+
+void dlgGreet::cmdPlay_Click() {
+    // PlayFile reports its own failure; the dialog goes to playing either way, so that Record
+    // stays off until Stop.
+    main_.PlayFile(QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav")));
+    played_ = main_.dsBuffer;
+    blnPlay = true;
+    cmdRecord->setEnabled(false);
+}
+
+void dlgGreet::cmdRecord_Click() {
+    // A second start would put a new capture and a new tmp.tmp over the running ones.
+    if (blnRecord) return;
+    main_.m_len = 1200;
+    main_.RecordFile();
+    blnRecord = true;
+    cmdPlay->setEnabled(false);
+}
+
+void dlgGreet::Stop() {
+    if (blnPlay) {
+        try {
+            if (main_.dsBuffer) main_.dsBuffer->Stop();
+        } catch (const std::exception&) {
+        }
+        blnPlay = false;
+    }
+    if (blnRecord) {
+        // A recording that its limit has already ended makes this second stop fail before it
+        // touches the greeting written at the limit.
+        try {
+            main_.StopRecording();
+        } catch (const std::exception&) {
+        }
+        blnRecord = false;
+    }
+    cmdRecord->setEnabled(true);
+    cmdPlay->setEnabled(true);
+}
+
+void dlgGreet::done(int r) {
+    // What the owner started ends with the dialog: a recording is kept as the greeting. The
+    // playback buffer goes too, for the timer would otherwise take the end of an audition that
+    // no dialog watches for the end of a greeting played to a caller, and start recording.
+    Stop();
+    if (const auto buffer = played_.lock(); buffer && buffer == main_.dsBuffer) {
+        main_.dsBuffer.reset();
+        main_.dsSound.reset();
+    }
+    if (main_.greetDialog == this) main_.greetDialog = nullptr;
+    QDialog::done(r);
+}
+
+void dlgGreet::keyPressEvent(QKeyEvent* event) {
+    // There is no Cancel button, so Esc closes nothing.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+}  // namespace kestrin

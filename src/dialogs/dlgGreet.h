@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QDialog>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+namespace platform::sound {
+class DirectSoundSecondaryBuffer8;
+}
+
+namespace kestrin {
+
+class frmMain;
+
+// The Record Greeting dialog: records the greeting from the PC's capture device and plays it
+// back. It does no sound work of its own but drives the main window's PlayFile, RecordFile and
+// StopRecording, and keeps its three buttons in step with what runs. The main window's timer
+// notices the end of a playback and runs Stop.
+class dlgGreet : public QDialog {
+    Q_OBJECT
+  public:
+    explicit dlgGreet(frmMain& main);
+    ~dlgGreet() override;
+
+    void Form_Load();
+    // Shows the dialog modally and returns when it is closed.
+    int showModal();
+
+    // Ends what the dialog started and enables Play and Record. Never fails: a failure to stop
+    // the playback or to end the recording is passed over.
+    void Stop();
+    // The Click of cmdStop, which runs Stop.
+    void cmdStop_Click() { Stop(); }
+
+    // Tests: as dlgSetup::setExecHook.
+    static void setExecHook(std::function<void(dlgGreet&)> hook);
+
+    QPushButton* cmdPlay;
+    QPushButton* cmdStop;
+    QPushButton* cmdRecord;
+
+    // A playback of the greeting started and not yet stopped, a recording likewise.
+    bool blnPlay = false;
+    bool blnRecord = false;
+
+    // Closing, by any way, first stops what runs.
+    void done(int r) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void cmdPlay_Click();
+    void cmdRecord_Click();
+
+    frmMain& main_;
+    // The buffer the last Play made, to tell it from a buffer someone else made since.
+    std::weak_ptr<platform::sound::DirectSoundSecondaryBuffer8> played_;
+};
+
+}  // namespace kestrin

@@ -1,0 +1,278 @@
+#include "dialogs/dlgSetup.h"
+
+#include <QValidator>
+#include <cmath>
+#include <optional>
+
+#include "app/Conversions.h"
+#include "app/Icon.h"
+#include "app/Twips.h"
+#include "app/frmMain.h"
+#include "messages/RemoteCode.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Settings.h"
+
+namespace kestrin {
+
+using namespace platform::telephony;
+using platform::desktop::GetSetting;
+using platform::desktop::SaveSetting;
+
+namespace {
+
+const QString app = QStringLiteral("Kestrin");
+const QString section = QStringLiteral("Settings");
+const QString secretKey = QStringLiteral("Secret");
+
+std::function<void(dlgSetup&)> execHook;
+
+// What txtSecret holds while it stands for the stored code. Only its length can be seen (the box
+// is masked), and it is not the code: the store keeps no code in clear to show.
+const QChar keptMark(0x2022);
+const QString keptText(3, keptMark);
+
+// A character limit for typing and pasting. QLineEdit's own maxLength would also cut the texts
+// the dialog puts in from the store, and a stored value must come back whole.
+class TypingLimit : public QValidator {
+  public:
+    TypingLimit(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override {
+        return input.size() <= limit_ ? Acceptable : Invalid;
+    }
+
+  private:
+    int limit_;
+};
+
+bool isExcludedProvider(const QString& provider) {
+    for (const char* name : {"kmddsp.tsp", "ndptsp.tsp", "ipconf.tsp", "h323.tsp"})
+        if (provider == QLatin1String(name)) return true;
+    return false;
+}
+
+}  // namespace
+
+void centreOver(QWidget& dialog, const QWidget& owner) {
+    // Outer frames: a dialog not yet shown has no frame of its own yet, so it is taken to wear
+    // the same decorations as its owner.
+    const QRect o = owner.frameGeometry();
+    const QSize decorations = owner.frameGeometry().size() - owner.geometry().size();
+    const QSize d = dialog.size() + decorations;
+    const float top = static_cast<float>(o.height() - d.height()) / 2 + static_cast<float>(o.top());
+    const float left = static_cast<float>(o.width() - d.width()) / 2 + static_cast<float>(o.left());
+    dialog.move(static_cast<int>(std::lround(left)), static_cast<int>(std::lround(top)));
+}
+
+dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
+    setObjectName(QStringLiteral("dlgSetup"));
+    setWindowTitle(QStringLiteral("Setup"));
+    setWindowIcon(kestrinIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(twipsToPixels(this, 3855), twipsToPixels(this, 2145));
+
+    auto label = [this](const char* name, const QString& text, int top) {
+        auto* l = new QLabel(text, this);
+        l->setObjectName(QLatin1String(name));
+        l->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        placeTwips(l, 120, top, 1695, 255);
+        return l;
+    };
+    auto box = [this](const char* name, int top, int limit) {
+        auto* e = new QLineEdit(this);
+        e->setObjectName(QLatin1String(name));
+        e->setValidator(new TypingLimit(limit, e));
+        placeTwips(e, 1920, top, 375, 285);
+        return e;
+    };
+
+    Label1 = label("Label1", QStringLiteral("&Max. Message Length:"), 120);
+    txtLen = box("txtLen", 120, 3);
+    Label2 = label("Label2", QStringLiteral("&Rings To Answer:"), 480);
+    txtRTA = box("txtRTA", 480, 1);
+    Label3 = label("Label3", QStringLiteral("&Toll Saver Rings:"), 840);
+    txtTollSaver = box("txtTollSaver", 840, 1);
+    Label4 = label("Label4", QStringLiteral("Remote &Code:"), 1200);
+    txtSecret = box("txtSecret", 1200, 3);
+    txtSecret->setEchoMode(QLineEdit::Password);
+    Label1->setBuddy(txtLen);
+    Label2->setBuddy(txtRTA);
+    Label3->setBuddy(txtTollSaver);
+    Label4->setBuddy(txtSecret);
+
+    cmbDevice = new QComboBox(this);
+    cmbDevice->setObjectName(QStringLiteral("cmbDevice"));
+    cmbDevice->setEditable(true);
+    cmbDevice->setInsertPolicy(QComboBox::NoInsert);
+    cmbDevice->setEditText(QStringLiteral("cmbDevice"));
+    placeTwips(cmbDevice, 120, 1680, 3615, 315);
+
+    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton->setObjectName(QStringLiteral("OKButton"));
+    OKButton->setDefault(true);
+    placeTwips(OKButton, 2520, 405, 1215, 375);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    CancelButton->setAutoDefault(false);
+    placeTwips(CancelButton, 2520, 885, 1215, 375);
+
+    setTabOrder(OKButton, CancelButton);
+    setTabOrder(CancelButton, cmbDevice);
+    setTabOrder(cmbDevice, txtLen);
+    setTabOrder(txtLen, txtRTA);
+    setTabOrder(txtRTA, txtTollSaver);
+    setTabOrder(txtTollSaver, txtSecret);
+    OKButton->setFocus();
+
+    boxes_[0] = {txtLen, QStringLiteral("MaxMessage"), QStringLiteral("60")};
+    boxes_[1] = {txtRTA, QStringLiteral("NumRings"), QStringLiteral("5")};
+    boxes_[2] = {txtTollSaver, QStringLiteral("TollSaver"), QStringLiteral("3")};
+    boxes_[3] = {txtSecret, secretKey, QString()};
+    for (int i = 0; i < 3; ++i)
+        connect(boxes_[i].edit, &QLineEdit::textChanged, this, [this, i] { Change(boxes_[i]); });
+    connect(txtSecret, &QLineEdit::textChanged, this, [this] { secretChange(); });
+
+    connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
+    // Cancel, Esc and the close box all end in reject(): nothing is saved.
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+dlgSetup::~dlgSetup() = default;
+
+void dlgSetup::setExecHook(std::function<void(dlgSetup&)> hook) {
+    execHook = std::move(hook);
+}
+
+int dlgSetup::showModal() {
+    if (!execHook) return exec();
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    execHook(*this);
+    if (isVisible()) reject();
+    return result();
+}
+
+void dlgSetup::Form_Load() {
+    centreOver(*this, main_);
+    // Put in as the owner's typing would be: each text passes the Change check of its box.
+    for (const Box& b : boxes_) {
+        if (b.edit == txtSecret)
+            putStored(b);
+        else
+            b.edit->setText(GetSetting(app, section, b.key, b.defaultValue));
+    }
+    strSavedCard = GetSetting(app, section, QStringLiteral("Card"));
+    FillDeviceList();
+    platform::desktop::setMousePointer(platform::desktop::vbDefault);
+}
+
+void dlgSetup::FillDeviceList() {
+    const auto collection = main_.gobjTapi->Addresses();
+    cmbDevice->clear();
+    cmbDevice->setEditText(QString());
+    const long n = collection->Count();
+    for (long i = 1; i <= n; ++i) {
+        const auto address = collection->Item(i);
+        if (isExcludedProvider(address->ServiceProviderName())) continue;
+        if ((address->MediaTypes() & TAPIMEDIATYPE_AUDIO) == 0) continue;
+        const auto capabilities = address->QueryAddressCapabilities();
+        if (!capabilities)
+            throw platform::Error(QStringLiteral("The line %1 offers no capabilities.").arg(i));
+        // A line that cannot say whether it has terminals is simply not offered.
+        try {
+            if (capabilities->QueryTerminalSupport()) cmbDevice->addItem(address->AddressName());
+        } catch (const platform::Error&) {
+        }
+    }
+    if (cmbDevice->count() == 0) return;
+    cmbDevice->setCurrentIndex(0);
+    for (int i = 0; i < cmbDevice->count(); ++i) {
+        if (cmbDevice->itemText(i) == strSavedCard) {
+            cmbDevice->setCurrentIndex(i);
+            break;
+        }
+    }
+}
+
+void dlgSetup::putStored(const Box& box) {
+    assigning_ = true;
+    if (box.edit == txtSecret) {
+        secretKept_ = !GetSetting(app, section, secretKey).isEmpty();
+        txtSecret->setText(secretKept_ ? keptText : QString());
+    } else {
+        box.edit->setText(GetSetting(app, section, box.key, box.defaultValue));
+    }
+    assigning_ = false;
+}
+
+void dlgSetup::Change(const Box& box) {
+    // The stored value that a failed check puts back is not checked again: a stored text that
+    // is itself no number stays, once, instead of beeping without end.
+    if (assigning_ || IsNumeric(box.edit->text())) return;
+    platform::desktop::Beep();
+    putStored(box);
+}
+
+void dlgSetup::secretChange() {
+    if (assigning_) return;
+    if (secretKept_) {
+        // The owner edits the masked stored code: what is left of it goes, what was typed stays.
+        secretKept_ = false;
+        QString typed = txtSecret->text();
+        typed.remove(keptMark);
+        assigning_ = true;
+        txtSecret->setText(typed);
+        assigning_ = false;
+    }
+    const QString text = txtSecret->text();
+    if (text.isEmpty() || IsNumeric(text)) return;
+    platform::desktop::Beep();
+    putStored(boxes_[3]);
+}
+
+void dlgSetup::OKButton_Click() {
+    int16_t rings = 0;
+    int16_t tollSaver = 0;
+    std::optional<QString> secret;  // none: the store is to hold no code
+    try {
+        rings = CInt16(txtRTA->text());
+        tollSaver = CInt16(txtTollSaver->text());
+        if (secretKept_) {
+            const QString stored = GetSetting(app, section, secretKey);
+            // A code an earlier run left as plain digits is protected now; anything else that
+            // stands there is kept as it is.
+            secret = stored;
+            if (!RemoteCode::isProtected(stored)) {
+                try {
+                    secret = RemoteCode::protect(CInt16(stored));
+                } catch (const ConversionError&) {
+                }
+            }
+        } else if (!txtSecret->text().isEmpty()) {
+            secret = RemoteCode::protect(CInt16(txtSecret->text()));
+        }
+    } catch (const ConversionError&) {
+        // Only a stored value can get here (typing one character that passed the check cannot),
+        // so the message names the box and not the text, which may be the remote code.
+        platform::desktop::MsgBox(
+            QStringLiteral("Rings To Answer and Toll Saver Rings must be whole numbers from "
+                           "-32768 to 32767."),
+            this);
+        return;
+    }
+    if (tollSaver > rings) {
+        platform::desktop::MsgBox(QStringLiteral("Toll Saver Rings > Rings To Answer"), this);
+        return;
+    }
+    SaveSetting(app, section, QStringLiteral("MaxMessage"), txtLen->text());
+    SaveSetting(app, section, QStringLiteral("NumRings"), txtRTA->text());
+    SaveSetting(app, section, QStringLiteral("TollSaver"), txtTollSaver->text());
+    if (secret)
+        SaveSetting(app, section, secretKey, *secret);
+    else
+        platform::desktop::DeleteSetting(app, section, secretKey);
+    SaveSetting(app, section, QStringLiteral("Card"), cmbDevice->currentText());
+    accept();
+}
+
+}  // namespace kestrin
