@@ -16,8 +16,9 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
 }
 
 // A named font, or the closest the system has of its kind.
-QFont fontOrSubstitute(const QString& family, QFont::StyleHint hint, int points, bool bold) {
-    QFont f(family, points, bold ? QFont::Bold : QFont::Normal);
+QFont fontOrSubstitute(const QStringList& families, QFont::StyleHint hint, int points, bool bold) {
+    QFont f(families.first(), points, bold ? QFont::Bold : QFont::Normal);
+    f.setFamilies(families);
     f.setStyleHint(hint);
     return f;
 }
@@ -31,6 +32,11 @@ void frmMain::buildLayout() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(this, 4455), twipsToPixels(this, 2430));
+    // The layout's sizes are made for a small 8-point sans-serif face.
+    setFont(fontOrSubstitute(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+         QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")},
+        QFont::SansSerif, 8, false));
 
     auto button = [this](const char* name, const QString& text, int l, int t, int w, int h) {
         auto* b = new QPushButton(text, this);
@@ -44,7 +50,10 @@ void frmMain::buildLayout() {
 
     lblTest = plainLabel(this, QString());
     lblTest->setObjectName(QStringLiteral("lblTest"));
-    lblTest->setFont(fontOrSubstitute(QStringLiteral("MS Serif"), QFont::Serif, 6, false));
+    lblTest->setFont(
+        fontOrSubstitute({QStringLiteral("MS Serif"), QStringLiteral("Times New Roman"),
+                          QStringLiteral("Nimbus Roman")},
+                         QFont::Serif, 6, false));
     placeTwips(lblTest, 0, 0, 975, 255);
 
     cmdRepeat = button("cmdRepeat", QStringLiteral("&Repeat"), 960, 1920, 735, 375);
@@ -59,7 +68,9 @@ void frmMain::buildLayout() {
     lblNumMsg = plainLabel(this, QStringLiteral("88"));
     lblNumMsg->setObjectName(QStringLiteral("lblNumMsg"));
     lblNumMsg->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblNumMsg->setFont(fontOrSubstitute(QStringLiteral("Terminal"), QFont::TypeWriter, 18, true));
+    lblNumMsg->setFont(fontOrSubstitute({QStringLiteral("Terminal"), QStringLiteral("Fixedsys"),
+                                         QStringLiteral("DejaVu Sans Mono")},
+                                        QFont::TypeWriter, 18, true));
     lblNumMsg->setAutoFillBackground(true);
     QPalette countColours = lblNumMsg->palette();
     countColours.setColor(QPalette::Window, QColor(0, 0, 0));
