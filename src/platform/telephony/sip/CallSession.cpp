@@ -1,0 +1,209 @@
+#include "platform/telephony/sip/CallSession.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <random>
+
+#include "platform/Error.h"
+#include "platform/telephony/sip/CallerId.h"
+#include "platform/telephony/sip/LineAgent.h"
+#include "platform/telephony/sip/RtpStream.h"
+#include "platform/telephony/sip/Sdp.h"
+#include "platform/telephony/sip/SipCall.h"
+#include "platform/telephony/sip/SipLine.h"
+#include "platform/telephony/sip/SipLoop.h"
+
+namespace platform::telephony::sip {
+
+namespace {
+
+constexpr const char* kAllow = "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n";
+
+// A UDP socket on an even port of the range, tried from a random start so that calls after one
+// another do not reuse the port a late packet of the last call may still reach.
+int bindRtpSocket(const struct sa& host, uint16_t min, uint16_t max, uint16_t& port) {
+    const int fd = ::socket(sa_af(&host), SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    const uint32_t first = (min + 1u) & ~1u, count = max >= first ? (max - first) / 2 + 1 : 0;
+    const uint32_t start = count ? std::random_device{}() % count : 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        struct sa a = host;
+        port = static_cast<uint16_t>(first + 2 * ((start + i) % count));
+        sa_set_port(&a, port);
+        if (::bind(fd, &a.u.sa, a.len) == 0) return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+}  // namespace
+
+CallSession::CallSession(LineAgent& agent, std::shared_ptr<SipCall> call)
+    : agent_(agent), call_(std::move(call)) {
+    tmr_init(&ringTimer_);
+}
+
+CallSession::~CallSession() {
+    tmr_cancel(&ringTimer_);
+    rtp_.reset();
+    if (rtpFd_ >= 0) ::close(rtpFd_);
+    mem_deref(sess_);
+}
+
+bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite) {
+    struct sa local = agent_.localAddress(invite);
+    sdp_ = std::make_unique<SdpNegotiation>(local);
+    if (mbuf_get_left(invite->mb) > 0) {
+        if (sdp_->decode(invite->mb, true) != 0) {
+            sip_treply(nullptr, agent_.sip(), invite, 400, "Bad Session Description");
+            return false;
+        }
+        if (!sdp_->codec()) {
+            sip_treplyf(nullptr, nullptr, agent_.sip(), invite, false, 488, "Not Acceptable Here",
+                        "Warning: 305 kestrin \"PCMU or PCMA audio is needed\"\r\n"
+                        "Content-Length: 0\r\n\r\n");
+            return false;
+        }
+        haveOffer_ = true;
+    }
+    // The socket is taken now so that the port in our answer is known to be free.
+    uint16_t port = 0;
+    rtpFd_ = bindRtpSocket(local, agent_.line()->config().rtpPortMin,
+                           agent_.line()->config().rtpPortMax, port);
+    if (rtpFd_ < 0) {
+        sip_treply(nullptr, agent_.sip(), invite, 503, "Service Unavailable");
+        return false;
+    }
+    sdp_->setLocalPort(port);
+    const int err = sipsess_accept(
+        &sess_, sock, invite, 180, "Ringing", "kestrin", "application/sdp", nullptr, nullptr,
+        nullptr, false, &CallSession::onOffer, &CallSession::onAnswer, &CallSession::onEstablished,
+        nullptr, nullptr, &CallSession::onClosed, this, "%s", kAllow);
+    if (err) {
+        sip_treply(nullptr, agent_.sip(), invite, 500, "Server Internal Error");
+        return false;
+    }
+    return true;
+}
+
+void CallSession::startRinging() {
+    onRing(this);
+}
+
+void CallSession::onRing(void* arg) {
+    auto* self = static_cast<CallSession*>(arg);
+    if (self->call_->CallState() != CS_OFFERING) return;
+    auto& line = self->call_->line();
+    line.raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_RINGING, line.shared_from_this()));
+    tmr_start(&self->ringTimer_, static_cast<uint64_t>(line.config().ringIntervalMs),
+              &CallSession::onRing, self);
+}
+
+void CallSession::answer() {
+    if (answered_ || call_->CallState() != CS_OFFERING)
+        throw Error(QStringLiteral("The call is not offering."));
+    struct mbuf* desc = sdp_->encode(!haveOffer_);
+    if (!desc) throw Error(QStringLiteral("The call's session description cannot be made."));
+    const int err = sipsess_answer(sess_, 200, "OK", desc, "%s", kAllow);
+    mem_deref(desc);
+    if (err) throw Error(QStringLiteral("The call cannot be answered: %1").arg(strerror(err)));
+    answered_ = true;
+    tmr_cancel(&ringTimer_);
+    if (haveOffer_) startMedia();
+    call_->setState(CS_CONNECTED);
+}
+
+void CallSession::disconnect(DISCONNECT_CODE code) {
+    if (!answered_ && sess_) {
+        if (code == DC_REJECTED)
+            sipsess_reject(sess_, 486, "Busy Here", nullptr);
+        else
+            sipsess_reject(sess_, 480, "Temporarily Unavailable", nullptr);
+    }
+    // Dropping an established session sends its BYE.
+    finish();
+}
+
+void CallSession::generateDigits(const std::string& digits) {
+    if (!rtp_) throw Error(QStringLiteral("The call has no audio to send the tones in."));
+    rtp_->generateDigits(digits);
+}
+
+void CallSession::end() {
+    if (!answered_ && sess_) sipsess_reject(sess_, 480, "Temporarily Unavailable", nullptr);
+    finish();
+}
+
+void CallSession::startMedia() {
+    const struct sa* remote = sdp_->remote();
+    if (rtp_ || !remote || !sa_isset(remote, SA_ALL) || rtpFd_ < 0) return;
+    RtpConfig config;
+    config.fd = rtpFd_;
+    rtpFd_ = -1;
+    std::memcpy(&config.remote, &remote->u, remote->len);
+    config.remoteLength = remote->len;
+    config.sendPayloadType = sdp_->codec().value_or(kPcmu);
+    config.telephoneEventType = sdp_->telephoneEventType();
+    config.channel = call_->line().channel();
+    std::weak_ptr<SipCall> call = call_;
+    config.onDigit = [call](char digit) {
+        auto c = call.lock();
+        if (!c || !c->detecting() || c->CallState() != CS_CONNECTED) return;
+        c->line().raise(TE_DIGITEVENT, std::make_shared<ITDigitDetectionEvent>(
+                                           c, static_cast<unsigned char>(digit)));
+    };
+    std::weak_ptr<CallSession> self = weak_from_this();
+    auto loop = agent_.loop();
+    config.onSilence = [self, loop] {
+        loop->post([self] {
+            if (auto s = self.lock()) s->finish();
+        });
+    };
+    rtp_ = std::make_unique<RtpStream>(std::move(config));
+}
+
+void CallSession::stopMedia() {
+    rtp_.reset();
+}
+
+int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* arg) {
+    // A re-INVITE: take the new description (a changed address or codec) and answer it.
+    auto* self = static_cast<CallSession*>(arg);
+    const int err = self->sdp_->decode(msg->mb, true);
+    if (err) return err;
+    *answer = self->sdp_->encode(false);
+    return *answer ? 0 : ENOMEM;
+}
+
+int CallSession::onAnswer(const struct sip_msg* msg, void* arg) {
+    // The ACK with the caller's answer to the offer of our 200 (the INVITE had none).
+    auto* self = static_cast<CallSession*>(arg);
+    const int err = self->sdp_->decode(msg->mb, false);
+    if (err) return err;
+    self->haveOffer_ = true;
+    if (self->answered_) self->startMedia();
+    return 0;
+}
+
+void CallSession::onEstablished(const struct sip_msg*, void*) {}
+
+void CallSession::onClosed(int, const struct sip_msg*, void* arg) {
+    // The caller's CANCEL or BYE, or a transaction that failed: libre has answered it already.
+    auto* self = static_cast<CallSession*>(arg);
+    self->sess_ = static_cast<struct sipsess*>(mem_deref(self->sess_));
+    self->finish();
+}
+
+void CallSession::finish() {
+    auto keep = shared_from_this();  // the agent lets go of us below
+    tmr_cancel(&ringTimer_);
+    stopMedia();
+    sess_ = static_cast<struct sipsess*>(mem_deref(sess_));
+    call_->setState(CS_DISCONNECTED);
+    agent_.forget(this);
+}
+
+}  // namespace platform::telephony::sip

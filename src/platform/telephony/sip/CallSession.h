@@ -1,0 +1,66 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/telephony/TapiTypes.h"
+#include "platform/telephony/sip/Libre.h"
+
+namespace platform::telephony::sip {
+
+class LineAgent;
+class RtpStream;
+class SdpNegotiation;
+class SipCall;
+
+// One call's SIP session on the SIP loop: the 180 and the ring timer while it offers, the 200
+// with the SDP answer and the media stream once answered, the final answer or BYE that ends it.
+// The line's agent owns it; it ends when either side ends the call.
+//
+// SIP loop only, except the callbacks of the media thread, which come back through the loop.
+class CallSession : public std::enable_shared_from_this<CallSession> {
+  public:
+    CallSession(LineAgent& agent, std::shared_ptr<SipCall> call);
+    ~CallSession();
+    CallSession(const CallSession&) = delete;
+    CallSession& operator=(const CallSession&) = delete;
+
+    // Answers the INVITE with 180 Ringing, or with the error that stops it (then false).
+    bool accept(struct sipsess_sock* sock, const struct sip_msg* invite);
+    // Starts ringing: the first ring now, then one per ring interval while the call offers.
+    void startRinging();
+
+    // For the machine's operations; they throw platform::Error.
+    void answer();
+    void disconnect(DISCONNECT_CODE code);
+    void generateDigits(const std::string& digits);
+
+    // Ends the call from our side however far it got (480 while offering, else BYE).
+    void end();
+
+    const std::shared_ptr<SipCall>& call() const { return call_; }
+
+  private:
+    static void onRing(void* arg);
+    static int onOffer(struct mbuf** answer, const struct sip_msg* msg, void* arg);
+    static int onAnswer(const struct sip_msg* msg, void* arg);
+    static void onEstablished(const struct sip_msg* msg, void* arg);
+    static void onClosed(int err, const struct sip_msg* msg, void* arg);
+
+    void startMedia();
+    void stopMedia();
+    // The call is over: state, media, session and the agent's hold on us.
+    void finish();
+
+    LineAgent& agent_;
+    std::shared_ptr<SipCall> call_;
+    struct sipsess* sess_ = nullptr;
+    struct tmr ringTimer_ {};
+    std::unique_ptr<SdpNegotiation> sdp_;
+    bool haveOffer_ = false;
+    bool answered_ = false;
+    int rtpFd_ = -1;
+    std::unique_ptr<RtpStream> rtp_;
+};
+
+}  // namespace platform::telephony::sip

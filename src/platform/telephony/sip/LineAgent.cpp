@@ -1,0 +1,242 @@
+#include "platform/telephony/sip/LineAgent.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Error.h"
+#include "platform/telephony/sip/CallSession.h"
+#include "platform/telephony/sip/CallerId.h"
+#include "platform/telephony/sip/RequestCheck.h"
+#include "platform/telephony/sip/SipCall.h"
+#include "platform/telephony/sip/SipLine.h"
+#include "platform/telephony/sip/SipLoop.h"
+
+namespace platform::telephony::sip {
+
+namespace {
+
+std::string text(const QString& s) {
+    return s.toStdString();
+}
+
+std::optional<std::string_view> headerValue(const struct sip_msg* msg, enum sip_hdrid id) {
+    const struct sip_hdr* h = sip_msg_hdr(msg, id);
+    if (!h) return std::nullopt;
+    return std::string_view(h->val.p, h->val.l);
+}
+
+// All P-Asserted-Identity headers as one comma-separated value.
+std::optional<std::string> assertedIdentity(const struct sip_msg* msg) {
+    std::string all;
+    sip_msg_hdr_apply(
+        msg, true, SIP_HDR_P_ASSERTED_IDENTITY,
+        [](const struct sip_hdr* hdr, const struct sip_msg*, void* arg) {
+            auto& out = *static_cast<std::string*>(arg);
+            if (!out.empty()) out += ',';
+            out.append(hdr->val.p, hdr->val.l);
+            return false;
+        },
+        &all);
+    if (all.empty()) return std::nullopt;
+    return all;
+}
+
+// "sip:user@host:port;params" -> "host" (the domain of the line's address of record).
+std::string uriHost(const std::string& uri) {
+    std::string rest = uri.substr(uri.find(':') == std::string::npos ? 0 : uri.find(':') + 1);
+    if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+    rest = rest.substr(0, rest.find_first_of(";>?"));
+    if (!rest.empty() && rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
+    return rest.substr(0, rest.find(':'));
+}
+
+bool isAddress(const std::string& host) {
+    struct sa a;
+    std::string h = host;
+    if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
+    return sa_set_str(&a, h.c_str(), 0) == 0;
+}
+
+}  // namespace
+
+LineAgent::LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop)
+    : line_(std::move(line)), loop_(std::move(loop)) {}
+
+LineAgent::~LineAgent() {
+    closing_ = true;
+    for (auto& c : std::vector(calls_)) c->end();
+    calls_.clear();
+    mem_deref(reg_);
+    mem_deref(others_);
+    mem_deref(checks_);
+    if (sessions_) sipsess_close_all(sessions_);
+    mem_deref(sessions_);
+    if (sip_) sip_close(sip_, true);
+    mem_deref(sip_);
+    mem_deref(dnsc_);
+}
+
+void LineAgent::start() {
+    const LineConfig& c = line_->config();
+    if (sa_set_str(&listen_, text(c.listenHost).c_str(), c.listenPort) != 0)
+        throw Error(QStringLiteral("The line \"%1\" has no valid address to listen on (%2).")
+                        .arg(c.name, c.listenHost));
+
+    bool needDns = false;
+    if (c.registers()) needDns = needDns || !isAddress(uriHost(text(c.registrar)));
+    if (!c.outboundProxy.isEmpty()) needDns = needDns || !isAddress(uriHost(text(c.outboundProxy)));
+    if (needDns) {
+        struct sa servers[4];
+        uint32_t n = 4;
+        char domain[64] = "";
+        if (dns_srv_get(domain, sizeof domain, servers, &n) == 0 && n > 0)
+            dnsc_alloc(&dnsc_, nullptr, servers, n);
+    }
+
+    int err = sip_alloc(&sip_, dnsc_, 32, 32, 32, "Kestrin", &LineAgent::onExit, this);
+    if (!err) err = sip_transp_add(sip_, SIP_TRANSP_UDP, &listen_);
+    // Order matters: libre offers each request to the listeners in the order they were added,
+    // so the checks see everything before the session layer can act on it.
+    if (!err) err = sip_listen(&checks_, sip_, true, &LineAgent::onAnyRequest, this);
+    if (!err) err = sipsess_listen(&sessions_, sip_, 32, &LineAgent::onInvite, this);
+    if (!err) err = sip_listen(&others_, sip_, true, &LineAgent::onOtherRequest, this);
+    if (err)
+        throw Error(QStringLiteral("The line \"%1\" cannot listen on %2 port %3: %4")
+                        .arg(c.name, c.listenHost)
+                        .arg(c.listenPort)
+                        .arg(QString::fromLocal8Bit(strerror(err))));
+    if (c.registers()) startRegistration();
+}
+
+void LineAgent::startRegistration() {
+    const LineConfig& c = line_->config();
+    line_->registrationStarted();
+    const std::string registrar = text(c.registrar);
+    const std::string aor = "sip:" + text(c.user) + "@" + uriHost(registrar);
+    const std::string proxy = text(c.outboundProxy);
+    const char* routes[] = {proxy.c_str()};
+    const int err = sipreg_register(
+        &reg_, sip_, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(), c.expires,
+        text(c.user).c_str(), proxy.empty() ? nullptr : routes, proxy.empty() ? 0 : 1, 0,
+        &LineAgent::onAuth, this, false, &LineAgent::onRegistered, this, nullptr, nullptr);
+    if (err)
+        line_->registrationFailed(
+            QStringLiteral("The line \"%1\" cannot register with %2: %3")
+                .arg(c.name, c.registrar, QString::fromLocal8Bit(strerror(err))));
+}
+
+void LineAgent::onRegistered(int err, const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    const LineConfig& c = self->line_->config();
+    if (err) {
+        self->line_->registrationFailed(
+            QStringLiteral("The line \"%1\" cannot register with %2: %3")
+                .arg(c.name, c.registrar, QString::fromLocal8Bit(strerror(err))));
+    } else if (msg->scode >= 300) {
+        self->line_->registrationFailed(
+            QStringLiteral("The registrar %1 refused the line \"%2\": %3 %4")
+                .arg(c.registrar, c.name)
+                .arg(msg->scode)
+                .arg(QString::fromUtf8(msg->reason.p, static_cast<qsizetype>(msg->reason.l))));
+    } else if (msg->scode >= 200) {
+        self->line_->registrationSucceeded();
+    }
+}
+
+int LineAgent::onAuth(char** user, char** password, const char*, void* arg) {
+    const LineConfig& c = static_cast<LineAgent*>(arg)->line_->config();
+    int err = str_dup(user, text(c.authUser).c_str());
+    if (!err) err = str_dup(password, text(c.password).c_str());
+    return err;
+}
+
+bool LineAgent::onAnyRequest(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    if (auto r = checkRequest(msg)) {
+        reject(self->sip_, msg, *r);
+        return true;
+    }
+    return false;
+}
+
+bool LineAgent::onOtherRequest(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
+        sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 200, "OK",
+                    "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                    "Accept: application/sdp\r\n"
+                    "Content-Length: 0\r\n\r\n");
+        return true;
+    }
+    if (pl_strcmp(&msg->met, "REGISTER") == 0) {
+        sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 405, "Method Not Allowed",
+                    "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                    "Content-Length: 0\r\n\r\n");
+        return true;
+    }
+    return false;  // libre answers 501
+}
+
+void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    if (self->closing_) {
+        sip_treply(nullptr, self->sip_, msg, 503, "Service Unavailable");
+        return;
+    }
+    if (auto r = checkInvite(msg)) {
+        reject(self->sip_, msg, *r);
+        return;
+    }
+    // While the machine is off the caller's provider may forward the call elsewhere.
+    if (!self->line_->acceptsCalls()) {
+        sip_treply(nullptr, self->sip_, msg, 480, "Temporarily Unavailable");
+        return;
+    }
+
+    const auto asserted = assertedIdentity(msg);
+    auto caller =
+        callerIdentity(asserted ? std::optional<std::string_view>(*asserted) : std::nullopt,
+                       headerValue(msg, SIP_HDR_FROM));
+    auto call = std::make_shared<SipCall>(self->line_, self->loop_, std::move(caller));
+    auto session = std::make_shared<CallSession>(*self, call);
+    if (!session->accept(self->sessions_, msg)) return;
+    call->bind(session);
+    self->calls_.push_back(session);
+
+    SipLine& line = *self->line_;
+    line.addCall(call);
+    line.raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call));
+    if (call->hasCallerId())
+        line.raise(TE_CALLINFOCHANGE, std::make_shared<ITCallInfoChangeEvent>(call, CIC_CALLERID));
+    session->startRinging();
+}
+
+struct sa LineAgent::localAddress(const struct sip_msg* invite) const {
+    struct sa a = listen_;
+    if (sa_is_any(&listen_) && invite) sa_cpy(&a, &invite->dst);
+    sa_set_port(&a, 0);
+    return a;
+}
+
+void LineAgent::forget(CallSession* session) {
+    auto it = std::find_if(calls_.begin(), calls_.end(),
+                           [session](const auto& c) { return c.get() == session; });
+    if (it != calls_.end()) calls_.erase(it);
+}
+
+void LineAgent::shutdown(std::function<void()> done) {
+    closing_ = true;
+    done_ = std::move(done);
+    for (auto& c : std::vector(calls_)) c->end();
+    calls_.clear();
+    reg_ = static_cast<struct sipreg*>(mem_deref(reg_));  // sends the unregistering REGISTER
+    sip_close(sip_, false);  // onExit once the BYEs and the REGISTER are through
+}
+
+void LineAgent::onExit(void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    if (auto done = std::move(self->done_)) done();
+}
+
+}  // namespace platform::telephony::sip

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/telephony/sip/Libre.h"
+
+namespace platform::telephony::sip {
+
+class CallSession;
+class SipLine;
+class SipLoop;
+
+// A line's SIP endpoint on the SIP loop: the UDP listener, the checks every request passes
+// before it can become a call, the INVITEs that become calls, and the registration with the
+// line's registrar. SIP loop only.
+class LineAgent {
+  public:
+    LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop);
+    ~LineAgent();
+    LineAgent(const LineAgent&) = delete;
+    LineAgent& operator=(const LineAgent&) = delete;
+
+    // Listens and starts registering. Throws platform::Error.
+    void start();
+    // Ends the calls, removes the registration, and calls `done` once the stack has nothing
+    // more to send (or the caller gives up waiting and destroys the agent).
+    void shutdown(std::function<void()> done);
+
+    const std::shared_ptr<SipLine>& line() const { return line_; }
+    const std::shared_ptr<SipLoop>& loop() const { return loop_; }
+    struct sip* sip() const {
+        return sip_;
+    }
+    // Our address for a call's media: the listening address, or the one the INVITE reached.
+    struct sa localAddress(const struct sip_msg* invite) const;
+    void forget(CallSession* session);
+
+  private:
+    static bool onAnyRequest(const struct sip_msg* msg, void* arg);
+    static bool onOtherRequest(const struct sip_msg* msg, void* arg);
+    static void onInvite(const struct sip_msg* msg, void* arg);
+    static void onRegistered(int err, const struct sip_msg* msg, void* arg);
+    static int onAuth(char** user, char** password, const char* realm, void* arg);
+    static void onExit(void* arg);
+
+    void startRegistration();
+
+    std::shared_ptr<SipLine> line_;
+    std::shared_ptr<SipLoop> loop_;
+    struct sa listen_ {};
+    struct dnsc* dnsc_ = nullptr;
+    struct sip* sip_ = nullptr;
+    struct sip_lsnr* checks_ = nullptr;
+    struct sip_lsnr* others_ = nullptr;
+    struct sipsess_sock* sessions_ = nullptr;
+    struct sipreg* reg_ = nullptr;
+    std::vector<std::shared_ptr<CallSession>> calls_;
+    std::function<void()> done_;
+    bool closing_ = false;
+};
+
+}  // namespace platform::telephony::sip

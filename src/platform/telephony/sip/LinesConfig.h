@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+namespace platform::telephony::sip {
+
+// One telephone line as lines.ini describes it.
+struct LineConfig {
+    QString name = QStringLiteral("Local SIP line");
+    QString listenHost = QStringLiteral("127.0.0.1");
+    uint16_t listenPort = 5060;
+    // Where the line's RTP sockets are taken from.
+    uint16_t rtpPortMin = 10000;
+    uint16_t rtpPortMax = 20000;
+    int ringIntervalMs = 6000;
+
+    // Registration, when `registrar` is set (a SIP URI such as "sip:sip.example.com").
+    QString registrar;
+    QString user;      // the user part of the line's address of record
+    QString authUser;  // defaults to `user`
+    QString password;  // never logged or shown
+    uint32_t expires = 3600;
+    QString outboundProxy;  // a SIP URI; requests are routed through it
+
+    bool registers() const { return !registrar.isEmpty(); }
+};
+
+struct LinesFile {
+    std::vector<LineConfig> lines;
+    QStringList problems;  // lines of the file that were not understood, for the log
+};
+
+// Parses the text of lines.ini: one [group] per line, in file order (so line device numbers
+// stay put); `;` and `#` start comments; a group without `name` is named after the group.
+LinesFile parseLines(const QString& text);
+
+// Reads $XDG_CONFIG_HOME/Kestrin/lines.ini (via the user's configuration folder). When the file
+// is absent it writes the documented example, readable by the user only, and returns the one
+// default line, which is what the example describes.
+LinesFile loadLines();
+
+// The documented example written when no file exists.
+QString exampleLinesFile();
+
+}  // namespace platform::telephony::sip

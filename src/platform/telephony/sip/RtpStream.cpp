@@ -1,0 +1,223 @@
+#include "platform/telephony/sip/RtpStream.h"
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
+#include <random>
+
+#include "platform/sound/line/JitterBuffer.h"
+#include "platform/sound/line/LineChannel.h"
+#include "platform/telephony/sip/DigitDetector.h"
+#include "platform/telephony/sip/DtmfTone.h"
+#include "platform/telephony/sip/Libre.h"
+
+namespace platform::telephony::sip {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kFrame = sound::LineChannel::kFrame;
+constexpr auto kPtime = std::chrono::milliseconds(20);
+constexpr auto kResync = std::chrono::milliseconds(100);
+constexpr size_t kHeader = 12;
+
+bool sameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
+    if (a.ss_family != b.ss_family) return false;
+    if (a.ss_family == AF_INET) {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port &&
+               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return false;
+}
+
+void put16(uint8_t* p, uint16_t v) {
+    p[0] = static_cast<uint8_t>(v >> 8);
+    p[1] = static_cast<uint8_t>(v);
+}
+void put32(uint8_t* p, uint32_t v) {
+    put16(p, static_cast<uint16_t>(v >> 16));
+    put16(p + 2, static_cast<uint16_t>(v));
+}
+uint16_t get16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+uint32_t get32(const uint8_t* p) {
+    return uint32_t{get16(p)} << 16 | get16(p + 2);
+}
+
+}  // namespace
+
+// Everything the media thread touches, and nothing else does.
+class RtpStream::Media {
+  public:
+    Media(RtpStream& owner, RtpConfig config)
+        : owner_(owner), config_(std::move(config)), digits_([this](char d) {
+              if (config_.onDigit) config_.onDigit(d);
+          }) {
+        std::random_device rd;
+        ssrc_ = rd();
+        seq_ = static_cast<uint16_t>(rd());
+        timestamp_ = rd();
+    }
+    ~Media() { ::close(config_.fd); }
+
+    void run();
+
+  private:
+    void tick();
+    void receive(Clock::time_point now);
+    void packet(const uint8_t* p, size_t n, Clock::time_point now);
+
+    RtpStream& owner_;
+    RtpConfig config_;
+    DigitDetector digits_;
+    sound::JitterBuffer jitter_;
+    uint32_t ssrc_ = 0;
+    uint16_t seq_ = 0;
+    uint32_t timestamp_ = 0;
+    bool first_ = true;
+    Clock::time_point lastHeard_ = Clock::now();
+    bool silenceReported_ = false;
+};
+
+void RtpStream::Media::run() {
+    auto deadline = Clock::now();
+    std::array<pollfd, 2> fds{{{config_.fd, POLLIN, 0}, {owner_.wakeFd_, POLLIN, 0}}};
+    while (!owner_.stop_.load()) {
+        auto now = Clock::now();
+        if (now >= deadline) {
+            if (now - deadline > kResync) deadline = now;  // a stall: start afresh, no burst
+            tick();
+            deadline += kPtime;
+            now = Clock::now();
+        }
+        const auto wait = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now);
+        timespec ts{0, 0};
+        if (wait.count() > 0)
+            ts = {static_cast<time_t>(wait.count() / 1000000000),
+                  static_cast<long>(wait.count() % 1000000000)};
+        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN))
+            receive(Clock::now());
+        if (!silenceReported_ && Clock::now() - lastHeard_ > config_.silenceLimit) {
+            silenceReported_ = true;
+            if (config_.onSilence) config_.onSilence();
+        }
+    }
+}
+
+void RtpStream::Media::tick() {
+    std::array<int16_t, kFrame> frame;
+    config_.channel->pullFrame(frame.data());
+    {
+        std::lock_guard lock(owner_.toneMutex_);
+        auto& tone = owner_.tone_;
+        const size_t n = std::min(kFrame, tone.size());
+        for (size_t i = 0; i < n; ++i)
+            frame[i] = static_cast<int16_t>(std::clamp(frame[i] + tone[i], -32768, 32767));
+        tone.erase(tone.begin(), tone.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+
+    std::array<uint8_t, kHeader + kFrame> pkt;
+    pkt[0] = 0x80;
+    pkt[1] = static_cast<uint8_t>((first_ ? 0x80 : 0) | config_.sendPayloadType);
+    put16(&pkt[2], seq_++);
+    put32(&pkt[4], timestamp_);
+    put32(&pkt[8], ssrc_);
+    timestamp_ += kFrame;
+    first_ = false;
+    const bool alaw = config_.sendPayloadType == kPcma;
+    for (size_t i = 0; i < kFrame; ++i)
+        pkt[kHeader + i] = alaw ? g711_pcm2alaw(frame[i]) : g711_pcm2ulaw(frame[i]);
+    ::sendto(config_.fd, pkt.data(), pkt.size(), MSG_DONTWAIT,
+             reinterpret_cast<const sockaddr*>(&config_.remote), config_.remoteLength);
+    owner_.framesSent_.fetch_add(1);
+
+    std::array<int16_t, kFrame> heard;
+    jitter_.get(heard.data());
+    digits_.audio(heard.data(), heard.size(), Clock::now());
+    config_.channel->pushCaptured(heard.data(), heard.size());
+}
+
+void RtpStream::Media::receive(Clock::time_point now) {
+    std::array<uint8_t, 2048> buf;
+    for (;;) {
+        sockaddr_storage from{};
+        socklen_t len = sizeof from;
+        const ssize_t n = ::recvfrom(config_.fd, buf.data(), buf.size(), MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr*>(&from), &len);
+        if (n < 0) return;
+        if (sameEndpoint(from, config_.remote)) packet(buf.data(), static_cast<size_t>(n), now);
+    }
+}
+
+void RtpStream::Media::packet(const uint8_t* p, size_t n, Clock::time_point now) {
+    if (n < kHeader || (p[0] >> 6) != 2) return;
+    size_t header = kHeader + 4 * size_t(p[0] & 0x0F);
+    if (p[0] & 0x10) {  // header extension
+        if (n < header + 4) return;
+        header += 4 + 4 * size_t(get16(p + header + 2));
+    }
+    size_t end = n;
+    if (p[0] & 0x20) {  // padding
+        if (p[n - 1] > n) return;
+        end -= p[n - 1];
+    }
+    if (end < header) return;
+    const uint8_t type = p[1] & 0x7F;
+    const uint8_t* payload = p + header;
+    const size_t size = end - header;
+    lastHeard_ = now;
+
+    if (config_.telephoneEventType >= 0 && type == config_.telephoneEventType) {
+        digits_.telephoneEvent(payload, size, get32(p + 4), now);
+        return;
+    }
+    if ((type != kPcmu && type != kPcma) || size != kFrame) return;
+    std::array<int16_t, kFrame> frame;
+    for (size_t i = 0; i < kFrame; ++i)
+        frame[i] = type == kPcma ? g711_alaw2pcm(payload[i]) : g711_ulaw2pcm(payload[i]);
+    jitter_.put(get16(p + 2), frame.data());
+}
+
+RtpStream::RtpStream(RtpConfig config) {
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    media_ = std::make_unique<Media>(*this, std::move(config));
+    thread_ = std::thread([this] { media_->run(); });
+}
+
+RtpStream::~RtpStream() {
+    stop_ = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t w = ::write(wakeFd_, &one, sizeof one);
+    thread_.join();
+    media_.reset();
+    ::close(wakeFd_);
+}
+
+void RtpStream::generateDigits(const std::string& digits) {
+    std::vector<int16_t> samples;
+    for (char d : digits) {
+        auto tone = dtmfTone(d);
+        if (tone.empty()) continue;
+        if (!samples.empty()) samples.resize(samples.size() + 400);  // 50 ms apart
+        samples.insert(samples.end(), tone.begin(), tone.end());
+    }
+    std::lock_guard lock(toneMutex_);
+    if (!tone_.empty() && !samples.empty()) tone_.resize(tone_.size() + 400);
+    tone_.insert(tone_.end(), samples.begin(), samples.end());
+}
+
+}  // namespace platform::telephony::sip

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/telephony/Interfaces.h"
+#include "platform/telephony/Provider.h"
+#include "platform/telephony/sip/LinesConfig.h"
+
+namespace platform::sound {
+class LineChannel;
+}
+
+namespace platform::telephony::sip {
+
+class SipCall;
+
+// One SIP line as the machine sees it: an address with its calls, its registration for call
+// notifications, and the wave devices of its audio (WaveIn n / WaveOut n, n = the line's index).
+//
+// Threads: the ITAddress methods run on the GUI thread. The SIP loop adds and removes calls,
+// reports the registrar's answers and raises events through the methods marked "any thread";
+// the state they share is locked or atomic.
+class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
+  public:
+    SipLine(LineConfig config, uint32_t index, std::shared_ptr<sound::LineChannel> channel);
+
+    QString AddressName() override { return config_.name; }
+    QString ServiceProviderName() override { return QStringLiteral("kestrin-sip.tsp"); }
+    std::shared_ptr<ITCollection<ITCallInfo>> Calls() override;
+    int32_t MediaTypes() override { return TAPIMEDIATYPE_AUDIO; }
+    std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() override;
+    // Waits (at most until 5 s after the registration began) for the registrar's verdict and
+    // throws when it refused the line or has not answered.
+    void setNotificationsRegistered(bool registered) override;
+    uint32_t waveDeviceId(const QString& deviceClass) override;
+
+    const LineConfig& config() const { return config_; }
+    const std::shared_ptr<sound::LineChannel>& channel() const { return channel_; }
+
+    // Any thread.
+    bool acceptsCalls() const { return notifications_.load(); }
+    void attach(EventSink* sink) { sink_.store(sink); }
+    void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event);
+    void addCall(std::shared_ptr<SipCall> call);
+    void removeCall(const SipCall* call);
+
+    // Registration, reported by the SIP loop.
+    void registrationStarted();
+    void registrationSucceeded();
+    void registrationFailed(const QString& why);
+    // The line cannot work at all (it cannot listen); registering for its calls fails with `why`.
+    void setUnavailable(const QString& why);
+
+  private:
+    enum class Registration { None, Pending, Ok, Failed };
+
+    LineConfig config_;
+    uint32_t index_;
+    std::shared_ptr<sound::LineChannel> channel_;
+    std::atomic<EventSink*> sink_{nullptr};
+    std::atomic<bool> notifications_{false};
+
+    std::mutex callsMutex_;
+    std::vector<std::shared_ptr<SipCall>> calls_;
+
+    std::mutex regMutex_;
+    std::condition_variable regChanged_;
+    Registration reg_ = Registration::None;
+    QString regFailure_;
+    QString unavailable_;
+    std::chrono::steady_clock::time_point regStart_;
+};
+
+}  // namespace platform::telephony::sip

@@ -1,0 +1,112 @@
+#include "platform/telephony/sip/SipProvider.h"
+
+#include <QDebug>
+
+#include "platform/Error.h"
+#include "platform/sound/SoundService.h"
+#include "platform/sound/line/LineAudioBackend.h"
+#include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/LineAgent.h"
+#include "platform/telephony/sip/SipLine.h"
+#include "platform/telephony/sip/SipLoop.h"
+#include "platform/telephony/sip/SipProviderImpl.h"
+
+namespace platform::telephony {
+
+std::shared_ptr<Provider> makeSipProvider(platform::sound::SoundService& sound) {
+    auto file = sip::loadLines();
+    for (const auto& p : file.problems) qWarning().noquote() << "lines.ini:" << p;
+    return std::make_shared<sip::SipProvider>(sound, std::move(file.lines));
+}
+
+}  // namespace platform::telephony
+
+namespace platform::telephony::sip {
+
+namespace {
+// How long shutdown waits for BYEs and the unregistering REGISTER to be answered.
+constexpr uint64_t kShutdownWaitMs = 1500;
+}  // namespace
+
+// The state of one shutdown on the SIP loop: the agents still closing and the timer that stops
+// waiting for them.
+struct SipProvider::Teardown {
+    SipProvider* provider;
+    std::function<void()> done;
+    size_t pending = 0;
+    struct tmr timer {};
+
+    // Called from inside libre's handlers (a sip stack's exit handler), which must not destroy
+    // the stack they run in: the agents go on the loop's next turn.
+    void finish() { tmr_start(&timer, 0, &Teardown::onFinal, this); }
+    static void onTimeout(void* arg) { static_cast<Teardown*>(arg)->finish(); }
+    static void onFinal(void* arg) {
+        auto* self = static_cast<Teardown*>(arg);
+        if (!self->done) return;
+        self->provider->agents_.clear();
+        std::exchange(self->done, nullptr)();
+    }
+};
+
+SipProvider::SipProvider(sound::SoundService& sound, std::vector<LineConfig> lines)
+    : sound_(sound), backend_(std::make_shared<sound::LineAudioBackend>()) {
+    for (uint32_t i = 0; i < lines.size(); ++i)
+        lines_.push_back(std::make_shared<SipLine>(lines[i], i, backend_->addLine(i)));
+    sound_.addBackend(backend_);
+}
+
+SipProvider::~SipProvider() {
+    shutdown();
+    sound_.removeBackend(backend_);
+}
+
+void SipProvider::initialize(EventSink& sink) {
+    if (loop_) return;
+    for (auto& l : lines_) l->attach(&sink);
+    auto loop = std::make_shared<SipLoop>();
+    try {
+        loop->start([this, loop] {
+            for (auto& line : lines_) {
+                auto agent = std::make_unique<LineAgent>(line, loop);
+                try {
+                    agent->start();
+                } catch (const Error& e) {
+                    // The other lines still work; this one says why when the machine asks.
+                    qWarning().noquote() << e.description();
+                    line->setUnavailable(e.description());
+                    continue;
+                }
+                agents_.push_back(std::move(agent));
+            }
+        });
+    } catch (...) {
+        for (auto& l : lines_) l->attach(nullptr);
+        throw;
+    }
+    loop_ = std::move(loop);
+}
+
+void SipProvider::shutdown() {
+    if (!loop_) return;
+    auto teardown = std::make_shared<Teardown>();
+    teardown->provider = this;
+    loop_->stop([this, teardown](std::function<void()> done) {
+        teardown->done = std::move(done);
+        tmr_init(&teardown->timer);
+        teardown->pending = agents_.size();
+        if (teardown->pending == 0) return teardown->finish();
+        tmr_start(&teardown->timer, kShutdownWaitMs, &Teardown::onTimeout, teardown.get());
+        for (auto& agent : agents_)
+            agent->shutdown([teardown] {
+                if (--teardown->pending == 0) teardown->finish();
+            });
+    });
+    for (auto& l : lines_) l->attach(nullptr);
+    loop_.reset();
+}
+
+std::vector<std::shared_ptr<ITAddress>> SipProvider::addresses() {
+    return {lines_.begin(), lines_.end()};
+}
+
+}  // namespace platform::telephony::sip
