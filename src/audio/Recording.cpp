@@ -1,10 +1,130 @@
+#include <QDir>
+#include <algorithm>
+
 #include "app/frmMain.h"
+#include "messages/MessageName.h"
+#include "platform/Error.h"
+#include "platform/desktop/Desktop.h"
 
 namespace kestrin {
 
-void frmMain::RecordFile() {}
-void frmMain::StopRecording() {}
-void frmMain::SetEvents() {}
-void frmMain::DXCallback(int32_t) {}
+using namespace platform::sound;
+
+namespace {
+
+CallerInfo shownCallerInfo(const frmMain& m) {
+    return {m.lblTime->text(), m.lblName->text(), m.lblNumber->text()};
+}
+
+bool blankCallerInfo(const CallerInfo& i) {
+    return (i.time + QLatin1Char(',') + i.name + QLatin1Char(',') + i.number +
+            QStringLiteral(".wav"))
+               .trimmed() == QLatin1String(",,.wav");
+}
+
+void releaseCaptureObjects(basStream& stream) {
+    stream.ReleaseCapture();
+    stream.dsCapture.reset();
+    stream.dsCaptureBuffer.reset();
+}
+
+}  // namespace
+
+void frmMain::RecordFile() {
+    // A second start (the Greeting dialog's Record while a recording runs) leaves the running
+    // recording and its samples alone.
+    if (stream.capturing()) return;
+    intSecondsLeft = m_len;
+    // A stop that kept its objects (no caller information) is replaced; its samples are moved
+    // aside when the new raw file opens.
+    stream.DestroyEvents();
+    stream.dsCaptureBuffer.reset();
+    stream.dsCapture.reset();
+    // Only the owner at the PC records the greeting: during a call, also one on the default
+    // device (no line device found), the caller speaks, and that is a message.
+    stream.SetRecordingKind(!strWaveIn.isEmpty() || objCall || isOn(), shownCallerInfo(*this));
+    try {
+        stream.InitCapture(strWaveIn);
+        SetEvents();
+        stream.StartCapture();
+    } catch (const platform::Error&) {
+        releaseCaptureObjects(stream);
+        HangUp();
+    }
+}
+
+void frmMain::SetEvents() {
+    DirectX8& dx = stream.dx();
+    stream.EventIds[0] = dx.CreateEvent(this);
+    stream.EventIds[1] = dx.CreateEvent(this);
+    stream.NotifyPositions[0].lOffset = 0;
+    stream.NotifyPositions[0].hEventNotify = stream.EventIds[0];
+    stream.NotifyPositions[1].lOffset = stream.CaptureDesc.lBufferBytes / 2;
+    stream.NotifyPositions[1].hEventNotify = stream.EventIds[1];
+    stream.dsCaptureBuffer->SetNotificationPositions(2, stream.NotifyPositions);
+}
+
+void frmMain::DXCallback(int32_t eventid) {
+    // A notification queued before the stop: the stop has appended its samples already.
+    if (!stream.capturing()) return;
+    if (eventid == stream.NotifyPositions[1].hEventNotify)
+        stream.CopyBuffer(1);
+    else if (eventid == stream.NotifyPositions[0].hEventNotify)
+        stream.CopyBuffer(0);
+    intSecondsLeft = intSecondsLeft - 1;
+    stream.UpdateCallerInfo(shownCallerInfo(*this));
+    if (intSecondsLeft < 0) StopRecording();
+}
+
+void frmMain::StopRecording() {
+    // Nothing is recording (a second stop after a complete one): nothing to save, and the
+    // greeting the first stop wrote stays as it is.
+    if (!stream.dsCaptureBuffer) return;
+    try {
+        stream.dsCaptureBuffer->Stop();
+    } catch (const platform::Error&) {
+    }
+    // The caller who hangs up mid-second leaves that part too; a recording that ran to its
+    // limit holds the limit and no more.
+    stream.AppendTail(int64_t{std::max<int16_t>(m_len, 0)} * stream.WaveFormat.nAvgBytesPerSec);
+
+    const CallerInfo info = shownCallerInfo(*this);
+    QString fileName;
+    QString target = strGreetFile;
+    if (stream.isMessage()) {
+        if (blankCallerInfo(info)) return;
+        fileName = MessageFileName(info.time, info.name, info.number);
+        target = QDir(messagesFolder()).filePath(fileName);
+    }
+    bool saved = false;
+    try {
+        stream.SaveWaveFile(target);
+        saved = true;
+    } catch (const platform::Error& e) {
+        if (stream.isMessage()) {
+            // Unattended: the caption tells the owner later; the samples wait for the next start.
+            stream.KeepRecording(info);
+            setWindowTitle(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
+                           QStringLiteral(" The message is kept and saved at the next start."));
+        } else {
+            platform::desktop::MsgBox(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
+                                          QStringLiteral(" The greeting was not changed."),
+                                      this);
+        }
+    }
+    releaseCaptureObjects(stream);
+    if (saved && stream.isMessage()) emit messageRecorded(fileName);
+    HangUp();
+}
+
+void frmMain::RecoverRecordings() {
+    QStringList failures;
+    for (const QString& name : stream.RecoverRecordings(messagesFolder(), failures))
+        emit messageRecorded(name);
+    if (!failures.isEmpty())
+        setWindowTitle(QStringLiteral("Recovering a recording failed: ") +
+                       failures.join(QLatin1Char(' ')) +
+                       QStringLiteral(" It is kept for the next start."));
+}
 
 }  // namespace kestrin

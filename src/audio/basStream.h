@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "platform/sound/DirectSound.h"
@@ -12,14 +13,29 @@ class SoundService;
 
 namespace kestrin {
 
+// The caller information a message is recorded under: the captions of lblTime, lblName and
+// lblNumber.
+struct CallerInfo {
+    QString time;
+    QString name;
+    QString number;
+    bool operator==(const CallerInfo&) const = default;
+};
+
 // The recording module: the sound root object, the capture objects of a running recording, the
 // temporary file `tmp.tmp` the halves of the capture buffer are appended to, and the WAV writer.
 // Also finds the sound devices that belong to a telephone line.
 //
+// Beside `tmp.tmp` lies `tmp.inf`, which says what the raw samples are (their width, message or
+// greeting, the caller information). The pair outlives a crash or a failed save, and the next
+// program start turns it into a message (RecoverRecordings). A pair that could not be saved is
+// moved aside as `unsaved-<n>.tmp` / `unsaved-<n>.inf`, so that the next recording cannot
+// overwrite it.
+//
 // GUI thread only. The capture device fills the capture buffer on its own; the notifications
 // reach frmMain::DXCallback on the GUI thread, which copies the half the capture has just left.
 class basStream {
-public:
+  public:
     basStream(platform::sound::SoundService& sound, QString programFolder);
     ~basStream();
 
@@ -49,11 +65,61 @@ public:
     QString tempFilePath() const;
     const QString& programFolder() const { return programFolder_; }
 
-private:
+    // --- Keeping every sample and every recording. ------------------------------------------
+
+    // What the next recording is: a caller's message (under `info`) or the greeting. Set before
+    // StartCapture, which writes it beside tmp.tmp.
+    void SetRecordingKind(bool message, const CallerInfo& info);
+    bool isMessage() const { return blnMessage; }
+    // Rewrites tmp.inf when the caller information changed since it was written (caller-ID can
+    // arrive while the caller already speaks). Errors ignored: the next notification retries.
+    void UpdateCallerInfo(const CallerInfo& info);
+
+    // Whether a recording is running: the buffer exists and captures.
+    bool capturing();
+
+    // Appends what the capture wrote since the last copied half, up to `maxBytes` in tmp.tmp
+    // in all. For a stopped buffer, whose position no longer moves. Errors ignored.
+    void AppendTail(int64_t maxBytes);
+
+    // Destroys the two events (errors ignored), so that no late notification arrives.
+    void DestroyEvents();
+
+    // Moves the raw samples and their description aside to the next free unsaved-<n> pair, to
+    // be saved at the next start. Returns the stem used, or "" when they stay as tmp.tmp (they
+    // are then moved aside by the next OpenTempFile). Either way tmp.tmp is no longer deleted
+    // by DeleteTempFile.
+    QString KeepRecording(const CallerInfo& info);
+
+    // Saves every recording a crash or a failed save left in the program's folder as a message
+    // in `messagesFolder`. Returns the message file names written and, in `failures`, a
+    // description of each recording that still could not be saved (it stays for the next try).
+    QStringList RecoverRecordings(const QString& messagesFolder, QStringList& failures);
+
+    // Writes the 44-byte header and the raw samples of `rawPath` in `format` to `target`,
+    // streaming in small chunks, under a temporary name in the target's folder that is renamed
+    // into place only when complete. Throws platform::Error; `target` is untouched then.
+    static void WriteWave(const QString& rawPath, const platform::sound::WAVEFORMATEX& format,
+                          const QString& target);
+
+  private:
+    QString infoFilePath() const;
+    void writeInfo(const CallerInfo& info);
+    void appendChunk(const QByteArray& chunk);
+    QString moveAside();
+
     platform::sound::SoundService& sound_;
     QString programFolder_;
     std::unique_ptr<platform::sound::DirectX8> dx_;
     QFile intFileTmp;
+
+    bool blnMessage = false;
+    CallerInfo callerInfo_;
+    // tmp.tmp holds this recording's samples, so releasing the capture deletes it.
+    bool tempOwned_ = false;
+    // The capture buffer offset up to which its samples are in tmp.tmp.
+    int32_t lngCopied = 0;
+    int64_t lngTmpBytes = 0;
 };
 
 }  // namespace kestrin
