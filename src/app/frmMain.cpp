@@ -66,6 +66,7 @@ void frmMain::Form_Load() {
     }
     strGreetFile = QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav"));
     QDir().mkpath(messagesFolder());
+    RecoverRecordings();
     ShowMessageCount();
     ResetCallState();
 }

@@ -164,6 +164,10 @@ protected:
 
 private:
     void buildLayout();
+
+    // --- Recording safety (audio/Recording.cpp). -----------------------------------------------
+    // Saves as messages the recordings that a crash or a failed save left beside tmp.tmp.
+    void RecoverRecordings();
 };
 
 // Yields to the event loop once, letting queued events run.
