@@ -1,7 +1,12 @@
 // Kestrin: a telephone answering machine. Makes the platform services, then the main window.
 #include <QApplication>
-#include <QCommandLineParser>
+#include <cstdio>
+#include <memory>
 
+#include "app/CommandLine.h"
+#include "app/Screenshots.h"
+#include "app/StartUp.h"
+#include "app/Tray.h"
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/sound/SoundService.h"
@@ -15,20 +20,28 @@
 #endif
 
 int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrin"));
-    QApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
+    if (kestrin::asksOnlyForText(argc, argv)) {
+        // Help and version are text: they need no display.
+        QCoreApplication application(argc, argv);
+        kestrin::setApplicationNames();
+        kestrin::parseCommandLine(QCoreApplication::arguments());
+        return 0;
+    }
+    if (const auto problem = kestrin::displayProblem(kestrin::displayEnvironment(argc, argv))) {
+        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+        return 1;
+    }
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("A telephone answering machine."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    QCommandLineOption home(QStringLiteral("home"),
-                            QStringLiteral("The folder that holds the greeting and the messages."),
-                            QStringLiteral("DIR"));
-    parser.addOption(home);
-    parser.process(application);
-    if (parser.isSet(home)) platform::desktop::setProgramFolder(parser.value(home));
+    QApplication application(argc, argv);
+    kestrin::setApplicationNames();
+    const kestrin::Options options = kestrin::parseCommandLine(QCoreApplication::arguments());
+    if (!options.home.isEmpty()) platform::desktop::setProgramFolder(options.home);
+    const bool headless = kestrin::isHeadlessPlatform();
+    if (headless) kestrin::reportMessagesOnStandardError();
+    if (const auto problem = kestrin::programFolderProblem(platform::desktop::programFolder())) {
+        platform::desktop::MsgBox(*problem);
+        return 1;
+    }
 
     platform::sound::SoundService sound;
 #ifdef KESTRIN_HAVE_SOUND_PORTAUDIO
@@ -40,9 +53,20 @@ int main(int argc, char* argv[]) {
     telephony.addProvider(platform::telephony::makeSipProvider(sound));
 #endif
 
-    kestrin::frmMain window({telephony, sound});
-    window.show();
+    auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
+    window->show();
+    if (!options.screenshotDir.isEmpty()) {
+        kestrin::takeScreenshots(*window, options.screenshotDir);
+    } else {
+        new kestrin::Tray(*window);
+        if (options.switchOn)
+            kestrin::switchOnWhenLoaded(*window, [headless](bool on) {
+                // Without a screen nobody can choose Setup: say so and end with a failure.
+                if (headless && !on) QCoreApplication::exit(1);
+            });
+    }
     const int rc = QApplication::exec();
+    window.reset();
     platform::telephony::setLegacyLineService(nullptr);
     return rc;
 }

@@ -1,0 +1,54 @@
+#include "app/CommandLine.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstring>
+
+namespace kestrin {
+
+void setApplicationNames() {
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
+}
+
+Options parseCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A telephone answering machine: answers calls on a SIP line, plays the "
+                       "greeting, records the caller's message, and plays the messages on the PC "
+                       "or to the owner calling in."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption home(
+        QStringLiteral("home"),
+        QStringLiteral("The folder that holds the greeting and the messages (default: "
+                       "$KESTRIN_HOME, else ~/.local/share/Kestrin)."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption switchOn(
+        QStringLiteral("switch-on"),
+        QStringLiteral("Switch the machine on once it has loaded, as a click on On would."));
+    QCommandLineOption screenshots(QStringLiteral("screenshot-dir"),
+                                   QStringLiteral("Save pictures of the three windows and quit."),
+                                   QStringLiteral("DIR"));
+    screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOptions({home, switchOn, screenshots});
+    parser.process(arguments);
+
+    Options o;
+    o.home = parser.value(home);
+    o.switchOn = parser.isSet(switchOn);
+    o.screenshotDir = parser.value(screenshots);
+    return o;
+}
+
+bool asksOnlyForText(int argc, const char* const* argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strcmp(a, "--") == 0) return false;
+        for (const char* textOption : {"-h", "--help", "--help-all", "-?", "-v", "--version"})
+            if (std::strcmp(a, textOption) == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace kestrin

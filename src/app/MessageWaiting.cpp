@@ -1,0 +1,55 @@
+#include "app/MessageWaiting.h"
+
+#include <QFileInfo>
+
+#include "app/frmMain.h"
+
+namespace kestrin {
+
+Caller callerFromFileName(const QString& fileName) {
+    QString stem = QFileInfo(fileName).fileName();
+    if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) stem.chop(4);
+    // The time comes first and a number seldom holds a comma, while a caller's name may
+    // ("Doe, John"): the name is everything between the first and the last comma.
+    const auto first = stem.indexOf(QLatin1Char(','));
+    const auto last = stem.lastIndexOf(QLatin1Char(','));
+    if (first < 0 || last == first) return {};
+    return {stem.mid(first + 1, last - first - 1).trimmed(), stem.mid(last + 1).trimmed()};
+}
+
+Notification messageNotification(const QString& fileName) {
+    const Caller c = callerFromFileName(fileName);
+    QString from;
+    if (!c.name.isEmpty() && !c.number.isEmpty())
+        from = QStringLiteral("%1 (%2)").arg(c.name, c.number);
+    else if (!c.name.isEmpty())
+        from = c.name;
+    else if (!c.number.isEmpty())
+        from = c.number;
+    else
+        from = QStringLiteral("an unknown caller");
+    return {QStringLiteral("New message"), QStringLiteral("From ") + from};
+}
+
+MessageWaiting::MessageWaiting(frmMain& window)
+    : QObject(&window), count_(static_cast<int>(window.GetMessages().size())) {
+    connect(&window, &frmMain::messageCountChanged, this, &MessageWaiting::setCount);
+    connect(&window, &frmMain::messageRecorded, this, [this](const QString& fileName) {
+        const Notification n = messageNotification(fileName);
+        emit messageArrived(n.summary, n.body);
+    });
+}
+
+QString MessageWaiting::toolTip() const {
+    if (count_ == 0) return QStringLiteral("Kestrin: no messages");
+    if (count_ == 1) return QStringLiteral("Kestrin: 1 message");
+    return QStringLiteral("Kestrin: %1 messages").arg(count_);
+}
+
+void MessageWaiting::setCount(int count) {
+    if (count == count_) return;
+    count_ = count;
+    emit countChanged(count);
+}
+
+}  // namespace kestrin

@@ -1,0 +1,85 @@
+#include "app/Screenshots.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "app/frmMain.h"
+
+namespace kestrin {
+
+namespace {
+
+// Time for a window to be laid out and painted once before it is pictured.
+constexpr int settleMs = 400;
+
+struct Session {
+    frmMain& window;
+    QDir folder;
+    bool failed = false;
+
+    void save(QWidget& w, const QString& name) {
+        const QString file = folder.filePath(name);
+        if (!w.grab().save(file)) {
+            std::fprintf(stderr, "kestrin: cannot save %s\n", qPrintable(file));
+            failed = true;
+        }
+    }
+
+    // Clicks `opener`, pictures the modal dialog it opens (which must be of class `expected`),
+    // closes it, and then runs `next`.
+    void dialog(QPushButton* opener, const char* expected, const QString& name,
+                std::function<void()> next, const std::shared_ptr<Session>& self) {
+        auto* poll = new QTimer(&window);
+        poll->setInterval(50);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, expected, name] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (!d) return;
+            poll->stop();
+            QTimer::singleShot(settleMs, d, [this, d, expected, name] {
+                if (!QByteArray(d->metaObject()->className()).contains(expected)) {
+                    std::fprintf(stderr, "kestrin: expected %s, found %s\n", expected,
+                                 d->metaObject()->className());
+                    failed = true;
+                }
+                save(*d, name);
+                d->close();
+            });
+        });
+        poll->start();
+        QTimer::singleShot(0, &window, [opener, poll, next = std::move(next), self] {
+            opener->click();  // returns when the dialog has closed
+            poll->deleteLater();
+            next();
+        });
+    }
+};
+
+}  // namespace
+
+void takeScreenshots(frmMain& window, const QString& folder) {
+    auto s = std::make_shared<Session>(Session{window, QDir(folder)});
+    QDir().mkpath(folder);
+    QTimer::singleShot(settleMs, &window, [s] {
+        s->save(s->window, QStringLiteral("main.png"));
+        s->dialog(
+            s->window.cmdSetup, "dlgSetup", QStringLiteral("setup.png"),
+            [s] {
+                s->dialog(
+                    s->window.cmdGreeting, "dlgGreet", QStringLiteral("greeting.png"),
+                    [s] {
+                        const bool failed = s->failed;
+                        s->window.close();
+                        if (failed) QCoreApplication::exit(1);
+                    },
+                    s);
+            },
+            s);
+    });
+}
+
+}  // namespace kestrin

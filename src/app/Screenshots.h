@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace kestrin {
+
+class frmMain;
+
+// Saves pictures of the three windows into `folder` (main.png, setup.png, greeting.png): the
+// main window as it stands, then the Setup and the Record Greeting dialogs, each opened with
+// its button as the user would and closed again. Then closes the main window, which ends the
+// program (with status 1 when a picture could not be made).
+void takeScreenshots(frmMain& window, const QString& folder);
+
+}  // namespace kestrin

@@ -1,0 +1,72 @@
+#include "app/Tray.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QSystemTrayIcon>
+
+#include "app/DesktopNotifier.h"
+#include "app/Icon.h"
+#include "app/MessageWaiting.h"
+#include "app/frmMain.h"
+
+namespace kestrin {
+
+QPixmap trayPicture(int count, int size) {
+    QPixmap pm = deskTelephone(size);
+    if (count <= 0) return pm;
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QString text = count > 99 ? QStringLiteral("99+") : QString::number(count);
+    const qreal d = size * 0.6;
+    const QRectF badge(size - d - size * 0.02, size * 0.02, d, d);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(192, 0, 0));
+    p.drawEllipse(badge);
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(static_cast<int>(d * (text.size() > 1 ? 0.5 : 0.75)));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(badge, Qt::AlignCenter, text);
+    return pm;
+}
+
+Tray::Tray(frmMain& window)
+    : QObject(&window),
+      window_(window),
+      model_(new MessageWaiting(window)),
+      notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)) {
+    connect(model_, &MessageWaiting::messageArrived, notifier_, &DesktopNotifier::notify);
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+
+    icon_ = new QSystemTrayIcon(this);
+    auto* menu = new QMenu(&window_);
+    connect(menu->addAction(QStringLiteral("&Show Kestrin")), &QAction::triggered, this, [this] {
+        window_.showNormal();
+        window_.raise();
+        window_.activateWindow();
+    });
+    connect(menu->addAction(QStringLiteral("&Quit")), &QAction::triggered, &window_,
+            &QWidget::close);
+    icon_->setContextMenu(menu);
+    connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r != QSystemTrayIcon::Trigger) return;
+        if (window_.isVisible() && !window_.isMinimized()) {
+            window_.raise();
+            window_.activateWindow();
+        } else {
+            window_.showNormal();
+        }
+    });
+    connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
+    showCount(model_->count());
+    icon_->show();
+}
+
+void Tray::showCount(int count) {
+    icon_->setIcon(QIcon(trayPicture(count)));
+    icon_->setToolTip(model_->toolTip());
+}
+
+}  // namespace kestrin

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QObject>
+#include <QPixmap>
+
+class QSystemTrayIcon;
+
+namespace kestrin {
+
+class frmMain;
+class MessageWaiting;
+class DesktopNotifier;
+
+// The picture of the tray icon: the desk telephone with the number of waiting messages in a
+// red badge (no badge while there are none).
+QPixmap trayPicture(int count, int size = 32);
+
+// Message waiting on the desktop: a tray icon with the message count where the desktop has a
+// tray, and a desktop notification for each new message where it has a notification service.
+// Where either is missing, that part does nothing, silently.
+class Tray : public QObject {
+    Q_OBJECT
+  public:
+    explicit Tray(frmMain& window);
+
+    MessageWaiting& model() const { return *model_; }
+    // The tray icon, or nullptr when the desktop has no tray.
+    QSystemTrayIcon* icon() const { return icon_; }
+
+  private:
+    void showCount(int count);
+
+    frmMain& window_;
+    MessageWaiting* model_;
+    DesktopNotifier* notifier_;
+    QSystemTrayIcon* icon_ = nullptr;
+};
+
+}  // namespace kestrin
