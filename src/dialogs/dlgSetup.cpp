@@ -44,6 +44,15 @@ class TypingLimit : public QValidator {
     int limit_;
 };
 
+// Puts in a text from the program. The limit stands aside meanwhile: a validator that finds the
+// present text too long lets the next edit be too long as well.
+void putText(QLineEdit* box, const QString& text) {
+    auto* limit = box->findChild<TypingLimit*>();
+    box->setValidator(nullptr);
+    box->setText(text);
+    box->setValidator(limit);
+}
+
 bool isExcludedProvider(const QString& provider) {
     for (const char* name : {"kmddsp.tsp", "ndptsp.tsp", "ipconf.tsp", "h323.tsp"})
         if (provider == QLatin1String(name)) return true;
@@ -159,7 +168,7 @@ void dlgSetup::Form_Load() {
         if (b.edit == txtSecret)
             putStored(b);
         else
-            b.edit->setText(GetSetting(app, section, b.key, b.defaultValue));
+            putText(b.edit, GetSetting(app, section, b.key, b.defaultValue));
     }
     strSavedCard = GetSetting(app, section, QStringLiteral("Card"));
     FillDeviceList();
@@ -198,9 +207,9 @@ void dlgSetup::putStored(const Box& box) {
     assigning_ = true;
     if (box.edit == txtSecret) {
         secretKept_ = !GetSetting(app, section, secretKey).isEmpty();
-        txtSecret->setText(secretKept_ ? keptText : QString());
+        putText(txtSecret, secretKept_ ? keptText : QString());
     } else {
-        box.edit->setText(GetSetting(app, section, box.key, box.defaultValue));
+        putText(box.edit, GetSetting(app, section, box.key, box.defaultValue));
     }
     assigning_ = false;
 }
@@ -221,7 +230,7 @@ void dlgSetup::secretChange() {
         QString typed = txtSecret->text();
         typed.remove(keptMark);
         assigning_ = true;
-        txtSecret->setText(typed);
+        putText(txtSecret, typed);
         assigning_ = false;
     }
     const QString text = txtSecret->text();
