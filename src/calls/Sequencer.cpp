@@ -1,25 +1,10 @@
 #include "app/frmMain.h"
 #include "calls/BufferStatus.h"
-
-#if __has_include("dialogs/dlgGreet.h")
 #include "dialogs/dlgGreet.h"
-#define KESTRIN_HAVE_DLGGREET 1
-#endif
 
 namespace kestrin {
 
 using namespace platform::telephony;
-
-namespace {
-
-// The Greeting dialog's Stop: the end of its audition leaves the dialog idle again.
-void stopGreetingDialog([[maybe_unused]] frmMain& m) {
-#ifdef KESTRIN_HAVE_DLGGREET
-    m.greetDialog->cmdStop_Click();
-#endif
-}
-
-}  // namespace
 
 void frmMain::tmrUpdate_Timer() {
     if (blnAnswer) {
@@ -38,7 +23,8 @@ void frmMain::tmrUpdate_Timer() {
     // A stopped greeting after a remote-code match: the Play/Next that follows restarts the timer.
     if (blnRemote) return;
     if (greetDialog) {
-        stopGreetingDialog(*this);
+        // The audition has ended: the dialog goes back to idle.
+        greetDialog->Stop();
         return;
     }
     dsSound.reset();
