@@ -9,6 +9,7 @@ namespace platform::telephony::sip {
 struct CallerIdentity {
     std::string name;    // UTF-8, may be empty when only the number is known
     std::string number;  // the URI's user part (or a tel: number)
+    bool operator==(const CallerIdentity&) const = default;
 };
 
 // The longest name or number kept, in bytes; longer ones are cut on a UTF-8 boundary.

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/telephony/sip/LinesConfig.h"
+
+namespace platform::telephony::sip {
+namespace {
+
+TEST(LinesFile, ReadsLinesInFileOrder) {
+    const auto file = parseLines(
+        "; comment\n"
+        "[zeta]\n"
+        "name = Office line\n"
+        "listen=0.0.0.0:5070\n"
+        "rtp_ports=30000-30100\n"
+        "ring_interval=4.5\n"
+        "registrar=sip:sip.example.com\n"
+        "user=5551234\n"
+        "password=\"s3cret\"\n"
+        "expires=600\n"
+        "outbound_proxy=sip:proxy.example.com:5080\n"
+        "# another comment\n"
+        "[alpha]\n"
+        "listen=[::1]:5062\n");
+    ASSERT_EQ(file.lines.size(), 2u);
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+
+    const LineConfig& a = file.lines[0];
+    EXPECT_EQ(a.name, "Office line");
+    EXPECT_EQ(a.listenHost, "0.0.0.0");
+    EXPECT_EQ(a.listenPort, 5070);
+    EXPECT_EQ(a.rtpPortMin, 30000);
+    EXPECT_EQ(a.rtpPortMax, 30100);
+    EXPECT_EQ(a.ringIntervalMs, 4500);
+    EXPECT_TRUE(a.registers());
+    EXPECT_EQ(a.user, "5551234");
+    EXPECT_EQ(a.authUser, "5551234");  // defaults to the user
+    EXPECT_EQ(a.password, "s3cret");
+    EXPECT_EQ(a.expires, 600u);
+    EXPECT_EQ(a.outboundProxy, "sip:proxy.example.com:5080");
+
+    const LineConfig& b = file.lines[1];
+    EXPECT_EQ(b.name, "alpha");  // no name: the group's
+    EXPECT_EQ(b.listenHost, "::1");
+    EXPECT_EQ(b.listenPort, 5062);
+    EXPECT_FALSE(b.registers());
+    EXPECT_EQ(b.ringIntervalMs, 6000);
+}
+
+TEST(LinesFile, ReportsWhatItDoesNotUnderstandWithoutTheValues) {
+    const auto file =
+        parseLines("stray=1\n[l]\nlisten=127.0.0.1:99999\npasword=hunter2\nring_interval=0\n");
+    ASSERT_EQ(file.lines.size(), 1u);
+    EXPECT_EQ(file.problems.size(), 4);
+    EXPECT_FALSE(file.problems.join(" ").contains("hunter2"));
+    EXPECT_EQ(file.lines[0].listenPort, 5060);  // the bad value left the default
+}
+
+TEST(LinesFile, AbsentFileGivesTheLocalLineAndWritesThePrivateExample) {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const auto file = loadLines();
+    ASSERT_EQ(file.lines.size(), 1u);
+    EXPECT_EQ(file.lines[0].name, "Local SIP line");
+    EXPECT_EQ(file.lines[0].listenHost, "127.0.0.1");
+    EXPECT_EQ(file.lines[0].listenPort, 5060);
+    EXPECT_FALSE(file.lines[0].registers());
+
+    QFile written(config.path() + "/Kestrin/lines.ini");
+    ASSERT_TRUE(written.exists());
+    EXPECT_EQ(written.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                       QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions{});
+    // The example describes exactly the default, and reading it back gives the same line.
+    const auto again = loadLines();
+    ASSERT_EQ(again.lines.size(), 1u);
+    EXPECT_TRUE(again.problems.isEmpty());
+    EXPECT_EQ(again.lines[0].name, file.lines[0].name);
+    EXPECT_EQ(again.lines[0].listenPort, file.lines[0].listenPort);
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace platform::telephony::sip
