@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QTest>
+
+#include "dialogs/ButtonPictures.h"
+#include "dialogs/dlgGreet.h"
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+// The data size a WAV file's header gives, or -1 when there is no file.
+qint64 wavDataBytes(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray header = f.read(44);
+    if (header.size() < 44) return -1;
+    const auto* p = reinterpret_cast<const uchar*>(header.constData() + 40);
+    return qint64(p[0]) | qint64(p[1]) << 8 | qint64(p[2]) << 16 | qint64(p[3]) << 24;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class GreetDialog : public MachineFixture {
+  protected:
+    ~GreetDialog() override { dlgGreet::setExecHook(nullptr); }
+
+    // Clicks Greeting and lets `drive` work the open dialog.
+    void open(const std::function<void(dlgGreet&)>& drive) {
+        bool shown = false;
+        dlgGreet::setExecHook([&](dlgGreet& d) {
+            shown = true;
+            d.activateWindow();
+            QApplication::processEvents();
+            EXPECT_EQ(machine().greetDialog, &d);
+            drive(d);
+        });
+        machine().cmdGreeting->click();
+        dlgGreet::setExecHook(nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(machine().greetDialog, nullptr);
+    }
+
+    static bool idle(const dlgGreet& d) {
+        return !d.blnPlay && !d.blnRecord && d.cmdPlay->isEnabled() && d.cmdRecord->isEnabled() &&
+               d.cmdStop->isEnabled();
+    }
+
+    QString tempFile() const { return home() + QStringLiteral("/tmp.tmp"); }
+};
+
+TEST_F(GreetDialog, RecordThenStopWritesTheGreetingFromTheDefaultCaptureDevice) {
+    useLine();
+    setSetting(QStringLiteral("MaxMessage"), QStringLiteral("60"));
+    audio->defaultIn()->setTone(440, 8000);
+    open([&](dlgGreet& d) {
+        EXPECT_TRUE(idle(d));
+        EXPECT_EQ(QApplication::focusWidget(), d.cmdPlay);
+        d.cmdRecord->click();
+        EXPECT_EQ(machine().m_len, 1200);
+        EXPECT_TRUE(d.blnRecord);
+        EXPECT_FALSE(d.cmdPlay->isEnabled());
+        EXPECT_TRUE(d.cmdRecord->isEnabled());
+        EXPECT_TRUE(audio->defaultIn()->capturing());
+        advance(3000);
+        settle();
+        d.cmdStop->click();
+        EXPECT_TRUE(idle(d));
+        EXPECT_FALSE(audio->defaultIn()->capturing());
+    });
+    const qint64 bytes = wavDataBytes(greetFile());
+    EXPECT_GE(bytes, 2 * 16000);
+    EXPECT_LE(bytes, 3 * 16000);
+    EXPECT_FALSE(QFile::exists(tempFile()));
+
+    // The greeting's limit is not a caller's: switching on takes MaxMessage again.
+    switchOn();
+    EXPECT_EQ(machine().m_len, 60);
+}
+
+TEST_F(GreetDialog, ASecondRecordWhileRecordingLeavesTheRunningCaptureAlone) {
+    audio->defaultIn()->setTone(440, 8000);
+    open([&](dlgGreet& d) {
+        d.cmdRecord->click();
+        advance(3000);
+        settle();
+        const qint64 recorded = QFileInfo(tempFile()).size();
+        EXPECT_GT(recorded, 0);
+        machine().m_len = 5;
+        d.cmdRecord->click();
+        EXPECT_EQ(machine().m_len, 5) << "the press is ignored altogether";
+        EXPECT_GE(QFileInfo(tempFile()).size(), recorded) << "tmp.tmp is not started anew";
+        advance(2000);
+        settle();
+        d.cmdStop->click();
+    });
+    EXPECT_GE(wavDataBytes(greetFile()), 4 * 16000) << "the greeting holds all of the recording";
+}
+
+TEST_F(GreetDialog, PlayDisablesRecordUntilTheAuditionEndsWithinOneTickAndPlayRestarts) {
+    writeWav(greetFile(), tone(1.0));
+    open([&](dlgGreet& d) {
+        d.cmdPlay->click();
+        EXPECT_TRUE(d.blnPlay);
+        EXPECT_FALSE(d.cmdRecord->isEnabled());
+        EXPECT_TRUE(d.cmdPlay->isEnabled());
+        advance(600);
+        // Again from the beginning: a second second of sound before the end.
+        d.cmdPlay->click();
+        advance(700);
+        EXPECT_FALSE(d.cmdRecord->isEnabled()) << "the restarted greeting still plays";
+        advance(300);
+        advance(50);
+        EXPECT_TRUE(idle(d)) << "both buttons back within one tick of the end";
+    });
+    EXPECT_EQ(audio->defaultOut()->starts(), 2);
+    EXPECT_FALSE(audio->defaultIn()->capturing()) << "an audition is followed by no recording";
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_F(GreetDialog, PlayWithNoGreetingReportsTheFailureAndRecordStaysOffUntilStop) {
+    open([&](dlgGreet& d) {
+        d.cmdPlay->click();
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("PlayFile Failed: ")))
+            << boxes[0].toStdString();
+        advance(500);
+        EXPECT_FALSE(d.cmdRecord->isEnabled());
+        d.cmdStop->click();
+        EXPECT_TRUE(idle(d));
+    });
+}
+
+TEST_F(GreetDialog, StopWhenIdleOnlyEnablesTheButtons) {
+    writeWav(greetFile(), tone(0.5));
+    const QByteArray greeting = contents(greetFile());
+    open([&](dlgGreet& d) {
+        d.cmdPlay->setEnabled(false);
+        d.cmdRecord->setEnabled(false);
+        d.cmdStop->click();
+        EXPECT_TRUE(idle(d));
+    });
+    EXPECT_EQ(audio->defaultOut()->starts(), 0);
+    EXPECT_FALSE(audio->defaultIn()->capturing());
+    EXPECT_EQ(contents(greetFile()), greeting);
+}
+
+// Closing by the close box, after Play, after Play and Stop (the tick not yet come), and after
+// a playback that has ended but whose tick has not come: the greeting is never recorded over.
+TEST_F(GreetDialog, ClosingAfterPlayStopsItAndNoRecordingFollows) {
+    writeWav(greetFile(), tone(1.0));
+    const QByteArray greeting = contents(greetFile());
+    audio->defaultIn()->setTone(440, 8000);
+    const std::function<void(dlgGreet&)> ways[] = {
+        [](dlgGreet& d) { d.cmdPlay->click(); },
+        [](dlgGreet& d) {
+            d.cmdPlay->click();
+            d.cmdStop->click();
+        },
+    };
+    for (const auto& before : ways) {
+        audio->defaultOut()->clearPlayed();
+        open([&](dlgGreet& d) {
+            before(d);
+            advance(300);
+            d.close();
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_FALSE(d.blnPlay);
+        });
+        advance(2000);
+        settle();
+        EXPECT_LT(audio->defaultOut()->played().size(), 8000u / 2) << "the greeting stopped";
+        EXPECT_FALSE(audio->defaultIn()->capturing());
+        EXPECT_FALSE(QFile::exists(tempFile()));
+        EXPECT_EQ(contents(greetFile()), greeting);
+    }
+}
+
+TEST_F(GreetDialog, ClosingWhileRecordingKeepsTheRecordingAsTheGreeting) {
+    writeWav(greetFile(), tone(0.2));
+    audio->defaultIn()->setTone(440, 8000);
+    open([&](dlgGreet& d) {
+        d.cmdRecord->click();
+        advance(3000);
+        settle();
+        d.close();
+        EXPECT_FALSE(d.blnRecord);
+    });
+    EXPECT_FALSE(audio->defaultIn()->capturing());
+    const qint64 bytes = wavDataBytes(greetFile());
+    EXPECT_GE(bytes, 2 * 16000);
+    const QByteArray greeting = contents(greetFile());
+    advance(5000);
+    settle();
+    EXPECT_EQ(contents(greetFile()), greeting);
+}
+
+TEST_F(GreetDialog, WindowButtonsAndKeys) {
+    open([&](dlgGreet& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Record Greeting"));
+        EXPECT_EQ(d.cmdPlay->toolTip(), QStringLiteral("Play"));
+        EXPECT_EQ(d.cmdStop->toolTip(), QStringLiteral("Stop"));
+        EXPECT_EQ(d.cmdRecord->toolTip(), QStringLiteral("Record"));
+        for (QPushButton* b : {d.cmdPlay, d.cmdStop, d.cmdRecord}) {
+            EXPECT_TRUE(b->text().isEmpty());
+            EXPECT_FALSE(b->icon().isNull());
+        }
+        QTest::keyClick(d.cmdPlay, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.cmdStop);
+        QTest::keyClick(d.cmdStop, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d.cmdRecord);
+        QTest::keyClick(d.cmdRecord, Qt::Key_Escape);
+        EXPECT_TRUE(d.isVisible()) << "there is no Cancel button for Esc to press";
+    });
+}
+
+TEST_F(GreetDialog, PicturesAreTheirShapesOnAMaskedWhiteGround) {
+    struct Case {
+        const char* name;
+        QPixmap picture;
+        QSize size;
+        QColor colour;
+    } cases[] = {{"play", playPicture(), {26, 17}, Qt::black},
+                 {"stop", stopPicture(), {27, 17}, Qt::black},
+                 {"record", recordPicture(), {24, 17}, QColor(128, 0, 0)}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.picture.size(), c.size) << c.name;
+        const QImage image = c.picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        const QPoint centre(c.size.width() / 2, c.size.height() / 2);
+        EXPECT_EQ(image.pixelColor(centre).rgb(), c.colour.rgb()) << c.name;
+        EXPECT_EQ(image.pixelColor(centre).alpha(), 255) << c.name;
+        int seen = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor px = image.pixelColor(x, y);
+                if (px.alpha() == 0) continue;
+                ++seen;
+                EXPECT_EQ(px.rgb(), c.colour.rgb()) << c.name << " at " << x << "," << y;
+            }
+        EXPECT_GT(seen, 40) << c.name;
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "white is the mask colour";
+    }
+}
+
+}  // namespace
+}  // namespace kestrin::test
