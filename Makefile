@@ -41,6 +41,10 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
+# Pictures of the three windows for the README, under a virtual X display.
+screenshots: build
+	scripts/screenshots.sh $(BUILD) docs
+
 format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
