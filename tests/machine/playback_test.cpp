@@ -313,10 +313,15 @@ TEST_F(Playback, BrokenGreetingIsNeverMoved) {
 }
 
 TEST_F(Playback, SnapshotTooLargeForSixteenBitPositionsIsCut) {
+    writeWav(path(QStringLiteral("0.wav")), tone(0.01));
     QFile one(path(QStringLiteral("0.wav")));
-    writeWav(one.fileName(), tone(0.01));
-    for (int i = 1; i < 32760; ++i)
-        QFile::copy(one.fileName(), path(QStringLiteral("%1.wav").arg(i)));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly));
+    const QByteArray wav = one.readAll();
+    for (int i = 1; i < 32760; ++i) {
+        QFile f(path(QStringLiteral("%1.wav").arg(i)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(wav);
+    }
     m().cmdPlay->click();
     ASSERT_TRUE(m().colMessages);
     EXPECT_EQ(m().colMessages->size(), 32756);
