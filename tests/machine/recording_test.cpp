@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <functional>
+#include <optional>
+
+#include "messages/MessageName.h"
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+using platform::telephony::CallerId;
+using platform::telephony::DC_NORMAL;
+using platform::telephony::SimLineConfig;
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The header every recording carries, written out field by field.
+QByteArray waveHeader(int bits, uint32_t dataBytes) {
+    QByteArray h;
+    auto le = [&h](uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) h.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    const uint32_t align = static_cast<uint32_t>(bits / 8);
+    h.append("RIFF");
+    le(dataBytes + 36, 4);
+    h.append("WAVEfmt ");
+    le(16, 4);
+    le(1, 2);
+    le(1, 2);
+    le(8000, 4);
+    le(8000 * align, 4);
+    le(align, 2);
+    le(static_cast<uint32_t>(bits), 2);
+    h.append("data");
+    le(dataBytes, 4);
+    return h;
+}
+
+// Samples that differ from their neighbours, so a shifted, doubled or missing part shows.
+std::vector<int16_t> speech(double seconds) {
+    std::vector<int16_t> s(static_cast<size_t>(seconds * 8000));
+    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<int16_t>((i * 37) & 0xFFFF);
+    return s;
+}
+
+// `count` samples from `from` on as the capture delivers them: 16-bit little-endian, or
+// unsigned 8-bit.
+QByteArray pcm(const std::vector<int16_t>& s, size_t count, int bits, size_t from = 0) {
+    QByteArray b;
+    for (size_t i = from; i < from + count; ++i) {
+        if (bits == 8) {
+            b.append(static_cast<char>((s[i] >> 8) + 128));
+        } else {
+            b.append(static_cast<char>(s[i] & 0xFF));
+            b.append(static_cast<char>((static_cast<uint16_t>(s[i]) >> 8) & 0xFF));
+        }
+    }
+    return b;
+}
+
+// Files larger than `bytes` cannot be written while this lives (as on a full disk).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = saved_;
+        l.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+};
+
+class Recording : public MachineFixture {
+  protected:
+    void SetUp() override { useLine(); }
+
+    frmMain& m() { return machine(); }
+
+    void showCaller(frmMain& w, const QString& time, const QString& name, const QString& number) {
+        w.lblTime->setText(time);
+        w.lblName->setText(name);
+        w.lblNumber->setText(number);
+    }
+    // The machine on "Line 1", showing a caller, with `said` coming from the line.
+    void callerOnLine(const std::vector<int16_t>& said) {
+        switchOn();
+        ASSERT_FALSE(m().strWaveIn.isEmpty());
+        showCaller(m(), QStringLiteral("12-24-99 3-04-05 PM"), QStringLiteral("Smith"),
+                   QStringLiteral("555"));
+        line->waveInDevice()->setSamples(said);
+    }
+    QString messagePath(const QString& time, const QString& name, const QString& number) const {
+        return messagesDir() + QLatin1Char('/') + MessageFileName(time, name, number);
+    }
+    QString smithsMessage() const {
+        return messagePath(QStringLiteral("12-24-99 3-04-05 PM"), QStringLiteral("Smith"),
+                           QStringLiteral("555"));
+    }
+    bool rawLeft() const { return QFile::exists(home() + QStringLiteral("/tmp.tmp")); }
+    QStringList everythingIn(const QString& dir) const {
+        return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+TEST_F(Recording, LimitEndsTheRecordingAfterItsLengthHoldingEverySampleFromTheStart) {
+    const auto said = speech(63);
+    callerOnLine(said);
+    struct Case {
+        int16_t seconds;
+        int bits;
+    } cases[] = {{60, 16}, {0, 16}, {2, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.seconds << " s, " << c.bits << " bits");
+        line->waveInDevice()->setRefuse16Bit(c.bits == 8);
+        line->waveInDevice()->setSamples(said);
+        m().m_len = c.seconds;
+        m().RecordFile();
+        if (c.seconds > 0) {
+            // Clock steps off the second boundaries: each notification arrives a little after
+            // its position, with some samples of the next second already captured.
+            advance(1);
+            advance(c.seconds * 1000 - 4);
+            EXPECT_TRUE(m().stream.dsCapture) << "still recording just before the limit";
+            advance(10);
+        } else {
+            settle();
+        }
+        EXPECT_FALSE(m().stream.dsCapture);
+        EXPECT_EQ(m().intSecondsLeft, -1) << "one notification at the start and one a second";
+
+        const QByteArray wav = fileBytes(smithsMessage());
+        const auto samples = static_cast<size_t>(c.seconds) * 8000;
+        const auto dataBytes = static_cast<uint32_t>(samples * static_cast<size_t>(c.bits / 8));
+        ASSERT_EQ(wav.size(), 44 + static_cast<qsizetype>(dataBytes));
+        EXPECT_EQ(wav.left(44), waveHeader(c.bits, dataBytes));
+        EXPECT_TRUE(wav.mid(44) == pcm(said, samples, c.bits)) << "samples lost or shifted";
+        EXPECT_FALSE(rawLeft());
+        QFile::remove(smithsMessage());
+    }
+}
+
+TEST_F(Recording, CallerHangingUpMidSecondLeavesEverythingSaidSoFar) {
+    const auto said = speech(12);
+    callerOnLine(said);
+    m().m_len = 60;
+    m().RecordFile();
+    advance(10400);
+    m().StopRecording();
+    const QByteArray wav = fileBytes(smithsMessage());
+    EXPECT_EQ(wav.left(44), waveHeader(16, 166400));
+    EXPECT_TRUE(wav.mid(44) == pcm(said, 83200, 16));
+    EXPECT_FALSE(m().stream.dsCapture);
+    EXPECT_FALSE(rawLeft());
+}
+
+TEST_F(Recording, SecondsThatFindTheDiskFullAreMissingAndTheRestStaysInStep) {
+    const auto said = speech(7);
+    callerOnLine(said);
+    m().m_len = 6;
+    m().RecordFile();
+    advance(2000);
+    {
+        FileSizeLimit full(32000 + 100);  // room for a part of the next second only
+        advance(2000);
+    }
+    advance(2000);
+    EXPECT_EQ(fileBytes(smithsMessage()),
+              waveHeader(16, 64000) + pcm(said, 16000, 16) + pcm(said, 16000, 16, 32000));
+}
+
+TEST_F(Recording, BlankCallerInformationWritesNothingAndReleasesNothing) {
+    callerOnLine(speech(2));
+    for (const QString& time : {QString(), QStringLiteral("   ")}) {
+        showCaller(m(), time, QString(), QString());
+        m().m_len = 1;
+        m().blnAnswer = true;  // stays set unless the call is hung up
+        m().RecordFile();
+        advance(1000);
+        EXPECT_TRUE(everythingIn(messagesDir()).isEmpty());
+        EXPECT_FALSE(QFile::exists(greetFile()));
+        EXPECT_TRUE(m().stream.dsCapture);
+        EXPECT_TRUE(rawLeft());
+        EXPECT_TRUE(m().blnAnswer);
+    }
+}
+
+TEST_F(Recording, GreetingIsRecordedWhileOffAndASecondStopLeavesIt) {
+    const auto said = speech(3);
+    audio->defaultIn()->setSamples(said);
+    m().m_len = 1200;
+    m().RecordFile();
+    advance(2500);
+    m().StopRecording();
+    const QByteArray greeting = fileBytes(greetFile());
+    EXPECT_EQ(greeting, waveHeader(16, 40000) + pcm(said, 20000, 16));
+    EXPECT_FALSE(rawLeft());
+
+    m().StopRecording();
+    EXPECT_EQ(fileBytes(greetFile()), greeting);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(Recording, CallOnTheDefaultDeviceIsAMessageAndNeverTheGreeting) {
+    SimLineConfig c;
+    c.name = QStringLiteral("Line without capture");
+    c.waveOut = 2;
+    addLine(c);
+    setSetting(QStringLiteral("Card"), c.name);
+    writeWav(greetFile(), tone(1.0));
+    const QByteArray greeting = fileBytes(greetFile());
+    const auto said = speech(3);
+    audio->defaultIn()->setSamples(said);
+    switchOn();
+    ASSERT_TRUE(m().strWaveIn.isEmpty());
+    showCaller(m(), QStringLiteral("12-24-99 3-04-05 PM"), QStringLiteral("Smith"),
+               QStringLiteral("555"));
+    m().m_len = 2;
+    m().RecordFile();
+    advance(2000);
+    EXPECT_EQ(fileBytes(smithsMessage()), waveHeader(16, 32000) + pcm(said, 16000, 16));
+    EXPECT_EQ(fileBytes(greetFile()), greeting);
+}
+
+TEST_F(Recording, SecondStartWhileRecordingLeavesTheRecordingAlone) {
+    const auto said = speech(5);
+    callerOnLine(said);
+    m().m_len = 4;
+    m().RecordFile();
+    advance(1500);
+    const auto buffer = m().stream.dsCaptureBuffer;
+    const int32_t left = m().intSecondsLeft;
+    const qint64 raw = QFileInfo(home() + QStringLiteral("/tmp.tmp")).size();
+    m().m_len = 1200;
+    m().RecordFile();
+    EXPECT_EQ(m().stream.dsCaptureBuffer, buffer);
+    EXPECT_EQ(m().intSecondsLeft, left);
+    EXPECT_EQ(QFileInfo(home() + QStringLiteral("/tmp.tmp")).size(), raw);
+    advance(2500);
+    EXPECT_FALSE(m().stream.dsCapture) << "the first start's limit still ends it";
+    EXPECT_TRUE(fileBytes(smithsMessage()).mid(44) == pcm(said, 32000, 16));
+}
+
+// The caller is answered, greeted and recorded by the call sequence; the recording's limit
+// comes while the message cannot be written.
+TEST_F(Recording, FailedSaveDuringACallIsShownKeptAndSavedAtTheNextStart) {
+    struct Case {
+        const char* what;
+        std::function<std::optional<FileSizeLimit>(const QString& messages)> fail;
+        std::function<void(const QString& messages)> mend;
+    } cases[] = {
+        {"disk full",
+         [](const QString&) { return std::optional<FileSizeLimit>(std::in_place, 80000 + 20); },
+         [](const QString&) {}},
+        {"message folder refused",
+         [](const QString& dir) {
+             QDir(dir).removeRecursively();
+             QFile f(dir);
+             f.open(QIODevice::WriteOnly);
+             return std::optional<FileSizeLimit>();
+         },
+         [](const QString& dir) {
+             QFile::remove(dir);
+             QDir().mkpath(dir);
+         }},
+    };
+    writeWav(greetFile(), tone(1.0));
+    const QByteArray greeting = fileBytes(greetFile());
+    setSetting(QStringLiteral("MaxMessage"), QStringLiteral("5"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        switchOn();
+        auto call = ringingCall(5, CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+        advance(1200);  // answered, greeted, beeped
+        ASSERT_TRUE(m().stream.dsCapture);
+        const QString expected =
+            MessageFileName(m().lblTime->text(), QStringLiteral("Smith"), QStringLiteral("555"));
+        {
+            std::optional<FileSizeLimit> limit = c.fail(messagesDir());
+            advance(5000);
+        }
+        EXPECT_TRUE(m().windowTitle().startsWith(QStringLiteral("SaveWaveFile Failed: ")))
+            << m().windowTitle().toStdString();
+        EXPECT_EQ(call->disconnectCode(), DC_NORMAL) << "the call is hung up";
+        EXPECT_FALSE(m().stream.dsCapture);
+        EXPECT_FALSE(rawLeft());
+        EXPECT_TRUE(QFileInfo(messagesDir()).isFile() || everythingIn(messagesDir()).isEmpty())
+            << everythingIn(messagesDir()).join('|').toStdString();
+        EXPECT_EQ(fileBytes(greetFile()), greeting);
+        EXPECT_EQ(QFileInfo(home() + QStringLiteral("/unsaved-1.tmp")).size(), 80000);
+
+        c.mend(messagesDir());
+        frmMain restarted(frmMain::Services{telephony, sound});
+        const QByteArray wav = fileBytes(messagesDir() + QLatin1Char('/') + expected);
+        EXPECT_EQ(wav.size(), 44 + 80000);
+        EXPECT_EQ(wav.left(44), waveHeader(16, 80000));
+        EXPECT_EQ(restarted.windowTitle(), QStringLiteral("Answering Machine Kestrin"));
+        EXPECT_EQ(everythingIn(home()).filter(QStringLiteral("unsaved")), QStringList());
+        EXPECT_EQ(restarted.lblNumMsg->text(), QStringLiteral("1"));
+
+        QDir(messagesDir()).removeRecursively();
+        QDir().mkpath(messagesDir());
+        m().cmdOn->click();
+    }
+}
+
+TEST_F(Recording, FailedGreetingSaveIsShownAndKeepsTheOldGreeting) {
+    writeWav(greetFile(), tone(1.0));
+    const QByteArray greeting = fileBytes(greetFile());
+    m().m_len = 1200;
+    m().RecordFile();
+    advance(4000);
+    {
+        FileSizeLimit full(greeting.size() + 1000);
+        m().StopRecording();
+    }
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("SaveWaveFile Failed: ")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(fileBytes(greetFile()), greeting);
+    EXPECT_EQ(everythingIn(home()),
+              QStringList({QStringLiteral("Greet.wav"), QStringLiteral("Messages")}));
+    EXPECT_FALSE(m().stream.dsCapture);
+}
+
+TEST_F(Recording, MessageCutOffByACrashIsSavedAtTheNextStartUnderItsLatestCallerInfo) {
+    const auto said = speech(8);
+    line->waveInDevice()->setRefuse16Bit(true);
+    line->waveInDevice()->setSamples(said);
+    {
+        frmMain crashing(frmMain::Services{telephony, sound});
+        crashing.strWaveIn = line->waveInDevice()->info().guid;
+        showCaller(crashing, QStringLiteral("t"), QStringLiteral("UNKNOWN"),
+                   QStringLiteral("UNKNOWN"));
+        crashing.m_len = 60;
+        crashing.RecordFile();
+        advance(2500);
+        showCaller(crashing, QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"));
+        advance(4000);
+        // Gone without a stop: what is on disk now is what a crash leaves.
+    }
+    ASSERT_TRUE(rawLeft());
+
+    frmMain restarted(frmMain::Services{telephony, sound});
+    EXPECT_EQ(messages(), QStringList{MessageFileName(QStringLiteral("t"), QStringLiteral("Smith"),
+                                                      QStringLiteral("555"))});
+    EXPECT_EQ(
+        fileBytes(messagePath(QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"))),
+        waveHeader(8, 48000) + pcm(said, 48000, 8));
+    EXPECT_EQ(everythingIn(home()), QStringList{QStringLiteral("Messages")});
+}
+
+TEST_F(Recording, GreetingCutOffByACrashIsNotInstalled) {
+    writeWav(greetFile(), tone(1.0));
+    const QByteArray greeting = fileBytes(greetFile());
+    {
+        frmMain crashing(frmMain::Services{telephony, sound});
+        crashing.m_len = 1200;
+        crashing.RecordFile();
+        advance(3000);
+    }
+    frmMain restarted(frmMain::Services{telephony, sound});
+    EXPECT_EQ(fileBytes(greetFile()), greeting);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_FALSE(rawLeft());
+}
+
+}  // namespace
+}  // namespace kestrin::test
