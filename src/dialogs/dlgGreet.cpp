@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include "app/Icon.h"
 #include "app/Twips.h"
@@ -56,6 +57,10 @@ void dlgGreet::setExecHook(std::function<void(dlgGreet&)> hook) {
 }
 
 int dlgGreet::showModal() {
+    // Shown without an owner, but kept with the main window by the window system (above it, and
+    // out of the taskbar) as a dialog is.
+    winId();
+    if (QWindow* window = windowHandle()) window->setTransientParent(main_.windowHandle());
     if (!execHook) return exec();
     setWindowModality(Qt::ApplicationModal);
     show();

@@ -201,8 +201,14 @@ TEST_F(GreetDialog, ClosingWhileRecordingKeepsTheRecordingAsTheGreeting) {
 }
 
 TEST_F(GreetDialog, WindowButtonsAndKeys) {
+    machine().show();
+    machine().move(100, 80);
+    QApplication::processEvents();
     open([&](dlgGreet& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Record Greeting"));
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
+        const QPoint offset = d.frameGeometry().center() - machine().frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
         EXPECT_EQ(d.cmdPlay->toolTip(), QStringLiteral("Play"));
         EXPECT_EQ(d.cmdStop->toolTip(), QStringLiteral("Stop"));
         EXPECT_EQ(d.cmdRecord->toolTip(), QStringLiteral("Record"));

@@ -512,5 +512,47 @@ TEST_F(SetupDialog, FocusStartsOnOKAndAccessKeysAndTabFollowTheDesign) {
     });
 }
 
+// --- The window
+// ------------------------------------------------------------------------------------
+
+TEST_F(SetupDialog, IsAFixedWindowCentredOverTheMainWindowAndOwnedByIt) {
+    addLine(lineNamed("Line 1"));
+    machine().show();
+    machine().move(100, 80);
+    QApplication::processEvents();
+    open([&](dlgSetup& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Setup"));
+        EXPECT_EQ(d.parentWidget(), &machine());
+        EXPECT_EQ(d.minimumSize(), d.maximumSize());
+        EXPECT_FALSE(d.windowIcon().isNull());
+        EXPECT_FALSE(d.windowFlags() &
+                     (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+        const QPoint offset = d.frameGeometry().center() - machine().frameGeometry().center();
+        EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    });
+}
+
+TEST_F(SetupDialog, TheNextSwitchOnUsesTheSavedSettings) {
+    addLine(lineNamed("Line 1"));
+    addLine(lineNamed("Line 2"));
+    open([](dlgSetup& d) {
+        retype(d.txtLen, QStringLiteral("45"));
+        retype(d.txtRTA, QStringLiteral("4"));
+        retype(d.txtTollSaver, QStringLiteral("2"));
+        retype(d.txtSecret, QStringLiteral("77"));
+        d.cmbDevice->setCurrentIndex(1);
+        d.OKButton->click();
+    });
+    switchOn();
+    frmMain& m = machine();
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
+    EXPECT_EQ(m.m_len, 45);
+    EXPECT_EQ(m.intNumRings, 4);
+    EXPECT_EQ(m.intTollSaver, 2);
+    ASSERT_TRUE(m.intSecret.has_value());
+    EXPECT_TRUE(m.intSecret->matches(77));
+    EXPECT_EQ(m.intAddress, 2);
+}
+
 }  // namespace
 }  // namespace kestrin::test
