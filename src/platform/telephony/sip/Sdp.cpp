@@ -2,6 +2,9 @@
 
 #include <strings.h>
 
+#include <string>
+#include <string_view>
+
 namespace platform::telephony::sip {
 
 SdpNegotiation::SdpNegotiation(const struct sa& localAddress) {
@@ -25,7 +28,25 @@ SdpNegotiation::~SdpNegotiation() {
 
 int SdpNegotiation::decode(struct mbuf* body, bool offer) {
     if (!session_ || !media_) return ENOMEM;
-    return sdp_decode(session_, body, offer);
+    // libre refuses a whole description over one rtpmap without a clock rate, which some
+    // old clients send for media we would not use anyway: leave such lines out.
+    const std::string_view text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
+    std::string kept;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t end = text.find('\n', pos);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const std::string_view line = text.substr(pos, end - pos);
+        if (!(line.starts_with("a=rtpmap:") && line.find('/') == std::string_view::npos))
+            kept += line;
+        pos = end;
+    }
+    struct mbuf* mb = mbuf_alloc(kept.size() + 1);
+    if (!mb) return ENOMEM;
+    mbuf_write_mem(mb, reinterpret_cast<const uint8_t*>(kept.data()), kept.size());
+    mb->pos = 0;
+    const int err = sdp_decode(session_, mb, offer);
+    mem_deref(mb);
+    return err;
 }
 
 std::optional<uint8_t> SdpNegotiation::codec() const {
