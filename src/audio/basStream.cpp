@@ -236,6 +236,8 @@ void basStream::CopyBuffer(int16_t intNotify) {
         QByteArray bytChunk(half, Qt::Uninitialized);
         dsCaptureBuffer->ReadBuffer(offset, half, bytChunk.data(), 0);
         appendChunk(bytChunk);
+        // On the disk, not only in the page cache: a power loss then costs at most this second.
+        ::fdatasync(intFileTmp.handle());
     } catch (const Error&) {
         // That second is missing from the message; the recording goes on.
     }
@@ -378,6 +380,14 @@ QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringL
     for (const QString& name :
          dir.entryList({QStringLiteral("unsaved-*.inf")}, QDir::Files, QDir::Name))
         stems << name.chopped(infoSuffix.size());
+
+    // A save cut off before its rename; its samples are still in the raw file.
+    for (const QString& folder : {programFolder_, messagesFolder}) {
+        QDir d(folder);
+        for (const QString& part :
+             d.entryList({QStringLiteral(".kestrin-*.part")}, QDir::Files | QDir::Hidden))
+            d.remove(part);
+    }
 
     QStringList written;
     for (const QString& stem : stems) {

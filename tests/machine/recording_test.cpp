@@ -357,10 +357,14 @@ TEST_F(Recording, MessageCutOffByACrashIsSavedAtTheNextStartUnderItsLatestCaller
         // Gone without a stop: what is on disk now is what a crash leaves.
     }
     ASSERT_TRUE(rawLeft());
+    QFile cutOffSave(messagesDir() + QStringLiteral("/.kestrin-Ab12Cd.part"));
+    ASSERT_TRUE(cutOffSave.open(QIODevice::WriteOnly));
+    cutOffSave.close();
 
     frmMain restarted(frmMain::Services{telephony, sound});
-    EXPECT_EQ(messages(), QStringList{MessageFileName(QStringLiteral("t"), QStringLiteral("Smith"),
-                                                      QStringLiteral("555"))});
+    EXPECT_EQ(everythingIn(messagesDir()),
+              QStringList{MessageFileName(QStringLiteral("t"), QStringLiteral("Smith"),
+                                          QStringLiteral("555"))});
     EXPECT_EQ(
         fileBytes(messagePath(QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"))),
         waveHeader(8, 48000) + pcm(said, 48000, 8));
