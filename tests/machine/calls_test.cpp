@@ -116,6 +116,15 @@ TEST_F(Calls, SecondCallIsRejectedShowingItsCallerIdAndTheFirstCallGoesOn) {
     EXPECT_TRUE(greetingPlays());
     advance(1100);
     EXPECT_EQ(first->generatedDigits(), QStringLiteral("*"));
+
+    // Nor does a rejected call's disconnect stop the first call's recording.
+    ASSERT_TRUE(m().stream.dsCapture);
+    auto third = line->offerCall();
+    settle();
+    EXPECT_EQ(third->disconnectCode(), DC_REJECTED);
+    EXPECT_TRUE(m().stream.dsCapture);
+    EXPECT_TRUE(line->waveInDevice()->capturing());
+    EXPECT_EQ(m().objCall, std::static_pointer_cast<platform::telephony::ITCallInfo>(first));
 }
 
 TEST_F(Calls, GreetingEndBeepsWithStarAndSwitchesDetectionOff) {
@@ -136,7 +145,7 @@ TEST_F(Calls, GreetingEndBeepsWithStarAndSwitchesDetectionOff) {
     EXPECT_EQ(call->heard().size(), tone(1.0).size());
 }
 
-// Passes once recording (RecordFile) exists: the "*" hands over to a capture from the line.
+// The "*" hands over to a capture from the line.
 TEST_F(Calls, GreetingEndStartsRecordingFromTheLine) {
     switchOn();
     auto call = answeredCall();

@@ -34,6 +34,8 @@ class Playback : public MachineFixture {
 
     void expectPlaying(const QString& e) {
         EXPECT_TRUE(m().blnPlaying);
+        ASSERT_TRUE(m().colMessages);
+        ASSERT_TRUE(m().intMsgIndex >= 0 && m().intMsgIndex < m().colMessages->size());
         EXPECT_EQ(entry(m().intMsgIndex), e);
         EXPECT_EQ(m().lblName->text(), nameOf(e));
         EXPECT_EQ(m().cmdPlay->text(), QStringLiteral("&Next"));
