@@ -60,9 +60,9 @@ SRC_STATE* newConverter(int channels) {
     return state;
 }
 
-// Pulls the source in blocks, narrows it to the smaller of the two channel counts, converts the
-// rate at that width and widens to the target only at the end, so no more channels than needed
-// pass through the converter.
+// Pulls the source in pieces of at most a block, narrows it to the smaller of the two channel
+// counts, converts the rate at that width and widens to the target only at the end, so no more
+// channels than needed pass through the converter.
 class SourceConverter : public PlaybackSource {
   public:
     SourceConverter(std::shared_ptr<PlaybackSource> source, int rate, int channels)
@@ -89,8 +89,8 @@ class SourceConverter : public PlaybackSource {
     size_t read(int16_t* out, size_t frames) override {
         size_t done = 0;
         while (done < frames && !finished_) {
-            if (pending_ == 0 && !sourceEnded_) refill();
             const size_t want = std::min(frames - done, kBlock);
+            if (pending_ == 0 && !sourceEnded_) refill(want);
             size_t made = 0;
             if (state_) {
                 SRC_DATA d{};
@@ -126,9 +126,13 @@ class SourceConverter : public PlaybackSource {
     }
 
   private:
-    void refill() {
-        const size_t got = source_->read(raw_.data(), kBlock);
-        if (got < kBlock) sourceEnded_ = true;
+    // Takes from the source only about what the wanted output needs, so that the source's own
+    // position (and its end) stays close to what the device has actually been given.
+    void refill(size_t wantOut) {
+        const auto need = static_cast<size_t>(std::ceil(static_cast<double>(wantOut) / ratio_)) + 1;
+        const size_t ask = std::clamp<size_t>(need, 1, kBlock);
+        const size_t got = source_->read(raw_.data(), ask);
+        if (got < ask) sourceEnded_ = true;
         mapChannels(raw_.data(), inChannels_, in_.data(), midChannels_, got, toFloat);
         pending_ = got;
         offset_ = 0;

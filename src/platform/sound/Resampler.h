@@ -17,9 +17,10 @@ struct SRC_STATE_tag;
 // two multi-channel layouts the channels are taken in order, wrapping around.
 namespace platform::sound {
 
-// A source that yields `rate` Hz and `channels` channels from any source. The result reads its
-// source ahead by at most one block and, once the source has ended, flushes the converter's tail
-// so that the converted sound lasts as long as the original. Returns `source` itself when it
+// A source that yields `rate` Hz and `channels` channels from any source. The result takes from
+// its source only about as much as each read needs (the converter's filter holds a few dozen
+// frames) and, once the source has ended, flushes the converter's tail so that the converted sound
+// lasts as long as the original. Returns `source` itself when it
 // already has that format. Throws platform::Error for a rate or channel count below 1.
 std::shared_ptr<PlaybackSource> convertSource(std::shared_ptr<PlaybackSource> source, int rate,
                                               int channels);

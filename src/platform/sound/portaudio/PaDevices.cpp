@@ -14,6 +14,10 @@ namespace platform::sound {
 
 namespace {
 
+// Silence before and after a sound beyond the device's reported latency (see PaPlayback).
+constexpr double kTailSeconds = 0.2;
+constexpr double kLeadSeconds = 0.02;
+
 struct Format {
     int rate;
     int channels;
@@ -57,7 +61,11 @@ Format openFirst(PaStream** stream, PaDeviceIndex index, bool input, const QStri
         const PaError err =
             Pa_OpenStream(stream, input ? &p : nullptr, input ? nullptr : &p, f.rate,
                           paFramesPerBufferUnspecified, paNoFlag, callback, user);
-        if (err == paNoError) return f;
+        if (err == paNoError) {
+            qCDebug(lcSound, "%s \"%s\" opened at %d Hz, %d channel(s)",
+                    input ? "Recording" : "Playing", qUtf8Printable(name), f.rate, f.channels);
+            return f;
+        }
         if (first) reason = paErrorText(err);
         first = false;
     }
@@ -92,6 +100,15 @@ class PaPlayback final : public PaPlaybackStream {
                             shared_.get());
         shared_->source = convertSource(std::move(source), format_.rate, format_.channels);
         shared_->channels = static_cast<size_t>(format_.channels);
+        // Completing a stream lets PortAudio stop the device, and some hosts (ALSA's PulseAudio
+        // plug-in among them) drop what they still hold then: the sound's end would be cut. So
+        // the end is followed by silence for longer than the device holds.
+        // Likewise at the start: the plug-in may drop its first buffer when the server starts
+        // late, so a buffer's worth of silence goes first.
+        const PaStreamInfo* info = Pa_GetStreamInfo(shared_->stream);
+        const double latency = info ? info->outputLatency : 0.0;
+        shared_->tail = static_cast<size_t>((latency + kTailSeconds) * format_.rate);
+        shared_->lead = static_cast<size_t>((latency + kLeadSeconds) * format_.rate);
         Pa_SetStreamFinishedCallback(shared_->stream, &Shared::finished);
         const PaError err = Pa_StartStream(shared_->stream);
         if (err != paNoError)
@@ -109,8 +126,12 @@ class PaPlayback final : public PaPlaybackStream {
     struct Shared {
         ~Shared() { close(); }
 
+        // A sound whose last frame has already gone to the device is let play out (at most the
+        // device's latency and the tail of silence), so dropping the buffer right at its end does
+        // not cut the end off; anything else stops at once.
         void close() {
             closing.store(true);
+            if (stream && ended.load() && Pa_IsStreamStopped(stream) == 0) Pa_StopStream(stream);
             closeStream(stream);
         }
 
@@ -124,10 +145,18 @@ class PaPlayback final : public PaPlaybackStream {
                     s.firstDelay.store(time->outputBufferDacTime - time->currentTime);
             }
             auto* out = static_cast<int16_t*>(output);
-            const size_t got = s.source->read(out, frames);
+            const size_t lead = std::min<size_t>(frames, s.lead);
+            std::memset(out, 0, lead * s.channels * sizeof(int16_t));
+            s.lead -= lead;
+            out += lead * s.channels;
+            frames -= lead;
+            const size_t got = s.ended.load() ? 0 : s.source->read(out, frames);
             if (got >= frames) return paContinue;
             std::memset(out + got * s.channels, 0, (frames - got) * s.channels * sizeof(int16_t));
-            return paComplete;
+            s.ended.store(true);
+            const size_t silence = std::min<size_t>(frames - got, s.tail);
+            s.tail -= silence;
+            return s.tail > 0 ? paContinue : paComplete;
         }
 
         // Runs on the device thread once the last buffer has played (or the stream failed).
@@ -151,8 +180,11 @@ class PaPlayback final : public PaPlaybackStream {
         PaStream* stream = nullptr;
         std::shared_ptr<PlaybackSource> source;
         size_t channels = 1;
+        size_t lead = 0;  // frames of silence still to play before the sound; device thread only
+        size_t tail = 0;  // frames of silence still to play after the end; device thread only
         bool called = false;  // device thread only
         std::atomic<bool> closing{false};
+        std::atomic<bool> ended{false};
         std::atomic<double> firstDelay{-1.0};
     };
 

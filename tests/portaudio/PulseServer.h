@@ -1,0 +1,213 @@
+#pragma once
+
+// A private PulseAudio server with one null sink, for tests and benchmarks that need a real
+// sound server: its own runtime folder and socket, so it neither meets nor disturbs the user's
+// server, and PortAudio reaches it through ALSA's "pulse" device because PULSE_SERVER points at
+// it. Runs as root too (in per-user mode, which PulseAudio only warns about).
+
+#include <QByteArray>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Signal.h"
+
+namespace kestrin::test {
+
+class PulseServer {
+  public:
+    static constexpr const char* kSink = "kestrin_null";
+
+    // Whether a PulseAudio server can be run at all; when not, tests skip with this reason.
+    static std::optional<QString> missing() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
+            return QStringLiteral("no pulseaudio binary is installed");
+        return std::nullopt;
+    }
+
+    // Starts the server and waits until it answers; on failure error() says why.
+    PulseServer() {
+        if (!dir_.isValid()) {
+            error_ = QStringLiteral("no temporary folder");
+            return;
+        }
+        socket_ = dir_.filePath(QStringLiteral("native"));
+        auto env = QProcessEnvironment::systemEnvironment();
+        for (const char* var : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            env.insert(QString::fromLatin1(var), dir_.path());
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_.path());
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        server_.setProcessEnvironment(env);
+        server_.setProcessChannelMode(QProcess::MergedChannels);
+        server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
+        server_.start(
+            QStringLiteral("pulseaudio"),
+            {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+             QStringLiteral("--use-pid-file=no"), QStringLiteral("--system=no"),
+             QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--disable-shm=yes"),
+             QStringLiteral("--realtime=no"), QStringLiteral("--high-priority=no"),
+             QStringLiteral("--log-target=stderr"),
+             QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
+                 socket_,
+             QStringLiteral("--load=module-null-sink rate=48000 sink_name=") +
+                 QString::fromLatin1(kSink)});
+        if (!server_.waitForStarted(5000)) {
+            error_ = QStringLiteral("pulseaudio did not start: ") + server_.errorString();
+            return;
+        }
+        const bool up = waitFor(
+            [this] {
+                return server_.state() != QProcess::Running || pactl({QStringLiteral("info")});
+            },
+            std::chrono::seconds(15));
+        if (!up || server_.state() != QProcess::Running) {
+            error_ = QStringLiteral("pulseaudio did not come up: ") + log();
+            stop();
+        }
+    }
+    ~PulseServer() { stop(); }
+    PulseServer(const PulseServer&) = delete;
+    PulseServer& operator=(const PulseServer&) = delete;
+
+    bool running() const { return error_.isEmpty() && server_.state() == QProcess::Running; }
+    const QString& error() const { return error_; }
+    QString address() const { return QStringLiteral("unix:") + socket_; }
+    QString monitor() const { return QString::fromLatin1(kSink) + QStringLiteral(".monitor"); }
+    QString log() const {
+        QFile f(dir_.filePath(QStringLiteral("server.log")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
+    }
+
+    // Runs pactl against this server; returns whether it succeeded, its output in `out`.
+    bool pactl(const QStringList& args, QString* out = nullptr) const {
+        QProcess p;
+        p.start(QStringLiteral("pactl"),
+                QStringList{QStringLiteral("--server=") + address()} + args);
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(1000);
+            return false;
+        }
+        if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    // How many playback streams the sink has now, or -1 when the server does not say.
+    int sinkInputs() const {
+        QString out;
+        if (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
+                   &out))
+            return -1;
+        return static_cast<int>(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+    }
+
+    void stop() {
+        if (server_.state() == QProcess::NotRunning) return;
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) {
+            server_.kill();
+            server_.waitForFinished(5000);
+        }
+    }
+
+    QString folder() const { return dir_.path(); }
+
+  private:
+    QTemporaryDir dir_;
+    QString socket_;
+    QProcess server_;
+    QString error_;
+};
+
+// Points this process's PulseAudio clients (the ALSA "pulse" device) somewhere while it lives.
+class PulseServerVariable {
+  public:
+    explicit PulseServerVariable(const QString& address) {
+        if (const char* old = std::getenv("PULSE_SERVER")) old_ = QByteArray(old);
+        qputenv("PULSE_SERVER", address.toLocal8Bit());
+    }
+    ~PulseServerVariable() {
+        if (old_)
+            qputenv("PULSE_SERVER", *old_);
+        else
+            qunsetenv("PULSE_SERVER");
+    }
+    PulseServerVariable(const PulseServerVariable&) = delete;
+    PulseServerVariable& operator=(const PulseServerVariable&) = delete;
+
+  private:
+    std::optional<QByteArray> old_;
+};
+
+// Records the sink's monitor with parec at 48 kHz mono, independently of the code under test.
+class MonitorRecorder {
+  public:
+    static constexpr int kRate = 48000;
+
+    explicit MonitorRecorder(const PulseServer& server)
+        : file_(server.folder() + QStringLiteral("/monitor.raw")) {
+        QFile::remove(file_);
+        parec_.setStandardOutputFile(file_);
+        parec_.start(QStringLiteral("parec"),
+                     {QStringLiteral("--server=") + server.address(),
+                      QStringLiteral("--device=") + server.monitor(), QStringLiteral("--raw"),
+                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
+                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+        started_ = parec_.waitForStarted(5000) &&
+                   waitFor([this] { return QFileInfo(file_).size() >= 2 * kRate / 20; },
+                           std::chrono::seconds(5));
+    }
+    ~MonitorRecorder() {
+        parec_.kill();
+        parec_.waitForFinished(5000);
+    }
+    MonitorRecorder(const MonitorRecorder&) = delete;
+    MonitorRecorder& operator=(const MonitorRecorder&) = delete;
+
+    // Whether parec runs and already delivers (silence, until something plays).
+    bool started() const { return started_; }
+
+    std::vector<int16_t> samples() const {
+        QFile f(file_);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        const QByteArray bytes = f.readAll();
+        std::vector<int16_t> out(static_cast<size_t>(bytes.size()) / 2);
+        std::memcpy(out.data(), bytes.constData(), out.size() * 2);
+        return out;
+    }
+
+    // Waits until the monitor has heard a sound louder than `threshold` that has been followed
+    // by `quiet` of silence, and returns everything recorded.
+    std::vector<int16_t> untilSoundEnds(int threshold, std::chrono::milliseconds quiet,
+                                        std::chrono::milliseconds timeout) const {
+        std::vector<int16_t> s;
+        const auto quietSamples = static_cast<size_t>(quiet.count() * kRate / 1000);
+        waitFor(
+            [&] {
+                s = samples();
+                const Span span = loudSpan(s, threshold);
+                return span.length() > 0 && s.size() >= span.end + quietSamples;
+            },
+            timeout);
+        return s;
+    }
+
+  private:
+    QString file_;
+    QProcess parec_;
+    bool started_ = false;
+};
+
+}  // namespace kestrin::test

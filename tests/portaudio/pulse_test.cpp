@@ -1,0 +1,298 @@
+// The PortAudio backend against a real sound server: a private PulseAudio with a null sink,
+// reached through ALSA's "pulse" device. What the backend plays is checked on the sink's monitor
+// with parec, independently of the code under test. These tests play real sound in real time, so
+// each sound is short and every wait is on a condition with a timeout.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "PulseServer.h"
+#include "Signal.h"
+#include "platform/Error.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/SoundService.h"
+#include "platform/sound/portaudio/PortAudioBackend.h"
+
+using namespace kestrin::test;
+using namespace platform::sound;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kHz = 1000;
+constexpr double kAmplitude = 10000;
+constexpr int kLoud = 3000;  // a threshold well above silence and well below the tone
+
+void processEvents() {
+    QCoreApplication::processEvents();
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+// The measurements on a sound heard on the monitor: how long it lasted, its pitch and level.
+struct Heard {
+    double seconds = 0;
+    double hz = 0;
+    double rms = 0;
+};
+
+Heard measure(const std::vector<int16_t>& monitor) {
+    const Span span = loudSpan(monitor, kLoud);
+    Heard h;
+    h.seconds = double(span.length()) / MonitorRecorder::kRate;
+    if (span.length() > 0) {
+        const int16_t* s = monitor.data() + span.begin;
+        h.hz = frequency(s, span.length(), MonitorRecorder::kRate);
+        h.rms = rms(s + span.length() / 10, span.length() * 8 / 10);
+    }
+    return h;
+}
+
+class PulseAudioDevices : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (PulseServer::missing()) return;
+        server_ = new PulseServer;
+        if (server_->running()) variable_ = new PulseServerVariable(server_->address());
+    }
+    static void TearDownTestSuite() {
+        delete variable_;
+        variable_ = nullptr;
+        delete server_;
+        server_ = nullptr;
+    }
+
+    void SetUp() override {
+        if (auto why = PulseServer::missing()) GTEST_SKIP() << why->toStdString();
+        // A sound server that is installed but does not run is a broken test machine, not a
+        // reason to pass quietly.
+        ASSERT_TRUE(server_ && server_->running())
+            << "The PulseAudio server for the sound tests did not start: "
+            << (server_ ? server_->error().toStdString() : std::string());
+        backend_ = makePortAudioBackend();
+    }
+
+    template <class Device>
+    static std::shared_ptr<Device> byName(const std::vector<std::shared_ptr<Device>>& devices,
+                                          const QString& name) {
+        for (const auto& d : devices)
+            if (d->info().name == name) return d;
+        return nullptr;
+    }
+    std::shared_ptr<OutputDevice> pulseOutput() {
+        return byName(backend_->outputs(), QStringLiteral("pulse"));
+    }
+    std::shared_ptr<InputDevice> pulseInput() {
+        return byName(backend_->inputs(), QStringLiteral("pulse"));
+    }
+
+    static PulseServer* server_;
+    static PulseServerVariable* variable_;
+    std::shared_ptr<Backend> backend_;
+};
+
+PulseServer* PulseAudioDevices::server_ = nullptr;
+PulseServerVariable* PulseAudioDevices::variable_ = nullptr;
+
+TEST_F(PulseAudioDevices, ListsDevicesWithIdentifiersThatSurviveARestart) {
+    const QRegularExpression guid(
+        QStringLiteral("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}$"));
+    auto out = pulseOutput();
+    auto in = pulseInput();
+    ASSERT_TRUE(out && in) << "no \"pulse\" device: is libasound2-plugins installed?";
+    EXPECT_TRUE(guid.match(out->info().guid).hasMatch()) << out->info().guid.toStdString();
+    EXPECT_NE(out->info().guid, in->info().guid) << "playback and capture must differ";
+
+    const auto defaultOut = backend_->defaultOutput();
+    ASSERT_TRUE(defaultOut);
+    bool listed = false;
+    for (const auto& d : backend_->outputs()) listed |= d->info().guid == defaultOut->info().guid;
+    EXPECT_TRUE(listed) << "the \"\" device is not one of the listed ones";
+
+    std::vector<QString> first;
+    for (const auto& d : backend_->outputs()) first.push_back(d->info().guid);
+    for (const auto& d : backend_->inputs()) first.push_back(d->info().guid);
+    out.reset();
+    in.reset();
+    backend_.reset();  // ends PortAudio, as ending the program does
+
+    backend_ = makePortAudioBackend();
+    std::vector<QString> second;
+    for (const auto& d : backend_->outputs()) second.push_back(d->info().guid);
+    for (const auto& d : backend_->inputs()) second.push_back(d->info().guid);
+    EXPECT_EQ(first, second);
+}
+
+TEST_F(PulseAudioDevices, ToneIsHeardOnTheSinkWithItsPitchLevelAndLength) {
+    auto out = pulseOutput();
+    ASSERT_TRUE(out);
+    MonitorRecorder recorder(*server_);
+    ASSERT_TRUE(recorder.started()) << "parec does not record the monitor";
+
+    // The machine's own recording format: 8000 Hz mono, converted up to the device's rate.
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.6, kAmplitude), 8000, 1);
+    auto stream = out->start(source);
+    const Heard heard = measure(recorder.untilSoundEnds(kLoud, 200ms, 10s));
+    EXPECT_TRUE(source->ended());
+    EXPECT_NEAR(heard.seconds, 0.6, 0.02);
+    EXPECT_NEAR(heard.hz, kHz, 2);
+    EXPECT_NEAR(heard.rms, kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
+}
+
+TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
+    auto out = pulseOutput();
+    ASSERT_TRUE(out);
+    EXPECT_EQ(server_->sinkInputs(), 0);
+
+    auto ending =
+        out->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.2, kAmplitude), 8000, 1));
+    EXPECT_EQ(server_->sinkInputs(), 1);
+    // Its end closes the device stream although the Stream object is still held.
+    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 5s, processEvents))
+        << "the finished stream stays open";
+
+    // Destroying a playing stream stops it at once.
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 10, kAmplitude), 8000, 1);
+    auto playing = out->start(source);
+    ASSERT_TRUE(waitFor([&] { return source->reads() > 0; }, 5s));
+    const auto before = Clock::now();
+    playing.reset();
+    EXPECT_LT(seconds(Clock::now() - before), 0.5);
+    EXPECT_FALSE(source->ended());
+    EXPECT_EQ(server_->sinkInputs(), 0);
+}
+
+struct WavCase {
+    const char* name;
+    int rate;
+    int channels;
+    int format;
+};
+
+class PulseAudioWav : public PulseAudioDevices, public testing::WithParamInterface<WavCase> {};
+
+TEST_P(PulseAudioWav, FilePlaysToItsEndInItsOwnTime) {
+    const WavCase c = GetParam();
+    constexpr double kLength = 0.8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.wav"));
+    {
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = c.format;
+        SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        const auto samples = tone(kHz, c.rate, c.channels, kLength, kAmplitude);
+        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()) / c.channels);
+        sf_close(f);
+    }
+    auto out = pulseOutput();
+    ASSERT_TRUE(out);
+
+    // The way the machine plays a message: by the device's identifier, from the file.
+    SoundService service;
+    service.addBackend(backend_);
+    DirectX8 dx(service);
+    auto ds = dx.DirectSoundCreate(out->info().guid);
+    DSBUFFERDESC desc;
+    desc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+    auto buffer = ds->CreateSoundBufferFromFile(path, desc);
+
+    MonitorRecorder recorder(*server_);
+    ASSERT_TRUE(recorder.started());
+    const auto start = Clock::now();
+    buffer->Play(DSBPLAY_DEFAULT);
+    EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
+    ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
+    // The status ends when the last frame has gone to the device, which still holds its
+    // latency's worth.
+    EXPECT_NEAR(seconds(Clock::now() - start), kLength, 0.25);
+
+    const Heard heard = measure(recorder.untilSoundEnds(kLoud, 200ms, 10s));
+    EXPECT_NEAR(heard.seconds, kLength, 0.02) << "not played to its end";
+    EXPECT_NEAR(heard.hz, kHz, 2);
+    // mu-law keeps about 2 % of the level, well inside this.
+    EXPECT_NEAR(heard.rms, kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PulseAudioWav,
+    testing::Values(WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                    WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PulseAudioDevices, CaptureDeliversEightKilohertzMonoFromTheDevice) {
+    auto out = pulseOutput();
+    auto in = pulseInput();  // records the server's default source: the sink's monitor
+    ASSERT_TRUE(out && in);
+    EXPECT_TRUE(in->supportsBits(8) && in->supportsBits(16));
+
+    auto sink = std::make_shared<CollectingSink>();
+    auto capture = in->start(sink);
+    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
+    auto playing =
+        out->start(std::make_shared<VectorSource>(tone(kHz, 48000, 2, 0.7, kAmplitude), 48000, 2));
+
+    // The rate, from the wall clock over at least a second of capture.
+    const size_t from = sink->size();
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Span span = loudSpan(sink->samples(), kLoud);
+            return span.length() > 0 && sink->size() > span.end + 1600 && Clock::now() - t0 > 1s;
+        },
+        10s));
+    const double rate = double(sink->size() - from) / seconds(Clock::now() - t0);
+    capture.reset();
+    EXPECT_NEAR(rate, 8000, 800);
+
+    const auto samples = sink->samples();
+    const Span span = loudSpan(samples, kLoud);
+    EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
+    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
+}
+
+TEST_F(PulseAudioDevices, DeviceWhoseServerHasGoneFailsWithADescription) {
+    PulseServer gone;
+    ASSERT_TRUE(gone.running()) << gone.error().toStdString();
+    std::shared_ptr<Backend> backend;
+    std::shared_ptr<OutputDevice> out;
+    std::shared_ptr<InputDevice> in;
+    {
+        PulseServerVariable there(gone.address());
+        backend = makePortAudioBackend();
+        out = byName(backend->outputs(), QStringLiteral("pulse"));
+        in = byName(backend->inputs(), QStringLiteral("pulse"));
+        ASSERT_TRUE(out && in);
+        gone.stop();
+
+        const auto before = Clock::now();
+        try {
+            out->start(
+                std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.2, kAmplitude), 8000, 1));
+            ADD_FAILURE() << "played without a server";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("\"pulse\" cannot play")))
+                << e.description().toStdString();
+        }
+        try {
+            in->start(std::make_shared<CollectingSink>());
+            ADD_FAILURE() << "recorded without a server";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("\"pulse\" cannot record")))
+                << e.description().toStdString();
+        }
+        EXPECT_LT(seconds(Clock::now() - before), 5.0);
+    }
+}
+
+}  // namespace
