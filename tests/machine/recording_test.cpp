@@ -185,6 +185,29 @@ TEST_F(Recording, SecondsThatFindTheDiskFullAreMissingAndTheRestStaysInStep) {
               waveHeader(16, 64000) + pcm(said, 16000, 16) + pcm(said, 16000, 16, 32000));
 }
 
+TEST_F(Recording, FailedStartLeavesNothingBehindAndHangsUp) {
+    callerOnLine(speech(1));
+    const QString lineDevice = m().strWaveIn;
+    struct Case {
+        const char* what;
+        QString device;
+        QString failure;
+    } cases[] = {{"device busy", lineDevice, QStringLiteral("The device is busy.")},
+                 {"no such device", QStringLiteral("{00000000-0000-0000-0000-000000000000}"), {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->waveInDevice()->setFailure(c.failure);
+        m().strWaveIn = c.device;
+        m().blnAnswer = true;  // cleared by the hang-up
+        m().RecordFile();
+        advance(1000);
+        EXPECT_FALSE(m().stream.dsCapture);
+        EXPECT_FALSE(m().blnAnswer);
+        EXPECT_EQ(everythingIn(home()), QStringList{QStringLiteral("Messages")});
+        EXPECT_TRUE(boxes.isEmpty());
+    }
+}
+
 TEST_F(Recording, BlankCallerInformationWritesNothingAndReleasesNothing) {
     callerOnLine(speech(2));
     for (const QString& time : {QString(), QStringLiteral("   ")}) {
