@@ -1,5 +1,6 @@
 #include <QFont>
 
+#include "app/Fonts.h"
 #include "app/Icon.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
@@ -15,14 +16,6 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
     return l;
 }
 
-// A named font, or the closest the system has of its kind.
-QFont fontOrSubstitute(const QStringList& families, QFont::StyleHint hint, int points, bool bold) {
-    QFont f(families.first(), points, bold ? QFont::Bold : QFont::Normal);
-    f.setFamilies(families);
-    f.setStyleHint(hint);
-    return f;
-}
-
 }  // namespace
 
 void frmMain::buildLayout() {
@@ -32,11 +25,7 @@ void frmMain::buildLayout() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(this, 4455), twipsToPixels(this, 2430));
-    // The layout's sizes are made for a small 8-point sans-serif face.
-    setFont(fontOrSubstitute(
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
-         QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans")},
-        QFont::SansSerif, 8, false));
+    setFont(designFont());
 
     auto button = [this](const char* name, const QString& text, int l, int t, int w, int h) {
         auto* b = new QPushButton(text, this);

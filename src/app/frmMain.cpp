@@ -39,7 +39,9 @@ int16_t loadNumber(const QString& key, const QString& def) {
 }
 }  // namespace
 
-void DoEvents() { QCoreApplication::processEvents(); }
+void DoEvents() {
+    QCoreApplication::processEvents();
+}
 
 frmMain::frmMain(Services s, QWidget* parent)
     : QWidget(parent), stream(s.sound, platform::desktop::programFolder()), services(s) {
@@ -106,9 +108,13 @@ void frmMain::cmdOn_Click() {
             collection = gobjTapi->Addresses();
         } catch (const SettingError& e) {
             setMousePointer(vbDefault);
-            MsgBox(QStringLiteral("The setting %1 holds \"%2\", which is not a whole number from "
+            // The remote code is never shown, not even a broken one.
+            const QString stored = e.key == QLatin1String("Secret")
+                                       ? QStringLiteral("a value")
+                                       : QStringLiteral("\"%1\"").arg(e.text);
+            MsgBox(QStringLiteral("The setting %1 holds %2, which is not a whole number from "
                                   "-32768 to 32767.\rChoose Setup to correct it.")
-                       .arg(e.key, e.text),
+                       .arg(e.key, stored),
                    this);
             return;
         } catch (const platform::Error& e) {
@@ -171,8 +177,8 @@ void frmMain::RegisterForCalls() {
         lngRegister = 0;
     }
     try {
-        lngRegister = gobjTapi->RegisterCallNotifications(objAddress, false, true,
-                                                          TAPIMEDIATYPE_AUDIO, 1);
+        lngRegister =
+            gobjTapi->RegisterCallNotifications(objAddress, false, true, TAPIMEDIATYPE_AUDIO, 1);
     } catch (const platform::Error&) {
         lngRegister = 0;
     }

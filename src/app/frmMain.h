@@ -128,6 +128,8 @@ public:
     void AnswerCall();
     void HangUp();
     void ClearCallerInfo();
+    // The greeting played to a caller has ended (or could not start): beep, then record.
+    void GreetingEnded();
 
     // --- Sound (audio/). ---------------------------------------------------------------------------
     void PlayFile(const QString& strFile);

@@ -27,6 +27,10 @@ void frmMain::tmrUpdate_Timer() {
         greetDialog->Stop();
         return;
     }
+    GreetingEnded();
+}
+
+void frmMain::GreetingEnded() {
     dsSound.reset();
     dsBuffer.reset();
     tmrUpdate->setEnabled(false);
@@ -59,6 +63,12 @@ void frmMain::AM_Start() {
     // The caller hung up while we yielded: there is nobody to greet.
     if (hadCall && !objCall) return;
     PlayFile(strGreetFile);
+    // No greeting could be started (none recorded yet, or a broken file): the caller still
+    // gets the beep and can leave a message, instead of waiting in silence.
+    if (!dsBuffer && objCall) {
+        GreetingEnded();
+        return;
+    }
     tmrUpdate->setEnabled(true);
 }
 

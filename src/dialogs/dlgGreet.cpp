@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QWindow>
 
+#include "app/Fonts.h"
 #include "app/Icon.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
@@ -21,6 +22,7 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
     setObjectName(QStringLiteral("dlgGreet"));
     setWindowTitle(QStringLiteral("Record Greeting"));
     setWindowIcon(kestrinIcon());
+    setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(this, 2655), twipsToPixels(this, 630));

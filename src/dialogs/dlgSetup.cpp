@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/Conversions.h"
+#include "app/Fonts.h"
 #include "app/Icon.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
@@ -76,6 +77,7 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setObjectName(QStringLiteral("dlgSetup"));
     setWindowTitle(QStringLiteral("Setup"));
     setWindowIcon(kestrinIcon());
+    setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(this, 3855), twipsToPixels(this, 2145));

@@ -313,6 +313,22 @@ TEST_F(Calls, PlayFileFailureUnattendedGoesIntoTheCaptionAtThePcIntoABox) {
         << boxes[0].toStdString();
 }
 
+TEST_F(Calls, CallerStillLeavesAMessageWhenNoGreetingCanPlay) {
+    QFile::remove(greetFile());
+    switchOn();
+    auto call = answeredCall(CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+    EXPECT_TRUE(m().windowTitle().startsWith(QStringLiteral("PlayFIle Failed: ")));
+    EXPECT_EQ(call->generatedDigits(), QStringLiteral("*"));
+    EXPECT_TRUE(m().stream.dsCapture) << "recording starts at once";
+    call->speak(tone(2.0));
+    advance(2000);
+    call->hangUp();
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].endsWith(QStringLiteral(",Smith,555.wav")));
+    EXPECT_FALSE(QFile::exists(greetFile()));
+}
+
 class RemoteAccess : public Calls {
   protected:
     // Keys the digits one by one during the greeting; returns the traces shown after each.
@@ -379,10 +395,10 @@ TEST_F(RemoteAccess, AfterAccessOtherDigitsOnlyChangeTheTrace) {
 TEST_F(RemoteAccess, MatchWithoutAGreetingBufferGoesStraightToPlayback) {
     setSetting(QStringLiteral("Secret"), QStringLiteral("5"));
     storeMessage();
-    QFile::remove(greetFile());
     switchOn();
     auto call = answeredCall();
-    ASSERT_FALSE(m().dsBuffer) << "the greeting failed to play";
+    // A digit that arrives once the greeting's buffer is gone.
+    m().dsBuffer.reset();
     keyDuringGreeting(call, QStringLiteral("5"));
     EXPECT_TRUE(m().blnPlaying);
     EXPECT_TRUE(line->waveOutDevice()->playing()) << "the message plays to the caller";

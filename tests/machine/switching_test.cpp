@@ -107,6 +107,16 @@ TEST_F(Switching, ASettingThatIsNoNumberStopsTheSwitchOnWithANamedMessage) {
     }
 }
 
+TEST_F(Switching, ABrokenRemoteCodeIsNamedButNeverShown) {
+    useLine();
+    setSetting(QStringLiteral("Secret"), QStringLiteral("12a4"));
+    switchOn();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Secret")));
+    EXPECT_FALSE(boxes[0].contains(QStringLiteral("12a4")));
+    EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On"));
+}
+
 TEST_F(Switching, FailingTelephonyObjectShowsItsDescriptionAndStaysOff) {
     useLine();
     telephony.setCreateFailure(QStringLiteral("No telephony service."));
