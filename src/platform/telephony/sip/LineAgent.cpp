@@ -106,11 +106,11 @@ void LineAgent::start() {
                         .arg(c.name, c.listenHost)
                         .arg(c.listenPort)
                         .arg(QString::fromLocal8Bit(strerror(err))));
-    if (c.registers()) startRegistration();
 }
 
 void LineAgent::startRegistration() {
     const LineConfig& c = line_->config();
+    if (!c.registers() || reg_) return;
     line_->registrationStarted();
     const std::string registrar = text(c.registrar);
     const std::string aor = "sip:" + text(c.user) + "@" + uriHost(registrar);
@@ -225,12 +225,16 @@ void LineAgent::forget(CallSession* session) {
     if (it != calls_.end()) calls_.erase(it);
 }
 
-void LineAgent::shutdown(std::function<void()> done) {
-    closing_ = true;
-    done_ = std::move(done);
+void LineAgent::stop() {
     for (auto& c : std::vector(calls_)) c->end();
     calls_.clear();
     reg_ = static_cast<struct sipreg*>(mem_deref(reg_));  // sends the unregistering REGISTER
+}
+
+void LineAgent::shutdown(std::function<void()> done) {
+    closing_ = true;
+    done_ = std::move(done);
+    stop();
     sip_close(sip_, false);  // onExit once the BYEs and the REGISTER are through
 }
 

@@ -23,10 +23,14 @@ class LineAgent {
     LineAgent(const LineAgent&) = delete;
     LineAgent& operator=(const LineAgent&) = delete;
 
-    // Listens and starts registering. Throws platform::Error.
+    // Listens. Throws platform::Error.
     void start();
-    // Ends the calls, removes the registration, and calls `done` once the stack has nothing
-    // more to send (or the caller gives up waiting and destroys the agent).
+    // Registers with the line's registrar, if it has one, and keeps the registration fresh.
+    void startRegistration();
+    // Ends the calls and removes the registration; the line keeps listening (and answers 480).
+    void stop();
+    // Stops, and calls `done` once the stack has nothing more to send (or the caller gives up
+    // waiting and destroys the agent).
     void shutdown(std::function<void()> done);
 
     const std::shared_ptr<SipLine>& line() const { return line_; }
@@ -45,8 +49,6 @@ class LineAgent {
     static void onRegistered(int err, const struct sip_msg* msg, void* arg);
     static int onAuth(char** user, char** password, const char* realm, void* arg);
     static void onExit(void* arg);
-
-    void startRegistration();
 
     std::shared_ptr<SipLine> line_;
     std::shared_ptr<SipLoop> loop_;

@@ -53,16 +53,7 @@ SipProvider::SipProvider(sound::SoundService& sound, std::vector<LineConfig> lin
     for (uint32_t i = 0; i < lines.size(); ++i)
         lines_.push_back(std::make_shared<SipLine>(lines[i], i, backend_->addLine(i)));
     sound_.addBackend(backend_);
-}
 
-SipProvider::~SipProvider() {
-    shutdown();
-    sound_.removeBackend(backend_);
-}
-
-void SipProvider::initialize(EventSink& sink) {
-    if (loop_) return;
-    for (auto& l : lines_) l->attach(&sink);
     auto loop = std::make_shared<SipLoop>();
     try {
         loop->start([this, loop] {
@@ -79,30 +70,55 @@ void SipProvider::initialize(EventSink& sink) {
                 agents_.push_back(std::move(agent));
             }
         });
-    } catch (...) {
-        for (auto& l : lines_) l->attach(nullptr);
-        throw;
+        loop_ = std::move(loop);
+    } catch (const Error& e) {
+        qWarning().noquote() << e.description();
+        loopFailure_ = e.description();
     }
-    loop_ = std::move(loop);
+}
+
+SipProvider::~SipProvider() {
+    shutdown();
+    if (loop_) {
+        auto teardown = std::make_shared<Teardown>();
+        teardown->provider = this;
+        loop_->stop([this, teardown](std::function<void()> done) {
+            teardown->done = std::move(done);
+            tmr_init(&teardown->timer);
+            teardown->pending = agents_.size();
+            if (teardown->pending == 0) return teardown->finish();
+            tmr_start(&teardown->timer, kShutdownWaitMs, &Teardown::onTimeout, teardown.get());
+            for (auto& agent : agents_)
+                agent->shutdown([teardown] {
+                    if (--teardown->pending == 0) teardown->finish();
+                });
+        });
+        loop_.reset();
+    }
+    sound_.removeBackend(backend_);
+}
+
+void SipProvider::initialize(EventSink& sink) {
+    if (!loop_) throw Error(loopFailure_);
+    if (initialized_) return;
+    for (auto& l : lines_) l->attach(&sink);
+    loop_->call([this] {
+        for (auto& agent : agents_) agent->startRegistration();
+    });
+    initialized_ = true;
 }
 
 void SipProvider::shutdown() {
-    if (!loop_) return;
-    auto teardown = std::make_shared<Teardown>();
-    teardown->provider = this;
-    loop_->stop([this, teardown](std::function<void()> done) {
-        teardown->done = std::move(done);
-        tmr_init(&teardown->timer);
-        teardown->pending = agents_.size();
-        if (teardown->pending == 0) return teardown->finish();
-        tmr_start(&teardown->timer, kShutdownWaitMs, &Teardown::onTimeout, teardown.get());
-        for (auto& agent : agents_)
-            agent->shutdown([teardown] {
-                if (--teardown->pending == 0) teardown->finish();
-            });
-    });
+    if (!initialized_) return;
+    initialized_ = false;
+    try {
+        loop_->call([this] {
+            for (auto& agent : agents_) agent->stop();
+        });
+    } catch (const Error&) {
+        // The loop has ended already: nothing left to stop.
+    }
     for (auto& l : lines_) l->attach(nullptr);
-    loop_.reset();
 }
 
 std::vector<std::shared_ptr<ITAddress>> SipProvider::addresses() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <vector>
 
@@ -17,10 +18,11 @@ class LineAgent;
 class SipLine;
 class SipLoop;
 
-// The SIP provider: its lines exist from construction (so their audio devices can be listed);
-// initialize() starts the SIP loop with one agent per line, shutdown() ends the calls, removes
-// the registrations and stops the loop within about two seconds, whatever the network does.
-// GUI thread.
+// The SIP provider. From construction its lines listen (so their audio devices can be listed,
+// and a call that comes while the machine is off, before any switch-on, is answered 480 and can
+// be forwarded by the caller's provider). initialize() starts the registrations; shutdown() ends
+// the calls and removes the registrations; destruction stops the SIP loop within about two
+// seconds, whatever the network does. GUI thread.
 class SipProvider : public Provider {
   public:
     SipProvider(sound::SoundService& sound, std::vector<LineConfig> lines);
@@ -39,6 +41,8 @@ class SipProvider : public Provider {
     std::shared_ptr<sound::LineAudioBackend> backend_;
     std::vector<std::shared_ptr<SipLine>> lines_;
     std::shared_ptr<SipLoop> loop_;
+    QString loopFailure_;  // why the SIP loop could not start
+    bool initialized_ = false;
     // SIP loop only, between initialize() and the end of shutdown().
     std::vector<std::unique_ptr<LineAgent>> agents_;
 };

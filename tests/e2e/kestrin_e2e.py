@@ -1,0 +1,264 @@
+"""Helpers of the end-to-end tests: Kestrin as a program, baresip as the caller, WAV files."""
+
+import json
+import math
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import tempfile
+import time
+import wave
+
+BARESIP = shutil.which("baresip")
+SOX = shutil.which("sox")
+
+
+def free_port(kind=socket.SOCK_DGRAM):
+    s = socket.socket(socket.AF_INET, kind)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def enter_private_network():
+    """As root, moves this process into a network namespace with only loopback, up."""
+    if os.geteuid() != 0:
+        return False
+    import ctypes
+    import fcntl
+
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.unshare(0x40000000) != 0:  # CLONE_NEWNET
+        return False
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    ifr = struct.pack("16sH22x", b"lo", 0)
+    flags = struct.unpack("16sH22x", fcntl.ioctl(s, 0x8913, ifr))[1]  # SIOCGIFFLAGS
+    fcntl.ioctl(s, 0x8914, struct.pack("16sH22x", b"lo", flags | 0x1 | 0x40))  # SIOCSIFFLAGS
+    s.close()
+    return True
+
+
+# --- WAV --------------------------------------------------------------------------------------
+
+def write_wav(path, samples, rate=8000):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(struct.pack("<%dh" % len(samples), *samples))
+
+
+def read_wav(path):
+    with wave.open(path, "rb") as w:
+        frames = w.readframes(w.getnframes())
+        info = (w.getframerate(), w.getnchannels(), w.getsampwidth())
+    samples = list(struct.unpack("<%dh" % (len(frames) // 2), frames)) if info[2] == 2 else []
+    return info, samples
+
+
+def sine(seconds, hz, amplitude=8000, rate=8000):
+    return [int(amplitude * math.sin(2 * math.pi * hz * i / rate)) for i in range(int(seconds * rate))]
+
+
+def silence(seconds, rate=8000):
+    return [0] * int(seconds * rate)
+
+
+def goertzel(samples, hz, rate=8000):
+    k = 2 * math.cos(2 * math.pi * hz / rate)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + k * s1 - s2, s1
+    return (s1 * s1 + s2 * s2 - k * s1 * s2) / max(1, len(samples)) ** 2
+
+
+def tone_spans(samples, hz, others, block=160, rate=8000):
+    """Indexes of 20 ms blocks where `hz` clearly dominates the `others` frequencies."""
+    spans = []
+    for b in range(0, len(samples) - block, block):
+        chunk = samples[b:b + block]
+        p = goertzel(chunk, hz, rate)
+        if p > 1e4 and all(p > 10 * goertzel(chunk, o, rate) for o in others):
+            spans.append(b // block)
+    return spans
+
+
+# --- Kestrin ----------------------------------------------------------------------------------
+
+class Kestrin:
+    """The program in its own home and configuration folders, on its own SIP port."""
+
+    def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1):
+        self.dir = tempfile.mkdtemp(prefix="kestrin-e2e-")
+        self.home = os.path.join(self.dir, "home")
+        self.config = os.path.join(self.dir, "config")
+        os.makedirs(os.path.join(self.config, "Kestrin"))
+        os.makedirs(self.home)
+        self.port = free_port()
+        with open(os.path.join(self.config, "Kestrin", "lines.ini"), "w") as f:
+            f.write("[local]\nname=Local SIP line\nlisten=127.0.0.1:%d\nrtp_ports=%d-%d\n"
+                    "ring_interval=%g\n" % (self.port, 30000, 30999, ring_interval))
+        with open(os.path.join(self.config, "Kestrin", "Kestrin.ini"), "w") as f:
+            f.write("[Settings]\nCard=Local SIP line\n")
+            for k, v in settings.items():
+                f.write("%s=%s\n" % (k, v))
+        write_wav(os.path.join(self.home, "Greet.wav"), greeting)
+        env = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="offscreen",
+                   XDG_RUNTIME_DIR=self.dir)
+        args = [binary, "--home", self.home] + (["--switch-on"] if switch_on else [])
+        self.log = open(os.path.join(self.dir, "kestrin.log"), "w")
+        self.proc = subprocess.Popen(args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self._wait_listening()
+
+    def _wait_listening(self, timeout=10):
+        s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        s.bind(("127.0.0.1", 0))
+        s.settimeout(0.2)
+        me = s.getsockname()[1]
+        deadline = time.monotonic() + timeout
+        n = 0
+        while time.monotonic() < deadline:
+            n += 1
+            msg = ("OPTIONS sip:kestrin@127.0.0.1 SIP/2.0\r\n"
+                   "Via: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bK-probe%d\r\n"
+                   "Max-Forwards: 70\r\nFrom: <sip:probe@127.0.0.1>;tag=p\r\n"
+                   "To: <sip:kestrin@127.0.0.1>\r\nCall-ID: probe%d\r\nCSeq: 1 OPTIONS\r\n"
+                   "Content-Length: 0\r\n\r\n" % (me, n, n))
+            s.sendto(msg.encode(), ("127.0.0.1", self.port))
+            try:
+                if s.recv(4096).startswith(b"SIP/2.0 200"):
+                    s.close()
+                    return
+            except socket.timeout:
+                pass
+            if self.proc.poll() is not None:
+                break
+        s.close()
+        raise RuntimeError("Kestrin does not listen: " + self.output())
+
+    def messages(self):
+        d = os.path.join(self.home, "Messages")
+        return sorted(f for f in os.listdir(d) if f.endswith(".wav")) if os.path.isdir(d) else []
+
+    def output(self):
+        self.log.flush()
+        with open(os.path.join(self.dir, "kestrin.log")) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# --- baresip ----------------------------------------------------------------------------------
+
+class Caller:
+    """baresip, headless, calling with a WAV file as its voice and recording what it hears."""
+
+    def __init__(self, voice, name="Alice Example", user="5551234", seconds=60):
+        self.dir = tempfile.mkdtemp(prefix="baresip-e2e-")
+        self.sip_port = free_port()
+        self.ctrl_port = free_port(socket.SOCK_STREAM)
+        rtp = free_port()
+        write_wav(os.path.join(self.dir, "voice.wav"), voice)
+        os.makedirs(os.path.join(self.dir, "dump"))
+        with open(os.path.join(self.dir, "config"), "w") as f:
+            f.write("\n".join([
+                "sip_listen 127.0.0.1:%d" % self.sip_port,
+                "net_interface 127.0.0.1",
+                "dns_server 127.0.0.1:53",
+                "audio_source aufile,%s" % os.path.join(self.dir, "voice.wav"),
+                "audio_player aufile,/dev/null",
+                "audio_alert none,none",
+                "rtp_ports %d-%d" % (rtp, rtp + 10),
+                "module_path /usr/lib/baresip/modules",
+                "module g711.so", "module aufile.so", "module sndfile.so",
+                "snd_path %s" % os.path.join(self.dir, "dump"),
+                "module_tmp account.so",
+                "module_app menu.so", "module_app ctrl_tcp.so",
+                "ctrl_tcp_listen 127.0.0.1:%d" % self.ctrl_port, ""]))
+        with open(os.path.join(self.dir, "accounts"), "w") as f:
+            f.write('"%s" <sip:%s@127.0.0.1>;regint=0;answermode=manual;audio_codecs=PCMU,PCMA\n'
+                    % (name, user))
+        self.log = open(os.path.join(self.dir, "baresip.log"), "w")
+        self.proc = subprocess.Popen([BARESIP, "-f", self.dir, "-t", str(seconds)],
+                                     stdout=self.log, stderr=subprocess.STDOUT,
+                                     stdin=subprocess.DEVNULL)
+        self.sock = None
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            try:
+                self.sock = socket.create_connection(("127.0.0.1", self.ctrl_port), timeout=0.2)
+                break
+            except OSError:
+                time.sleep(0.05)
+        if not self.sock:
+            raise RuntimeError("baresip does not start")
+        self.buf = b""
+        self.events = []
+
+    def command(self, command, params=""):
+        body = json.dumps({"command": command, "params": params, "token": command}).encode()
+        self.sock.sendall(b"%d:%s," % (len(body), body))
+
+    def dial(self, port):
+        self.command("dial", "sip:kestrin@127.0.0.1:%d" % port)
+
+    def _read(self, timeout):
+        self.sock.settimeout(timeout)
+        try:
+            data = self.sock.recv(65536)
+        except socket.timeout:
+            return
+        if not data:
+            raise RuntimeError("baresip ended")
+        self.buf += data
+        while b":" in self.buf:
+            n, rest = self.buf.split(b":", 1)
+            if not n.isdigit() or len(rest) < int(n) + 1:
+                break
+            msg = json.loads(rest[:int(n)])
+            self.buf = rest[int(n) + 1:]
+            if msg.get("event"):
+                self.events.append((time.monotonic(), msg))
+
+    def wait_event(self, kind, timeout=20):
+        deadline = time.monotonic() + timeout
+        while True:
+            for t, e in self.events:
+                if e.get("type") == kind:
+                    return t, e
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no %s from baresip; events: %s" % (kind, [e.get("type") for _, e in self.events]))
+            self._read(min(left, 0.5))
+
+    def heard(self):
+        """What the caller heard (baresip's decoded dump), once the call is over."""
+        dumps = sorted(f for f in os.listdir(os.path.join(self.dir, "dump")) if f.endswith("-dec.wav"))
+        return read_wav(os.path.join(self.dir, "dump", dumps[-1]))[1] if dumps else []
+
+    def stop(self):
+        try:
+            self.command("quit")
+        except OSError:
+            pass
+        try:
+            self.proc.wait(5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        if self.sock:
+            self.sock.close()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)

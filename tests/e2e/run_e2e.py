@@ -1,0 +1,129 @@
+#!/usr/bin/env python3
+"""End-to-end tests: baresip calls the whole Kestrin program over SIP on loopback.
+
+Usage: run_e2e.py KESTRIN_BINARY. As root the tests run in a network namespace of their own.
+"""
+
+import os
+import re
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kestrin_e2e as e2e  # noqa: E402
+
+KESTRIN = None
+STAR = (941, 1209)
+NOT_STAR = (697, 770, 852, 1336, 1477)
+
+
+class Machine(unittest.TestCase):
+    settings = {"NumRings": 2, "TollSaver": 2, "MaxMessage": 30}
+    greeting = e2e.sine(2.0, 440)
+    switch_on = True
+
+    def setUp(self):
+        self.kestrin = e2e.Kestrin(KESTRIN, self.settings, self.greeting, self.switch_on)
+        self.callers = []
+
+    def tearDown(self):
+        for c in self.callers:
+            c.stop()
+        if self.kestrin.proc.poll() not in (None, 0):
+            print(self.kestrin.output(), file=sys.stderr)
+        self.kestrin.stop()
+
+    def caller(self, voice, **kw):
+        c = e2e.Caller(voice, **kw)
+        self.callers.append(c)
+        return c
+
+    def wait_messages(self, count, timeout=10):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and len(self.kestrin.messages()) < count:
+            time.sleep(0.1)
+        return self.kestrin.messages()
+
+
+class Answering(Machine):
+    def test_answers_at_the_threshold_plays_greeting_and_star_and_records_the_caller(self):
+        voice = e2e.silence(3.5) + e2e.sine(3.0, 1000) + e2e.silence(30)
+        c = self.caller(voice)
+        c.dial(self.kestrin.port)
+        ringing, _ = c.wait_event("CALL_RINGING")
+        established, _ = c.wait_event("CALL_ESTABLISHED")
+        # Two rings, one second apart: the answer comes at the second.
+        self.assertGreater(established - ringing, 0.7)
+        self.assertLess(established - ringing, 3.0)
+        time.sleep(7.5)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+
+        names = self.wait_messages(1)
+        self.assertEqual(len(names), 1, self.kestrin.output())
+        self.assertRegex(names[0], r"^[^,]+,Alice Example,5551234\.wav$")
+        (rate, channels, width), said = e2e.read_wav(os.path.join(self.kestrin.home, "Messages", names[0]))
+        self.assertEqual((rate, channels, width), (8000, 1, 2))
+        self.assertTrue(e2e.tone_spans(said, 1000, (440, 941, 1209)), "the caller's voice is not in the message")
+
+        heard = c.heard()
+        greeting = e2e.tone_spans(heard, 440, (1000,) + STAR)
+        star = [b for b in e2e.tone_spans(heard, 1209, NOT_STAR) if b in set(e2e.tone_spans(heard, 941, NOT_STAR))]
+        self.assertGreater(len(greeting), 80, "the caller did not hear the greeting")
+        self.assertTrue(star, "the caller did not hear the '*' tone")
+        self.assertGreater(star[0], greeting[-1], "the '*' came before the greeting ended")
+        self.assertLess((star[0] - greeting[-1]) * 20, 500, "ms from the greeting to the '*'")
+        self.assertTrue(5 <= len(star) <= 13, "the '*' lasts about 200 ms, not %d ms" % (20 * len(star)))
+
+    def test_a_second_caller_gets_busy_while_the_first_records(self):
+        first = self.caller(e2e.silence(40))
+        first.dial(self.kestrin.port)
+        first.wait_event("CALL_ESTABLISHED")
+        time.sleep(3.5)  # greeting and beep done: recording
+        second = self.caller(e2e.silence(10), name="Bob Second", user="5550002")
+        second.dial(self.kestrin.port)
+        _, closed = second.wait_event("CALL_CLOSED")
+        self.assertIn("486", str(closed))
+        first.command("hangup")
+        first.wait_event("CALL_CLOSED")
+        self.assertEqual(len(self.wait_messages(1)), 1)
+
+    def test_a_caller_who_hangs_up_during_the_greeting_leaves_no_message(self):
+        self.kestrin.stop()
+        self.kestrin = e2e.Kestrin(KESTRIN, self.settings, e2e.sine(6.0, 440))
+        c = self.caller(e2e.silence(30))
+        c.dial(self.kestrin.port)
+        c.wait_event("CALL_ESTABLISHED")
+        time.sleep(1.0)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+        time.sleep(2.0)
+        self.assertEqual(self.kestrin.messages(), [])
+
+
+class SwitchedOff(Machine):
+    switch_on = False
+
+    def test_answers_480(self):
+        c = self.caller(e2e.silence(10))
+        c.dial(self.kestrin.port)
+        _, closed = c.wait_event("CALL_CLOSED")
+        self.assertIn("480", str(closed))
+        self.assertEqual(self.kestrin.messages(), [])
+
+
+def main():
+    global KESTRIN
+    KESTRIN = os.path.abspath(sys.argv.pop(1))
+    if not e2e.BARESIP:
+        print("baresip is not installed: end-to-end tests skipped")
+        return 0
+    if e2e.enter_private_network():
+        print("running in a private network namespace")
+    result = unittest.main(argv=sys.argv, exit=False, verbosity=2).result
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
