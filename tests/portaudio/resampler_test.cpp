@@ -146,10 +146,10 @@ TEST_P(CaptureConversion, DeliversEightKilohertzMonoWithPitchAndLevelKept) {
     CaptureConverter converter(sink, c.fromRate, c.fromChannels);
     const auto input = tone(kHz, c.fromRate, c.fromChannels, 1.0, kAmplitude);
     // In the pieces a device delivers, which rarely divide the rate evenly.
-    const size_t piece = 441;
+    const size_t pieces[] = {441, 4410, 1, 1024, 97};
     const size_t frames = input.size() / static_cast<size_t>(c.fromChannels);
-    for (size_t f = 0; f < frames; f += piece) {
-        const size_t n = std::min(piece, frames - f);
+    for (size_t f = 0, i = 0; f < frames; f += pieces[i++ % std::size(pieces)]) {
+        const size_t n = std::min(pieces[i % std::size(pieces)], frames - f);
         counting = true;
         converter.write(input.data() + f * static_cast<size_t>(c.fromChannels), n);
         counting = false;

@@ -44,11 +44,13 @@ void mapChannels(const In* in, int from, Out* out, int to, size_t frames, Conver
     }
 }
 
-void checkFormat(int rate, int channels) {
+// Returns `rate`, once it and `channels` are known to be usable.
+int checkFormat(int rate, int channels) {
     if (rate < 1 || channels < 1)
         throw Error(QStringLiteral("Cannot convert sound to %1 Hz with %2 channels.")
                         .arg(rate)
                         .arg(channels));
+    return rate;
 }
 
 SRC_STATE* newConverter(int channels) {
@@ -167,11 +169,12 @@ std::shared_ptr<PlaybackSource> convertSource(std::shared_ptr<PlaybackSource> so
 CaptureConverter::CaptureConverter(std::shared_ptr<CaptureSink> sink, int rate, int channels)
     : sink_(std::move(sink)),
       channels_(channels),
-      ratio_(static_cast<double>(kRate) / rate),
+      ratio_(static_cast<double>(kRate) / checkFormat(rate, channels)),
       in_(kBlock),
-      out_(kBlock),
-      samples_(kBlock) {
-    checkFormat(rate, channels);
+      // Room for all that one block of input can make, so that a device slower than 8000 Hz
+      // needs no more calls than a faster one.
+      out_(kBlock * static_cast<size_t>(std::ceil(std::max(1.0, ratio_))) + 16),
+      samples_(out_.size()) {
     if (rate != kRate) state_ = newConverter(1);
 }
 

@@ -58,9 +58,12 @@ Format openFirst(PaStream** stream, PaDeviceIndex index, bool input, const QStri
         // larger device buffer rides out a loaded machine without dropouts.
         p.suggestedLatency =
             input ? device->defaultHighInputLatency : device->defaultHighOutputLatency;
-        const PaError err =
-            Pa_OpenStream(stream, input ? &p : nullptr, input ? nullptr : &p, f.rate,
-                          paFramesPerBufferUnspecified, paNoFlag, callback, user);
+        // Capture in 20 ms pieces: left to itself, ALSA's PulseAudio plug-in hands over a few
+        // frames at a time with gaps between them.
+        const unsigned long frames =
+            input ? static_cast<unsigned long>(f.rate / 50) : paFramesPerBufferUnspecified;
+        const PaError err = Pa_OpenStream(stream, input ? &p : nullptr, input ? nullptr : &p,
+                                          f.rate, frames, paNoFlag, callback, user);
         if (err == paNoError) {
             qCDebug(lcSound, "%s \"%s\" opened at %d Hz, %d channel(s)",
                     input ? "Recording" : "Playing", qUtf8Printable(name), f.rate, f.channels);
