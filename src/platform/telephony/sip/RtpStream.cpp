@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -195,7 +196,10 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, Clock::time_point now)
 RtpStream::RtpStream(RtpConfig config) {
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     media_ = std::make_unique<Media>(*this, std::move(config));
-    thread_ = std::thread([this] { media_->run(); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "kestrin-rtp");
+        media_->run();
+    });
 }
 
 RtpStream::~RtpStream() {

@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/SipLoop.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +30,7 @@ void SipLoop::start(std::function<void()> setup) {
     std::promise<void> started;
     auto ready = started.get_future();
     thread_ = std::thread([this, setup = std::move(setup), &started]() mutable {
+        pthread_setname_np(pthread_self(), "kestrin-sip");
         int err = libre_init();
         if (!err) err = mqueue_alloc(&mq_, &SipLoop::onWake, this);
         if (err) {
