@@ -96,12 +96,6 @@ class basStream {
     // description of each recording that still could not be saved (it stays for the next try).
     QStringList RecoverRecordings(const QString& messagesFolder, QStringList& failures);
 
-    // Writes the 44-byte header and the raw samples of `rawPath` in `format` to `target`,
-    // streaming in small chunks, under a temporary name in the target's folder that is renamed
-    // into place only when complete. Throws platform::Error; `target` is untouched then.
-    static void WriteWave(const QString& rawPath, const platform::sound::WAVEFORMATEX& format,
-                          const QString& target);
-
   private:
     QString infoFilePath() const;
     void writeInfo(const CallerInfo& info);

@@ -1,0 +1,126 @@
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+
+#include "audio/WaveFile.h"
+#include "audio/basStream.h"
+#include "messages/MessageName.h"
+#include "platform/Error.h"
+
+// Recordings that outlive their run: one that could not be saved is kept aside, and the next start
+// turns every kept or cut-off recording into a message.
+namespace kestrin {
+
+using platform::Error;
+
+namespace {
+
+const QString infoSuffix = QStringLiteral(".inf");
+const QString rawSuffix = QStringLiteral(".tmp");
+
+// Whether another open file holds the recording lock: then its recording is still running (in
+// this program or a second one started on the same folder) and must not be touched.
+bool inUse(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
+bool blankInfo(const CallerInfo& i) {
+    return (i.time + QLatin1Char(',') + i.name + QLatin1Char(',') + i.number +
+            QStringLiteral(".wav"))
+               .trimmed() == QLatin1String(",,.wav");
+}
+
+}  // namespace
+
+QString basStream::KeepRecording(const CallerInfo& info) {
+    UpdateCallerInfo(info);
+    CloseFiles();
+    tempOwned_ = false;
+    return moveAside();
+}
+
+QString basStream::moveAside() {
+    const QDir dir(programFolder_);
+    if (inUse(tempFilePath())) return {};
+    for (int n = 1; n < 100000; ++n) {
+        const QString stem = QStringLiteral("unsaved-%1").arg(n);
+        const QString raw = dir.filePath(stem + rawSuffix);
+        const QString info = dir.filePath(stem + infoSuffix);
+        if (QFile::exists(raw) || QFile::exists(info)) continue;
+        if (!renameFile(tempFilePath(), raw)) return {};
+        if (!renameFile(infoFilePath(), info)) {
+            renameFile(raw, tempFilePath());
+            return {};
+        }
+        syncFolder(programFolder_);
+        return stem;
+    }
+    return {};
+}
+
+QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringList& failures) {
+    const QDir dir(programFolder_);
+    QStringList stems{QStringLiteral("tmp")};
+    for (const QString& name :
+         dir.entryList({QStringLiteral("unsaved-*.inf")}, QDir::Files, QDir::Name))
+        stems << name.chopped(infoSuffix.size());
+
+    // A save cut off before its rename; its samples are still in the raw file.
+    for (const QString& folder : {programFolder_, messagesFolder}) {
+        QDir d(folder);
+        for (const QString& part :
+             d.entryList({QStringLiteral(".kestrin-*.part")}, QDir::Files | QDir::Hidden))
+            d.remove(part);
+    }
+
+    QStringList written;
+    for (const QString& stem : stems) {
+        const QString raw = dir.filePath(stem + rawSuffix);
+        const QString info = dir.filePath(stem + infoSuffix);
+        // Raw samples that nothing describes are none of ours.
+        if (!QFile::exists(info) || inUse(raw)) continue;
+        QFile f(info);
+        const QJsonObject o = f.open(QIODevice::ReadOnly)
+                                  ? QJsonDocument::fromJson(f.readAll()).object()
+                                  : QJsonObject();
+        f.close();
+        const int bits = o.value(QStringLiteral("bits")).toInt();
+        if (bits != 8 && bits != 16) {
+            failures << QStringLiteral("Can not read \"%1\".").arg(info);
+            continue;
+        }
+        const CallerInfo caller{o.value(QStringLiteral("time")).toString(),
+                                o.value(QStringLiteral("name")).toString(),
+                                o.value(QStringLiteral("number")).toString()};
+        // A greeting cut off while being recorded was never accepted by its owner, and a
+        // recording without caller information is no message.
+        const bool keep = o.value(QStringLiteral("message")).toBool() && !blankInfo(caller) &&
+                          QFileInfo(raw).size() > 0;
+        if (keep) {
+            const QString name = MessageFileName(caller.time, caller.name, caller.number);
+            try {
+                writeWaveFile(raw, pcmFormat(static_cast<uint16_t>(bits)),
+                              QDir(messagesFolder).filePath(name));
+                written << name;
+            } catch (const Error& e) {
+                failures << e.description();
+                continue;
+            }
+        }
+        QFile::remove(raw);
+        QFile::remove(info);
+    }
+    return written;
+}
+
+}  // namespace kestrin
