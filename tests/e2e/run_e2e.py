@@ -102,6 +102,43 @@ class Answering(Machine):
         self.assertEqual(self.kestrin.messages(), [])
 
 
+class RemoteAccess(Machine):
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
+    greeting = e2e.sine(3.0, 440)
+
+    def leave_message(self, hz, user):
+        c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, hz) + e2e.silence(20), user=user)
+        c.dial(self.kestrin.port)
+        c.wait_event("CALL_ESTABLISHED")
+        time.sleep(6.5)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+
+    def test_the_code_during_the_greeting_plays_the_messages_and_next_skips(self):
+        self.leave_message(600, "5550001")
+        self.assertEqual(len(self.wait_messages(1)), 1)
+        self.leave_message(800, "5550002")
+        self.assertEqual(len(self.wait_messages(2)), 2)
+
+        owner = self.caller(e2e.silence(60), user="5550000")
+        owner.dial(self.kestrin.port)
+        owner.wait_event("CALL_ESTABLISHED")
+        time.sleep(1.0)
+        owner.command("sndcode", "123")
+        time.sleep(2.0)  # the first message plays
+        owner.command("sndcode", "1")  # next: the second, then the end of the list
+        _, closed = owner.wait_event("CALL_CLOSED", timeout=20)
+        heard = owner.heard()
+        first = e2e.tone_spans(heard, 600, (440, 800))
+        second = e2e.tone_spans(heard, 800, (440, 600))
+        # The list follows the directory's order, which need not be the order of the calls.
+        self.assertTrue(first and second, "the caller did not hear both messages")
+        # The greeting stopped at the code: far less of it than its three seconds.
+        self.assertLess(len(e2e.tone_spans(heard, 440, (600, 800))), 120)
+        # Skipped and played to the end: both are gone.
+        self.assertEqual(self.kestrin.messages(), [])
+
+
 class SwitchedOff(Machine):
     switch_on = False
 
