@@ -109,9 +109,10 @@ class PaPlayback final : public PaPlaybackStream {
         // Likewise at the start: the plug-in may drop its first buffer when the server starts
         // late, so a buffer's worth of silence goes first.
         const PaStreamInfo* info = Pa_GetStreamInfo(shared_->stream);
-        const double latency = info ? info->outputLatency : 0.0;
+        latency_ = info ? info->outputLatency : 0.0;
+        const double latency = latency_;
         shared_->tail = static_cast<size_t>((latency + kTailSeconds) * format_.rate);
-        shared_->lead = static_cast<size_t>((latency + kLeadSeconds) * format_.rate);
+        shared_->lead = lead_ = static_cast<size_t>((latency + kLeadSeconds) * format_.rate);
         Pa_SetStreamFinishedCallback(shared_->stream, &Shared::finished);
         const PaError err = Pa_StartStream(shared_->stream);
         if (err != paNoError)
@@ -121,7 +122,8 @@ class PaPlayback final : public PaPlaybackStream {
 
     int deviceRate() const override { return format_.rate; }
     int deviceChannels() const override { return format_.channels; }
-    double firstBufferDelay() const override { return shared_->firstDelay.load(); }
+    double outputLatency() const override { return latency_; }
+    double leadIn() const override { return double(lead_) / format_.rate; }
 
   private:
     // What the device thread and the closing of a finished stream reach; it lives as long as the
@@ -139,14 +141,8 @@ class PaPlayback final : public PaPlaybackStream {
         }
 
         static int callback(const void*, void* output, unsigned long frames,
-                            const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags,
-                            void* user) {
+                            const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
             auto& s = *static_cast<Shared*>(user);
-            if (!s.called) {
-                s.called = true;
-                if (time && time->outputBufferDacTime > 0 && time->currentTime > 0)
-                    s.firstDelay.store(time->outputBufferDacTime - time->currentTime);
-            }
             auto* out = static_cast<int16_t*>(output);
             const size_t lead = std::min<size_t>(frames, s.lead);
             std::memset(out, 0, lead * s.channels * sizeof(int16_t));
@@ -185,14 +181,14 @@ class PaPlayback final : public PaPlaybackStream {
         size_t channels = 1;
         size_t lead = 0;  // frames of silence still to play before the sound; device thread only
         size_t tail = 0;  // frames of silence still to play after the end; device thread only
-        bool called = false;  // device thread only
         std::atomic<bool> closing{false};
         std::atomic<bool> ended{false};
-        std::atomic<double> firstDelay{-1.0};
     };
 
     std::shared_ptr<Shared> shared_;
     Format format_{};
+    double latency_ = 0;
+    size_t lead_ = 0;
 };
 
 class PaCapture final : public Stream {

@@ -68,9 +68,11 @@ class PaPlaybackStream : public Stream {
     // The rate and channel count the device stream runs at.
     virtual int deviceRate() const = 0;
     virtual int deviceChannels() const = 0;
-    // Seconds from the first callback until its first frame reaches the device's output, as
-    // PortAudio estimates it; negative until the first callback ran or when the host cannot tell.
-    virtual double firstBufferDelay() const = 0;
+    // Seconds from a sample's leaving the backend until the device plays it, as PortAudio
+    // reports it.
+    virtual double outputLatency() const = 0;
+    // Seconds of silence played before the sound.
+    virtual double leadIn() const = 0;
 };
 
 }  // namespace platform::sound
