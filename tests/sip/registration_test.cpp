@@ -1,0 +1,102 @@
+// Registration with a registrar played by hand over UDP loopback: digest authentication, a
+// refusal the machine can show, and the registration removed at shutdown.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <regex>
+
+#include "SipTestKit.h"
+#include "platform/Error.h"
+
+namespace kestrin::siptest {
+namespace {
+
+std::string md5(const std::string& s) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5)
+        .toHex()
+        .toStdString();
+}
+
+std::string param(const std::string& header, const std::string& name) {
+    std::smatch m;
+    std::regex_search(header, m, std::regex(name + "=\"?([^\",]*)\"?"));
+    return m.empty() ? std::string() : std::string(m[1]);
+}
+
+class Registrar {
+  public:
+    SipMessage expectRegister() {
+        auto m = socket.receiveSip(3000ms);
+        EXPECT_TRUE(m && m->method == "REGISTER") << (m ? m->raw : "nothing came");
+        return m.value_or(SipMessage{});
+    }
+    void answer(const SipMessage& req, const std::string& status, const std::string& extra = "") {
+        uint16_t to = 0;
+        std::smatch m;
+        const std::string via = req.header("Via");
+        if (std::regex_search(via, m, std::regex(":([0-9]+)")))
+            to = static_cast<uint16_t>(std::stoi(m[1]));
+        socket.send(
+            "SIP/2.0 " + status + "\r\nVia: " + via + "\r\nFrom: " + req.header("From") +
+                "\r\nTo: " + req.header("To") + ";tag=reg\r\nCall-ID: " + req.header("Call-ID") +
+                "\r\nCSeq: " + req.header("CSeq") + "\r\n" + extra + "Content-Length: 0\r\n\r\n",
+            to);
+    }
+    UdpPeer socket;
+};
+
+platform::telephony::sip::LineConfig registered(uint16_t registrarPort) {
+    platform::telephony::sip::LineConfig c;
+    c.registrar = QString("sip:127.0.0.1:%1").arg(registrarPort);
+    c.user = "5551234";
+    c.authUser = "auth-5551234";
+    c.password = "pw-secret";
+    c.expires = 600;
+    return c;
+}
+
+TEST(SipRegistration, AuthenticatesWithDigestAndUnregistersAtShutdown) {
+    Registrar reg;
+    LineUnderTest line(registered(reg.socket.port()), false);
+
+    const SipMessage first = reg.expectRegister();
+    EXPECT_NE(first.header("To").find("sip:5551234@127.0.0.1"), std::string::npos);
+    EXPECT_TRUE(first.header("Authorization").empty());
+    reg.answer(
+        first, "401 Unauthorized",
+        "WWW-Authenticate: Digest realm=\"kestrin.test\", nonce=\"n0nce\", algorithm=MD5\r\n");
+
+    const SipMessage second = reg.expectRegister();
+    const std::string auth = second.header("Authorization");
+    ASSERT_FALSE(auth.empty()) << second.raw;
+    EXPECT_EQ(param(auth, "username"), "auth-5551234");
+    const std::string uri = param(auth, "uri");
+    const std::string ha1 = md5("auth-5551234:kestrin.test:pw-secret");
+    EXPECT_EQ(param(auth, "response"), md5(ha1 + ":n0nce:" + md5("REGISTER:" + uri)));
+    EXPECT_EQ(second.raw.find("pw-secret"), std::string::npos);
+    reg.answer(second, "200 OK", "Contact: " + second.header("Contact") + ";expires=600\r\n");
+
+    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
+
+    line.provider->shutdown();
+    const SipMessage last = reg.expectRegister();
+    const bool expiresZero = last.header("Expires") == "0" ||
+                             last.header("Contact").find("expires=0") != std::string::npos;
+    EXPECT_TRUE(expiresZero) << last.raw;
+}
+
+TEST(SipRegistration, ARefusalFailsTheRegistrationForCallsWithoutThePassword) {
+    Registrar reg;
+    LineUnderTest line(registered(reg.socket.port()), false);
+    reg.answer(reg.expectRegister(), "403 Forbidden");
+    try {
+        line.line->setNotificationsRegistered(true);
+        ADD_FAILURE() << "registering for calls succeeded";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains("403")) << e.description().toStdString();
+        EXPECT_FALSE(e.description().contains("pw-secret"));
+    }
+}
+
+}  // namespace
+}  // namespace kestrin::siptest
