@@ -9,6 +9,7 @@
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "dialogs/ButtonPictures.h"
+#include "dialogs/ModalSeam.h"
 #include "dialogs/dlgSetup.h"
 #include "platform/desktop/Desktop.h"
 
@@ -63,12 +64,7 @@ int dlgGreet::showModal() {
     // out of the taskbar) as a dialog is.
     winId();
     if (QWindow* window = windowHandle()) window->setTransientParent(main_.windowHandle());
-    if (!execHook) return exec();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    execHook(*this);
-    if (isVisible()) reject();
-    return result();
+    return execModal(*this, execHook);
 }
 
 void dlgGreet::Form_Load() {

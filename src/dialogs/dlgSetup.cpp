@@ -9,6 +9,7 @@
 #include "app/Icon.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
+#include "dialogs/ModalSeam.h"
 #include "messages/RemoteCode.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
@@ -155,12 +156,7 @@ void dlgSetup::setExecHook(std::function<void(dlgSetup&)> hook) {
 }
 
 int dlgSetup::showModal() {
-    if (!execHook) return exec();
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    execHook(*this);
-    if (isVisible()) reject();
-    return result();
+    return execModal(*this, execHook);
 }
 
 void dlgSetup::Form_Load() {

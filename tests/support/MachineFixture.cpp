@@ -5,48 +5,32 @@
 #include <cmath>
 #include <numbers>
 
+#include "audio/WaveFile.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/LegacyLine.h"
 
 namespace kestrin::test {
 
-namespace {
-void put16(QByteArray& b, uint16_t v) {
-    b.append(static_cast<char>(v & 0xFF));
-    b.append(static_cast<char>(v >> 8));
-}
-void put32(QByteArray& b, uint32_t v) {
-    put16(b, static_cast<uint16_t>(v & 0xFFFF));
-    put16(b, static_cast<uint16_t>(v >> 16));
-}
-}  // namespace
-
 void writeWav(const QString& path, const std::vector<int16_t>& samples, int rate, int channels) {
-    QByteArray b;
-    const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
-    b.append("RIFF");
-    put32(b, 36 + dataBytes);
-    b.append("WAVEfmt ");
-    put32(b, 16);
-    put16(b, 1);
-    put16(b, static_cast<uint16_t>(channels));
-    put32(b, static_cast<uint32_t>(rate));
-    put32(b, static_cast<uint32_t>(rate * channels * 2));
-    put16(b, static_cast<uint16_t>(channels * 2));
-    put16(b, 16);
-    b.append("data");
-    put32(b, dataBytes);
-    for (int16_t s : samples) put16(b, static_cast<uint16_t>(s));
+    platform::sound::WAVEFORMATEX format;
+    format.nChannels = static_cast<uint16_t>(channels);
+    format.nSamplesPerSec = static_cast<uint32_t>(rate);
+    format.wBitsPerSample = 16;
+    QByteArray b = waveHeader(format, static_cast<uint32_t>(samples.size() * 2));
+    b.append(reinterpret_cast<const char*>(samples.data()),
+             static_cast<qsizetype>(samples.size() * 2));
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write " + path.toStdString());
+    if (!f.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot write " + path.toStdString());
     f.write(b);
 }
 
 std::vector<int16_t> tone(double seconds, double hz, int16_t amplitude) {
     std::vector<int16_t> s(static_cast<size_t>(seconds * 8000));
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = static_cast<int16_t>(amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
+        s[i] = static_cast<int16_t>(
+            amplitude * std::sin(2 * std::numbers::pi * hz * static_cast<double>(i) / 8000));
     return s;
 }
 
@@ -95,11 +79,13 @@ std::shared_ptr<platform::telephony::SimLine> MachineFixture::useLine() {
 }
 
 void MachineFixture::setSetting(const QString& key, const QString& value) {
-    platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key, value);
+    platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key,
+                                   value);
 }
 
 QString MachineFixture::setting(const QString& key) const {
-    return platform::desktop::GetSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key);
+    return platform::desktop::GetSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"),
+                                         key);
 }
 
 void MachineFixture::switchOn() {
