@@ -8,12 +8,12 @@
 namespace kestrin {
 
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(const QString& text)
         : std::runtime_error(text.toStdString()), text_(text) {}
     const QString& text() const { return text_; }
 
-private:
+  private:
     QString text_;
 };
 

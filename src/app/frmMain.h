@@ -29,10 +29,10 @@ class dlgGreet;
 // machine, it receives every telephony event and every sound event, and its 50 ms timer drives
 // each call. Its procedures live in the folder of their concern:
 //   app/       load, switching on and off, settings, close (frmMain.cpp, Settings.cpp), layout
-//   calls/     telephony events (TapiEvents.cpp), the timer tick, answer and hang-up (Sequencer.cpp)
-//   audio/     PlayFile (Playback.cpp), recording (Recording.cpp)
-//   messages/  message files and caller information (MessageFiles.cpp), playback (MessagePlayback.cpp)
-//   dialogs/   the Setup and Greeting buttons
+//   calls/     telephony events (TapiEvents.cpp), the timer tick, answer and hang-up
+//   (Sequencer.cpp) audio/     PlayFile (Playback.cpp), recording (Recording.cpp) messages/ message
+//   files and caller information (MessageFiles.cpp), playback (MessagePlayback.cpp) dialogs/   the
+//   Setup and Greeting buttons
 //
 // Everything runs on the GUI thread, one event at a time. The code yields to the event loop at
 // three places only (a new call, the wait for a stopped greeting, between answering and playing).
@@ -40,7 +40,7 @@ class frmMain : public QWidget,
                 public platform::telephony::ITTAPIDispatchEventNotification,
                 public platform::sound::DirectXEvent8 {
     Q_OBJECT
-public:
+  public:
     struct Services {
         platform::telephony::TelephonyService& telephony;
         platform::sound::SoundService& sound;
@@ -108,21 +108,23 @@ public:
     void LoadSettings();
     void InitTapi();
     void cmdOn_Click();
-    int32_t GetDeviceByName(const QString& name,
-                            const platform::telephony::ITCollection<platform::telephony::ITAddress>&
-                                objCollAddresses);
+    int32_t GetDeviceByName(
+        const QString& name,
+        const platform::telephony::ITCollection<platform::telephony::ITAddress>& objCollAddresses);
     void RegisterForCalls();
     void ResetCallState();
     bool isOn() const { return cmdOn->text() == QLatin1String("&Off"); }
 
-    // --- Telephony events (calls/). ---------------------------------------------------------------
+    // --- Telephony events (calls/).
+    // ---------------------------------------------------------------
     void Event(platform::telephony::TAPI_EVENT tapiEvent,
                std::shared_ptr<platform::telephony::ITTapiEventObject> event) override;
     void gobjTapiWithEvents_Event(platform::telephony::TAPI_EVENT tapiEvent,
                                   std::shared_ptr<platform::telephony::ITTapiEventObject> event);
     void ShowCallerInfo(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
 
-    // --- The call sequence (calls/). --------------------------------------------------------------
+    // --- The call sequence (calls/).
+    // --------------------------------------------------------------
     void tmrUpdate_Timer();
     void AM_Start();
     void AnswerCall();
@@ -131,14 +133,16 @@ public:
     // The greeting played to a caller has ended (or could not start): beep, then record.
     void GreetingEnded();
 
-    // --- Sound (audio/). ---------------------------------------------------------------------------
+    // --- Sound (audio/).
+    // ---------------------------------------------------------------------------
     void PlayFile(const QString& strFile);
     void RecordFile();
     void StopRecording();
     void SetEvents();
     void DXCallback(int32_t eventid) override;
 
-    // --- Messages (messages/). ----------------------------------------------------------------------
+    // --- Messages (messages/).
+    // ----------------------------------------------------------------------
     QStringList GetMessages();
     void ShowMessageCount();
     QString GetTimeStamp();
@@ -149,22 +153,23 @@ public:
     void cmdStop_Click();
     void EndOfMessage();
 
-    // --- Dialogs (dialogs/). -----------------------------------------------------------------------
+    // --- Dialogs (dialogs/).
+    // -----------------------------------------------------------------------
     void cmdSetup_Click();
     void cmdGreeting_Click();
 
     Services services;
 
-signals:
+  signals:
     // The count display changed (the tray and other observers follow it).
     void messageCountChanged(int count);
     // A caller's message was stored under this file name.
     void messageRecorded(const QString& fileName);
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void buildLayout();
 
     // --- Recording safety (audio/Recording.cpp). -----------------------------------------------

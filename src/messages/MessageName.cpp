@@ -7,7 +7,8 @@ constexpr int maxNameBytes = 255;
 
 QString safeForFileName(QString s) {
     for (QChar& c : s)
-        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7F) c = QLatin1Char('-');
+        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char('-');
     return s;
 }
 }  // namespace

@@ -31,7 +31,9 @@ QByteArray pbkdf2(const QByteArray& password, const QByteArray& salt, int rounds
     return out;
 }
 
-QByteArray codeBytes(int16_t code) { return QByteArray::number(static_cast<int>(code)); }
+QByteArray codeBytes(int16_t code) {
+    return QByteArray::number(static_cast<int>(code));
+}
 
 QString encode(const QByteArray& salt, int rounds, int16_t code) {
     return QStringLiteral("%1$%2$%3$%4")

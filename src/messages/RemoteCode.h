@@ -11,7 +11,7 @@ namespace kestrin {
 // read. The caller's keyed digits match when, read as one number, they equal the code (so leading
 // zeros are allowed).
 class RemoteCode {
-public:
+  public:
     // The protected form of a code, for the settings store.
     static QString protect(int16_t code);
     // Whether a stored text is already in the protected form.
@@ -22,7 +22,7 @@ public:
 
     bool matches(double keyed) const;
 
-private:
+  private:
     explicit RemoteCode(QString stored) : stored_(std::move(stored)) {}
     QString stored_;
 };

@@ -8,12 +8,12 @@ namespace platform {
 // Every failing platform operation throws this (or a subclass). The description is the text the
 // machine shows to the user after its own prefix, so it is written for a person.
 class Error : public std::runtime_error {
-public:
+  public:
     explicit Error(const QString& description)
         : std::runtime_error(description.toStdString()), description_(description) {}
     const QString& description() const { return description_; }
 
-private:
+  private:
     QString description_;
 };
 

@@ -9,11 +9,17 @@ namespace {
 VirtualClock* installed = nullptr;
 }
 
-VirtualClock::VirtualClock() : previous_(installed) { installed = this; }
+VirtualClock::VirtualClock() : previous_(installed) {
+    installed = this;
+}
 
-VirtualClock::~VirtualClock() { installed = previous_; }
+VirtualClock::~VirtualClock() {
+    installed = previous_;
+}
 
-VirtualClock* VirtualClock::current() { return installed; }
+VirtualClock* VirtualClock::current() {
+    return installed;
+}
 
 void VirtualClock::settle() {
     // Events posted while handling events are handled too, up to a bound that no sane chain

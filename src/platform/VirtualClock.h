@@ -17,7 +17,7 @@ namespace platform {
 //
 // GUI thread only.
 class VirtualClock {
-public:
+  public:
     using Duration = std::chrono::milliseconds;
     using Tick = std::function<void(Duration now)>;
 
@@ -41,7 +41,7 @@ public:
     // Fine-grained step size (default 5 ms).
     static constexpr Duration step{5};
 
-private:
+  private:
     struct Entry {
         int handle;
         Tick tick;

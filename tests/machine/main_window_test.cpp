@@ -22,14 +22,18 @@ TEST_F(MainWindow, ControlsStandWhereAndAsTheWindowIsDesigned) {
         const char* caption;
         int l, t, wd, h;
     } controls[] = {
-        {m.cmdSetup, "Se&tup", 120, 240, 735, 375},   {m.cmdOn, "&On", 2640, 1920, 735, 375},
-        {m.cmdRepeat, "&Repeat", 960, 1920, 735, 375}, {m.cmdStop, "&Stop", 1800, 1920, 735, 375},
-        {m.cmdPlay, "&Play", 120, 1920, 735, 375},     {m.cmdGreeting, "&Greeting", 3480, 1920, 855, 375},
-        {m.lblNumMsg, nullptr, 120, 1320, 735, 495},   {m.lblName, nullptr, 1200, 360, 2055, 255},
+        {m.cmdSetup, "Se&tup", 120, 240, 735, 375},
+        {m.cmdOn, "&On", 2640, 1920, 735, 375},
+        {m.cmdRepeat, "&Repeat", 960, 1920, 735, 375},
+        {m.cmdStop, "&Stop", 1800, 1920, 735, 375},
+        {m.cmdPlay, "&Play", 120, 1920, 735, 375},
+        {m.cmdGreeting, "&Greeting", 3480, 1920, 855, 375},
+        {m.lblNumMsg, nullptr, 120, 1320, 735, 495},
+        {m.lblName, nullptr, 1200, 360, 2055, 255},
     };
     for (const Control& c : controls) {
-        const QRect expected(twipsToPixels(&m, c.l), twipsToPixels(&m, c.t), twipsToPixels(&m, c.wd),
-                             twipsToPixels(&m, c.h));
+        const QRect expected(twipsToPixels(&m, c.l), twipsToPixels(&m, c.t),
+                             twipsToPixels(&m, c.wd), twipsToPixels(&m, c.h));
         EXPECT_EQ(c.w->geometry(), expected) << c.w->objectName().toStdString();
         if (auto* b = qobject_cast<QPushButton*>(c.w)) {
             EXPECT_EQ(b->text(), QString::fromLatin1(c.caption));

@@ -10,7 +10,7 @@ namespace kestrin::test {
 namespace {
 
 class MessageFiles : public MachineFixture {
-protected:
+  protected:
     void touch(const QString& name) {
         QFile f(messagesDir() + QLatin1Char('/') + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << name.toStdString();
@@ -37,7 +37,9 @@ TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
         m.lblName->setText(QStringLiteral("before"));
         m.lblNumber->setText(QStringLiteral("before"));
         m.ShowMessageInfo(QString::fromUtf8(c.file));
-        auto expect = [](const char* e) { return e ? QString::fromUtf8(e) : QStringLiteral("before"); };
+        auto expect = [](const char* e) {
+            return e ? QString::fromUtf8(e) : QStringLiteral("before");
+        };
         EXPECT_EQ(m.lblTime->text(), expect(c.time)) << c.file;
         EXPECT_EQ(m.lblName->text(), expect(c.name)) << c.file;
         EXPECT_EQ(m.lblNumber->text(), expect(c.number)) << c.file;
@@ -74,9 +76,11 @@ TEST_F(MessageFiles, CallerIdNeverChangesWhereTheFileGoes) {
         QString number;
         QString expected;
     } cases[] = {
-        {QStringLiteral("Smith, John"), QStringLiteral("555"), QStringLiteral("t,Smith, John,555.wav")},
+        {QStringLiteral("Smith, John"), QStringLiteral("555"),
+         QStringLiteral("t,Smith, John,555.wav")},
         {QStringLiteral("../../etc"), QStringLiteral("1/2"), QStringLiteral("t,..-..-etc,1-2.wav")},
-        {QStringLiteral("a\nb\tc"), QString(QChar(0)) + QStringLiteral("x"), QStringLiteral("t,a-b-c,-x.wav")},
+        {QStringLiteral("a\nb\tc"), QString(QChar(0)) + QStringLiteral("x"),
+         QStringLiteral("t,a-b-c,-x.wav")},
         {QStringLiteral("<b>x</b>"), QStringLiteral("*#"), QStringLiteral("t,<b>x<-b>,*#.wav")},
     };
     for (const Case& c : cases)
@@ -92,7 +96,8 @@ TEST_F(MessageFiles, LongNamesAreCutOnACodePointWithinTheFileSystemLimit) {
     EXPECT_TRUE(name.endsWith(QStringLiteral(".wav")));
     EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name) << "no broken UTF-8 sequence";
 
-    const QString emoji = QString(200, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600"));
+    const QString emoji =
+        QString(200, QChar(0xD83D)).replace(QChar(0xD83D), QStringLiteral("\U0001F600"));
     const QString cut = MessageFileName(QStringLiteral("t"), emoji, QString());
     EXPECT_LE(cut.toUtf8().size(), 255);
     EXPECT_FALSE(cut.at(cut.size() - 5).isHighSurrogate()) << "no half of a surrogate pair";

@@ -70,9 +70,10 @@ TEST_F(Switching, FailedRegistrationShowsItsMessageAndSwitchesOnWithoutUnregiste
     switchOn();
     frmMain& m = machine();
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0], QStringLiteral("Registering for receiving calls failed.\rIf you have a data "
-                                       "modem, replace it with a voice modem. Quit the app and try "
-                                       "again."));
+    EXPECT_EQ(boxes[0],
+              QStringLiteral("Registering for receiving calls failed.\rIf you have a data "
+                             "modem, replace it with a voice modem. Quit the app and try "
+                             "again."));
     EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
     EXPECT_EQ(m.lngRegister, 0);
     m.cmdOn->click();
@@ -84,7 +85,8 @@ TEST_F(Switching, SettingsConvertLikeNumbersWithHalvesToEven) {
     struct Case {
         const char* stored;
         int16_t loaded;
-    } cases[] = {{"2.5", 2}, {"3.5", 4}, {" 7 ", 7}, {"-32768", -32768}, {"32767", 32767}, {"1e2", 100}};
+    } cases[] = {{"2.5", 2},         {"3.5", 4},       {" 7 ", 7},
+                 {"-32768", -32768}, {"32767", 32767}, {"1e2", 100}};
     for (const Case& c : cases) {
         setSetting(QStringLiteral("MaxMessage"), QString::fromLatin1(c.stored));
         switchOn();

@@ -20,15 +20,20 @@ struct Receiver : DirectXEvent8 {
 };
 
 class Capture : public ::testing::Test {
-protected:
+  protected:
     Capture() {
         service.addBackend(backend);
         receiver.clock = &clock;
     }
     std::shared_ptr<DirectSoundCaptureBuffer8> makeBuffer(int bits) {
         DSCBUFFERDESC desc;
-        desc.fxFormat = {WAVE_FORMAT_PCM, 1, 8000, 8000u * (bits / 8), static_cast<uint16_t>(bits / 8),
-                         static_cast<uint16_t>(bits), 0};
+        desc.fxFormat = {WAVE_FORMAT_PCM,
+                         1,
+                         8000,
+                         8000u * (bits / 8),
+                         static_cast<uint16_t>(bits / 8),
+                         static_cast<uint16_t>(bits),
+                         0};
         desc.lBufferBytes = static_cast<int32_t>(2 * desc.fxFormat.nAvgBytesPerSec);
         return dx.DirectSoundCaptureCreate(QString())->CreateCaptureBuffer(desc);
     }
@@ -95,7 +100,13 @@ TEST_F(Capture, PlaybackReportsPlayingUntilTheLastSampleAndStopsAtOnce) {
         h.append("RIFF");
         p32(36 + 1600);
         h.append("WAVEfmt ");
-        p32(16); p16(1); p16(1); p32(8000); p32(16000); p16(2); p16(16);
+        p32(16);
+        p16(1);
+        p16(1);
+        p32(8000);
+        p32(16000);
+        p16(2);
+        p16(16);
         h.append("data");
         p32(1600);
         f.write(h);

@@ -11,11 +11,13 @@ namespace {
 
 struct Sink : ITTAPIDispatchEventNotification {
     std::vector<TAPI_EVENT> kinds;
-    void Event(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject>) override { kinds.push_back(kind); }
+    void Event(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject>) override {
+        kinds.push_back(kind);
+    }
 };
 
 class Telephony : public ::testing::Test {
-protected:
+  protected:
     Telephony() { service.addProvider(sim); }
     void pump() { QCoreApplication::processEvents(); }
     std::shared_ptr<SimProvider> sim = std::make_shared<SimProvider>();
@@ -41,8 +43,8 @@ TEST_F(Telephony, EventsReachTheSinkOnlyForFilteredKindsOnRegisteredAddresses) {
     pump();
     EXPECT_TRUE(sink.kinds.empty()) << "no registration yet";
 
-    const int32_t cookie = tapi->RegisterCallNotifications(addresses->Item(1), false, true,
-                                                           TAPIMEDIATYPE_AUDIO, 1);
+    const int32_t cookie =
+        tapi->RegisterCallNotifications(addresses->Item(1), false, true, TAPIMEDIATYPE_AUDIO, 1);
     EXPECT_NE(cookie, 0);
     auto call = lineA->offerCall();
     lineA->ring();

@@ -25,7 +25,7 @@ std::vector<int16_t> tone(double seconds, double hz = 440, int16_t amplitude = 8
 // A machine on a simulated line and virtual sound devices, in a fresh program folder and
 // settings store, on a virtual clock. Message boxes and beeps are collected, never shown.
 class MachineFixture : public ::testing::Test {
-protected:
+  protected:
     MachineFixture();
     ~MachineFixture() override;
 
@@ -34,7 +34,8 @@ protected:
 
     // A line named "Line 1" with wave devices 1 (in) and 1 (out), the one `Card` names by
     // default after useLine().
-    std::shared_ptr<platform::telephony::SimLine> addLine(platform::telephony::SimLineConfig c = {});
+    std::shared_ptr<platform::telephony::SimLine> addLine(
+        platform::telephony::SimLineConfig c = {});
     // Adds the default line and stores its name as `Card`.
     std::shared_ptr<platform::telephony::SimLine> useLine();
 
@@ -65,7 +66,7 @@ protected:
     QStringList boxes;  // the texts of the message boxes shown, in order
     int beeps = 0;
 
-private:
+  private:
     std::unique_ptr<frmMain> machine_;
     QByteArray savedConfigHome_;
 };

@@ -25,7 +25,9 @@ void MsgBox(const QString& text, QWidget* parent) {
     box.exec();
 }
 
-void setMsgBoxHook(std::function<void(const QString&)> hook) { msgBoxHook = std::move(hook); }
+void setMsgBoxHook(std::function<void(const QString&)> hook) {
+    msgBoxHook = std::move(hook);
+}
 
 void setMousePointer(int p) {
     if (p == pointer) return;
@@ -36,7 +38,9 @@ void setMousePointer(int p) {
     pointer = p;
 }
 
-int mousePointer() { return pointer; }
+int mousePointer() {
+    return pointer;
+}
 
 void Beep() {
     if (beepHook) {
@@ -46,7 +50,9 @@ void Beep() {
     QApplication::beep();
 }
 
-void setBeepHook(std::function<void()> hook) { beepHook = std::move(hook); }
+void setBeepHook(std::function<void()> hook) {
+    beepHook = std::move(hook);
+}
 
 QString programFolder() {
     if (folder.isEmpty()) {
@@ -60,6 +66,8 @@ QString programFolder() {
     return folder;
 }
 
-void setProgramFolder(const QString& f) { folder = f; }
+void setProgramFolder(const QString& f) {
+    folder = f;
+}
 
 }  // namespace platform::desktop

@@ -10,7 +10,9 @@ namespace {
 QString storePath(const QString& application) {
     return settingsFolder(application) + QLatin1Char('/') + application + QStringLiteral(".ini");
 }
-QString fullKey(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+QString fullKey(const QString& section, const QString& key) {
+    return section + QLatin1Char('/') + key;
+}
 }  // namespace
 
 QString settingsFolder(const QString& application) {

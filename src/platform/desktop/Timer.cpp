@@ -33,10 +33,13 @@ void Timer::setEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
     if (real_) {
-        if (enabled) real_->start();
-        else real_->stop();
+        if (enabled)
+            real_->start();
+        else
+            real_->stop();
     } else if (enabled) {
-        if (VirtualClock* clock = VirtualClock::current()) nextDue_ = clock->now().count() + interval_;
+        if (VirtualClock* clock = VirtualClock::current())
+            nextDue_ = clock->now().count() + interval_;
     }
 }
 

@@ -10,7 +10,7 @@ namespace platform::desktop {
 
 class Timer : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit Timer(QObject* parent = nullptr);
     ~Timer() override;
 
@@ -19,10 +19,10 @@ public:
     void setEnabled(bool enabled);
     bool isEnabled() const { return enabled_; }
 
-signals:
+  signals:
     void timeout();
 
-private:
+  private:
     int interval_ = 0;
     bool enabled_ = false;
     QTimer* real_ = nullptr;

@@ -17,7 +17,7 @@ namespace platform::sound {
 
 // Interleaved signed 16-bit PCM, pulled by a playing device.
 class PlaybackSource {
-public:
+  public:
     virtual ~PlaybackSource() = default;
     virtual int sampleRate() const = 0;
     virtual int channels() const = 0;
@@ -27,14 +27,14 @@ public:
 
 // Where a capturing device delivers 8000 Hz mono signed 16-bit PCM, whatever its own rate.
 class CaptureSink {
-public:
+  public:
     virtual ~CaptureSink() = default;
     virtual void write(const int16_t* samples, size_t count) = 0;
 };
 
 // A running playback or capture; destroying it stops it.
 class Stream {
-public:
+  public:
     virtual ~Stream() = default;
 };
 
@@ -44,7 +44,7 @@ struct DeviceInfo {
 };
 
 class OutputDevice {
-public:
+  public:
     virtual ~OutputDevice() = default;
     virtual DeviceInfo info() const = 0;
     // Plays `source` until it ends or the stream is destroyed. Throws platform::Error.
@@ -52,7 +52,7 @@ public:
 };
 
 class InputDevice {
-public:
+  public:
     virtual ~InputDevice() = default;
     virtual DeviceInfo info() const = 0;
     // Whether the device delivers samples of this width (8 or 16 bits) at 8000 Hz mono.
@@ -62,7 +62,7 @@ public:
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual std::vector<std::shared_ptr<OutputDevice>> outputs() = 0;
     virtual std::vector<std::shared_ptr<InputDevice>> inputs() = 0;

@@ -53,9 +53,13 @@ void DirectSoundCaptureBuffer8::Start(int32_t /*flags*/) {
     stream_ = device_->start(ring_);
 }
 
-void DirectSoundCaptureBuffer8::Stop() { stream_.reset(); }
+void DirectSoundCaptureBuffer8::Stop() {
+    stream_.reset();
+}
 
-int32_t DirectSoundCaptureBuffer8::GetStatus() { return stream_ ? DSCBSTATUS_CAPTURING : 0; }
+int32_t DirectSoundCaptureBuffer8::GetStatus() {
+    return stream_ ? DSCBSTATUS_CAPTURING : 0;
+}
 
 void DirectSoundCaptureBuffer8::GetCurrentPosition(DSCURSORS& cursors) {
     cursors.lPlay = cursors.lWrite = static_cast<int32_t>(ring_->position());

@@ -46,7 +46,8 @@ void CaptureRing::write(const int16_t* samples, size_t count) {
             auto passes = [&](uint64_t total) -> uint64_t {
                 return total < o ? 0 : (total - o) / size + (o == 0 ? 0 : 1);
             };
-            for (uint64_t k = passes(before); k < passes(written_); ++k) due.push_back(p.hEventNotify);
+            for (uint64_t k = passes(before); k < passes(written_); ++k)
+                due.push_back(p.hEventNotify);
         }
     }
     for (int32_t id : due) notify_(id);

@@ -15,7 +15,7 @@ namespace platform::sound {
 // the write position passes a notification offset, `notify` is called with that event id (on the
 // device's thread). Offset 0 counts as passed the moment capture starts.
 class CaptureRing : public CaptureSink {
-public:
+  public:
     CaptureRing(size_t bytes, int bits, std::function<void(int32_t)> notify);
 
     void setNotifications(std::vector<DSBPOSITIONNOTIFY> positions);
@@ -26,7 +26,7 @@ public:
     size_t position();
     void read(size_t offset, size_t count, void* target);
 
-private:
+  private:
     void put(uint8_t byte);
 
     std::mutex mutex_;

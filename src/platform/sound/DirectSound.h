@@ -24,13 +24,13 @@ class CaptureRing;
 
 // The receiver of signalled events.
 class DirectXEvent8 {
-public:
+  public:
     virtual ~DirectXEvent8() = default;
     virtual void DXCallback(int32_t eventid) = 0;
 };
 
 class DirectSoundSecondaryBuffer8 {
-public:
+  public:
     DirectSoundSecondaryBuffer8(std::shared_ptr<OutputDevice> device,
                                 std::shared_ptr<const PcmData> data);
     ~DirectSoundSecondaryBuffer8();
@@ -39,7 +39,7 @@ public:
     void Stop();
     int32_t GetStatus();
 
-private:
+  private:
     class Cursor;
     std::shared_ptr<OutputDevice> device_;
     std::shared_ptr<const PcmData> data_;
@@ -48,7 +48,7 @@ private:
 };
 
 class DirectSound8 {
-public:
+  public:
     explicit DirectSound8(std::shared_ptr<OutputDevice> device) : device_(std::move(device)) {}
     void SetCooperativeLevel(WId window, int32_t level);
     // Reads the whole file: every WAV file that libsndfile reads (PCM of any width, float,
@@ -56,14 +56,14 @@ public:
     std::shared_ptr<DirectSoundSecondaryBuffer8> CreateSoundBufferFromFile(const QString& path,
                                                                            DSBUFFERDESC& desc);
 
-private:
+  private:
     std::shared_ptr<OutputDevice> device_;
 };
 
 class DirectX8;
 
 class DirectSoundCaptureBuffer8 {
-public:
+  public:
     DirectSoundCaptureBuffer8(DirectX8& dx, std::shared_ptr<InputDevice> device,
                               const DSCBUFFERDESC& desc);
     ~DirectSoundCaptureBuffer8();
@@ -75,32 +75,32 @@ public:
     void GetCurrentPosition(DSCURSORS& cursors);
     void ReadBuffer(int32_t offset, int32_t bytes, void* target, int32_t flags);
 
-private:
+  private:
     std::shared_ptr<InputDevice> device_;
     std::shared_ptr<CaptureRing> ring_;
     std::unique_ptr<Stream> stream_;
 };
 
 class DirectSoundCapture8 {
-public:
+  public:
     DirectSoundCapture8(DirectX8& dx, std::shared_ptr<InputDevice> device)
         : dx_(dx), device_(std::move(device)) {}
     // Throws when the device refuses the format.
     std::shared_ptr<DirectSoundCaptureBuffer8> CreateCaptureBuffer(DSCBUFFERDESC& desc);
 
-private:
+  private:
     DirectX8& dx_;
     std::shared_ptr<InputDevice> device_;
 };
 
 class DirectSoundEnum8 {
-public:
+  public:
     explicit DirectSoundEnum8(std::vector<DeviceInfo> devices) : devices_(std::move(devices)) {}
     int32_t GetCount() const { return static_cast<int32_t>(devices_.size()); }
     QString GetName(int32_t index) const;  // 1-based
     QString GetGuid(int32_t index) const;  // 1-based
 
-private:
+  private:
     const DeviceInfo& at(int32_t index) const;
     std::vector<DeviceInfo> devices_;
 };
@@ -108,7 +108,7 @@ private:
 // The root object.
 class DirectX8 : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit DirectX8(SoundService& service);
     ~DirectX8() override;
 
@@ -123,7 +123,7 @@ public:
     // Signals an event from any thread; its receiver runs on the GUI thread.
     void signal(int32_t eventid);
 
-private:
+  private:
     void deliver(int32_t eventid);
 
     SoundService& service_;

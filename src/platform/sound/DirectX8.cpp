@@ -43,7 +43,8 @@ void DirectX8::DestroyEvent(int32_t eventid) {
 }
 
 void DirectX8::signal(int32_t eventid) {
-    QMetaObject::invokeMethod(this, [this, eventid] { deliver(eventid); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, eventid] { deliver(eventid); }, Qt::QueuedConnection);
 }
 
 void DirectX8::deliver(int32_t eventid) {
@@ -63,7 +64,11 @@ const DeviceInfo& DirectSoundEnum8::at(int32_t index) const {
     return devices_[static_cast<size_t>(index - 1)];
 }
 
-QString DirectSoundEnum8::GetName(int32_t index) const { return at(index).name; }
-QString DirectSoundEnum8::GetGuid(int32_t index) const { return at(index).guid; }
+QString DirectSoundEnum8::GetName(int32_t index) const {
+    return at(index).name;
+}
+QString DirectSoundEnum8::GetGuid(int32_t index) const {
+    return at(index).guid;
+}
 
 }  // namespace platform::sound

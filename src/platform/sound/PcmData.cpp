@@ -1,15 +1,14 @@
 #include "platform/sound/PcmData.h"
 
-#include <QFileInfo>
 #include <sndfile.h>
+#include <QFileInfo>
 
 #include "platform/Error.h"
 
 namespace platform::sound {
 
 PcmData PcmData::fromWavFile(const QString& path) {
-    if (!QFileInfo::exists(path))
-        throw Error(QStringLiteral("File not found: %1").arg(path));
+    if (!QFileInfo::exists(path)) throw Error(QStringLiteral("File not found: %1").arg(path));
     SF_INFO info{};
     SNDFILE* file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
     if (!file)
@@ -22,10 +21,12 @@ PcmData PcmData::fromWavFile(const QString& path) {
         throw Error(QStringLiteral("%1 is not a playable WAV file (mono or stereo WAV expected).")
                         .arg(path));
     }
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames) * static_cast<size_t>(info.channels));
+    std::vector<int16_t> samples(static_cast<size_t>(info.frames) *
+                                 static_cast<size_t>(info.channels));
     const sf_count_t got = sf_readf_short(file, samples.data(), info.frames);
     sf_close(file);
-    samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) * static_cast<size_t>(info.channels));
+    samples.resize(static_cast<size_t>(std::max<sf_count_t>(got, 0)) *
+                   static_cast<size_t>(info.channels));
     return PcmData(info.samplerate, info.channels, std::move(samples));
 }
 

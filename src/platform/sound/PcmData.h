@@ -8,7 +8,7 @@ namespace platform::sound {
 
 // A whole decoded sound file: interleaved signed 16-bit frames at the file's own rate.
 class PcmData {
-public:
+  public:
     PcmData(int rate, int channels, std::vector<int16_t> samples)
         : rate_(rate), channels_(channels), samples_(std::move(samples)) {}
 
@@ -18,10 +18,12 @@ public:
 
     int rate() const { return rate_; }
     int channels() const { return channels_; }
-    size_t frames() const { return channels_ ? samples_.size() / static_cast<size_t>(channels_) : 0; }
+    size_t frames() const {
+        return channels_ ? samples_.size() / static_cast<size_t>(channels_) : 0;
+    }
     const int16_t* data() const { return samples_.data(); }
 
-private:
+  private:
     int rate_;
     int channels_;
     std::vector<int16_t> samples_;

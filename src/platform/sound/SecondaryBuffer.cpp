@@ -11,7 +11,7 @@ namespace platform::sound {
 // The play position inside the decoded file, read by the device's thread. `ended` turns true
 // once the device has been handed the last frame.
 class DirectSoundSecondaryBuffer8::Cursor : public PlaybackSource {
-public:
+  public:
     explicit Cursor(std::shared_ptr<const PcmData> data) : data_(std::move(data)) {}
 
     int sampleRate() const override { return data_->rate(); }
@@ -29,7 +29,7 @@ public:
 
     bool ended() const { return ended_.load(std::memory_order_acquire); }
 
-private:
+  private:
     std::shared_ptr<const PcmData> data_;
     std::atomic<size_t> position_{0};
     std::atomic<bool> ended_{false};

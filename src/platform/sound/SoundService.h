@@ -12,7 +12,7 @@ namespace platform::sound {
 // added. Telephony providers add and remove their line backends while the program runs.
 // GUI thread only.
 class SoundService {
-public:
+  public:
     void addBackend(std::shared_ptr<Backend> backend);
     void removeBackend(const std::shared_ptr<Backend>& backend);
 
@@ -23,7 +23,7 @@ public:
     std::shared_ptr<OutputDevice> output(const QString& guid);
     std::shared_ptr<InputDevice> input(const QString& guid);
 
-private:
+  private:
     std::vector<std::shared_ptr<Backend>> backends_;
 };
 

@@ -10,7 +10,7 @@ namespace platform::telephony {
 // A snapshot list with 1-based items, as the telephony object hands them out.
 template <class T>
 class ITCollection {
-public:
+  public:
     explicit ITCollection(std::vector<std::shared_ptr<T>> items) : items_(std::move(items)) {}
 
     long Count() const { return static_cast<long>(items_.size()); }
@@ -21,7 +21,7 @@ public:
         return items_[static_cast<size_t>(index - 1)];
     }
 
-private:
+  private:
     std::vector<std::shared_ptr<T>> items_;
 };
 

@@ -14,7 +14,7 @@ namespace platform::telephony {
 class ITAddress;
 
 class ITCallInfo {
-public:
+  public:
     virtual ~ITCallInfo() = default;
     virtual CALL_STATE CallState() = 0;
     // Throws when the line delivered no such information for the call.
@@ -23,7 +23,7 @@ public:
 };
 
 class ITBasicCallControl {
-public:
+  public:
     virtual ~ITBasicCallControl() = default;
     virtual void Answer() = 0;
     // Throws on a call that is already gone.
@@ -31,7 +31,7 @@ public:
 };
 
 class ITLegacyCallMediaControl {
-public:
+  public:
     virtual ~ITLegacyCallMediaControl() = default;
     virtual void DetectDigits(int32_t digitMode) = 0;
     virtual void GenerateDigits(const QString& digits, int32_t digitMode) = 0;
@@ -41,19 +41,19 @@ public:
 class Call : public ITCallInfo, public ITBasicCallControl, public ITLegacyCallMediaControl {};
 
 class ITTerminalSupport {
-public:
+  public:
     virtual ~ITTerminalSupport() = default;
 };
 
 class ITAddressCapabilities {
-public:
+  public:
     virtual ~ITAddressCapabilities() = default;
     // The terminal-support view of the same address; nullptr when it has none.
     virtual std::shared_ptr<ITTerminalSupport> QueryTerminalSupport() = 0;
 };
 
 class ITAddress {
-public:
+  public:
     virtual ~ITAddress() = default;
     virtual QString AddressName() = 0;
     virtual QString ServiceProviderName() = 0;
@@ -75,61 +75,63 @@ public:
 
 // Event objects, one per event kind.
 class ITTapiEventObject {
-public:
+  public:
     virtual ~ITTapiEventObject() = default;
 };
 
 class ITAddressEvent : public ITTapiEventObject {
-public:
-    ITAddressEvent(ADDRESS_EVENT e, std::shared_ptr<ITAddress> a) : event_(e), address_(std::move(a)) {}
+  public:
+    ITAddressEvent(ADDRESS_EVENT e, std::shared_ptr<ITAddress> a)
+        : event_(e), address_(std::move(a)) {}
     ADDRESS_EVENT Event() const { return event_; }
     std::shared_ptr<ITAddress> Address() const { return address_; }
 
-private:
+  private:
     ADDRESS_EVENT event_;
     std::shared_ptr<ITAddress> address_;
 };
 
 class ITCallNotificationEvent : public ITTapiEventObject {
-public:
+  public:
     explicit ITCallNotificationEvent(std::shared_ptr<telephony::Call> c) : call_(std::move(c)) {}
     std::shared_ptr<telephony::Call> Call() const { return call_; }
 
-private:
+  private:
     std::shared_ptr<telephony::Call> call_;
 };
 
 class ITCallStateEvent : public ITTapiEventObject {
-public:
-    ITCallStateEvent(std::shared_ptr<telephony::Call> c, CALL_STATE s) : call_(std::move(c)), state_(s) {}
+  public:
+    ITCallStateEvent(std::shared_ptr<telephony::Call> c, CALL_STATE s)
+        : call_(std::move(c)), state_(s) {}
     std::shared_ptr<telephony::Call> Call() const { return call_; }
     CALL_STATE State() const { return state_; }
 
-private:
+  private:
     std::shared_ptr<telephony::Call> call_;
     CALL_STATE state_;
 };
 
 class ITCallInfoChangeEvent : public ITTapiEventObject {
-public:
+  public:
     ITCallInfoChangeEvent(std::shared_ptr<telephony::Call> c, CALLINFOCHANGE_CAUSE cause)
         : call_(std::move(c)), cause_(cause) {}
     std::shared_ptr<telephony::Call> Call() const { return call_; }
     CALLINFOCHANGE_CAUSE Cause() const { return cause_; }
 
-private:
+  private:
     std::shared_ptr<telephony::Call> call_;
     CALLINFOCHANGE_CAUSE cause_;
 };
 
 class ITDigitDetectionEvent : public ITTapiEventObject {
-public:
+  public:
     ITDigitDetectionEvent(std::shared_ptr<telephony::Call> c, unsigned char digit)
         : call_(std::move(c)), digit_(digit) {}
     std::shared_ptr<telephony::Call> Call() const { return call_; }
     unsigned char Digit() const { return digit_; }
 
-private:
+  private:
     std::shared_ptr<telephony::Call> call_;
     unsigned char digit_;
 };

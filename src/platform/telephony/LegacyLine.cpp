@@ -14,8 +14,9 @@ namespace {
 // A legacy line application keeps the providers running like a telephony object does, but
 // receives no events.
 class NullSink : public EventSink {
-public:
-    void raise(TAPI_EVENT, std::shared_ptr<ITTapiEventObject>, std::shared_ptr<ITAddress>) override {}
+  public:
+    void raise(TAPI_EVENT, std::shared_ptr<ITTapiEventObject>,
+               std::shared_ptr<ITAddress>) override {}
 };
 
 struct LineApp {
@@ -45,8 +46,12 @@ std::shared_ptr<ITAddress> findLine(HLINE h) {
 
 }  // namespace
 
-void setLegacyLineService(TelephonyService* s) { service = s; }
-void setLegacyInitFailure(bool fail) { initFailure = fail; }
+void setLegacyLineService(TelephonyService* s) {
+    service = s;
+}
+void setLegacyInitFailure(bool fail) {
+    initFailure = fail;
+}
 
 int32_t lineInitializeEx(HLINEAPP* lineApp, uintptr_t, LineCallbackFn, const char*,
                          uint32_t* numDevs, uint32_t* apiVersion, LINEINITIALIZEEXPARAMS*) {

@@ -11,7 +11,7 @@ namespace platform::telephony {
 // Where a provider raises its events. Thread-safe: a provider may call raise() from any thread;
 // the telephony object delivers the event on the GUI thread, in the order raised.
 class EventSink {
-public:
+  public:
     virtual ~EventSink() = default;
     // `address` is the address the event belongs to; delivery is filtered by its registration.
     virtual void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
@@ -22,7 +22,7 @@ public:
 // initialises it when the first telephony object (or legacy line application) starts, and shuts
 // it down when the last one ends.
 class Provider {
-public:
+  public:
     virtual ~Provider() = default;
     virtual void initialize(EventSink& sink) = 0;
     virtual void shutdown() = 0;

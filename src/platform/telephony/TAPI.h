@@ -15,7 +15,7 @@ class TelephonyService;
 
 // The event interface of the telephony object: one method, called on the GUI thread.
 class ITTAPIDispatchEventNotification {
-public:
+  public:
     virtual ~ITTAPIDispatchEventNotification() = default;
     virtual void Event(TAPI_EVENT tapiEvent, std::shared_ptr<ITTapiEventObject> event) = 0;
 };
@@ -24,7 +24,7 @@ public:
 // thread, and only for addresses that hold a call-notification registration.
 class TAPI : public QObject, public EventSink, public std::enable_shared_from_this<TAPI> {
     Q_OBJECT
-public:
+  public:
     explicit TAPI(TelephonyService& service);
     ~TAPI() override;
 
@@ -47,7 +47,7 @@ public:
     void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                std::shared_ptr<ITAddress> address) override;
 
-private:
+  private:
     void deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                  std::shared_ptr<ITAddress> address);
     bool registered(const std::shared_ptr<ITAddress>& address) const;

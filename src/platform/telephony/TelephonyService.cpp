@@ -11,7 +11,7 @@ namespace platform::telephony {
 // The one sink the providers see: it hands each event to every live user. Providers may raise
 // from their own threads while the GUI thread adds or removes users, hence the lock.
 class TelephonyService::Fanout : public EventSink {
-public:
+  public:
     void add(EventSink* s) {
         std::lock_guard lock(mutex_);
         sinks_.push_back(s);
@@ -26,7 +26,7 @@ public:
         for (EventSink* s : sinks_) s->raise(kind, event, address);
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::vector<EventSink*> sinks_;
 };
@@ -48,7 +48,9 @@ std::shared_ptr<TAPI> TelephonyService::createTapi() {
     return std::make_shared<TAPI>(*this);
 }
 
-void TelephonyService::setCreateFailure(const QString& description) { createFailure_ = description; }
+void TelephonyService::setCreateFailure(const QString& description) {
+    createFailure_ = description;
+}
 
 std::vector<std::shared_ptr<ITAddress>> TelephonyService::addresses() {
     std::vector<std::shared_ptr<ITAddress>> all;

@@ -16,7 +16,7 @@ class TAPI;
 //
 // GUI thread only, except EventSink::raise of the objects it hands to providers.
 class TelephonyService {
-public:
+  public:
     TelephonyService();
     ~TelephonyService();
     TelephonyService(const TelephonyService&) = delete;
@@ -37,7 +37,7 @@ public:
     void acquire(EventSink& sink);
     void release(EventSink& sink);
 
-private:
+  private:
     class Fanout;
     std::vector<std::shared_ptr<Provider>> providers_;
     std::unique_ptr<Fanout> fanout_;

@@ -18,14 +18,15 @@ VirtualClock& clock() {
 
 // Runs `work(frames)` for the frames at `rate` that each clock step makes due.
 class Clocked {
-public:
+  public:
     template <class F>
     Clocked(int rate, F work) : rate_(rate) {
         VirtualClock& c = clock();
         clock_ = &c;
         start_ = c.now();
         handle_ = c.addTicker([this, work](VirtualClock::Duration now) mutable {
-            const auto due = static_cast<uint64_t>((now - start_).count()) * static_cast<uint64_t>(rate_) / 1000;
+            const auto due =
+                static_cast<uint64_t>((now - start_).count()) * static_cast<uint64_t>(rate_) / 1000;
             if (due > done_) {
                 const uint64_t n = due - done_;
                 done_ = due;
@@ -37,7 +38,7 @@ public:
     Clocked(const Clocked&) = delete;
     Clocked& operator=(const Clocked&) = delete;
 
-private:
+  private:
     int rate_;
     VirtualClock* clock_;
     VirtualClock::Duration start_{};
@@ -48,7 +49,7 @@ private:
 }  // namespace
 
 class VirtualOutputStream : public Stream {
-public:
+  public:
     VirtualOutputStream(VirtualOutput& device, std::shared_ptr<PlaybackSource> source)
         : device_(device),
           source_(std::move(source)),
@@ -59,7 +60,7 @@ public:
         if (!ended_) --device_.active_;
     }
 
-private:
+  private:
     void pull(size_t n) {
         if (ended_) return;
         const auto ch = static_cast<size_t>(source_->channels());
@@ -80,14 +81,14 @@ private:
 };
 
 class VirtualInputStream : public Stream {
-public:
+  public:
     VirtualInputStream(VirtualInput& device, std::shared_ptr<CaptureSink> sink)
         : device_(device), sink_(std::move(sink)), clocked_(8000, [this](size_t n) { push(n); }) {
         ++device_.active_;
     }
     ~VirtualInputStream() override { --device_.active_; }
 
-private:
+  private:
     void push(size_t n) {
         buffer_.resize(n);
         device_.produce(buffer_.data(), n);
@@ -142,15 +143,15 @@ VirtualBackend::VirtualBackend(bool withDefaults) {
 }
 
 std::shared_ptr<VirtualOutput> VirtualBackend::addOutput(const QString& name) {
-    auto d = std::make_shared<VirtualOutput>(
-        DeviceInfo{name, stableGuid(QStringLiteral("virtual/out/%1/%2").arg(name).arg(outputs_.size()))});
+    auto d = std::make_shared<VirtualOutput>(DeviceInfo{
+        name, stableGuid(QStringLiteral("virtual/out/%1/%2").arg(name).arg(outputs_.size()))});
     outputs_.push_back(d);
     return d;
 }
 
 std::shared_ptr<VirtualInput> VirtualBackend::addInput(const QString& name) {
-    auto d = std::make_shared<VirtualInput>(
-        DeviceInfo{name, stableGuid(QStringLiteral("virtual/in/%1/%2").arg(name).arg(inputs_.size()))});
+    auto d = std::make_shared<VirtualInput>(DeviceInfo{
+        name, stableGuid(QStringLiteral("virtual/in/%1/%2").arg(name).arg(inputs_.size()))});
     inputs_.push_back(d);
     return d;
 }

@@ -12,7 +12,7 @@
 namespace platform::sound {
 
 class VirtualOutput : public OutputDevice {
-public:
+  public:
     explicit VirtualOutput(DeviceInfo info) : info_(std::move(info)) {}
     DeviceInfo info() const override { return info_; }
     std::unique_ptr<Stream> start(std::shared_ptr<PlaybackSource> source) override;
@@ -26,7 +26,7 @@ public:
     int starts() const { return starts_; }
     bool playing() const { return active_ > 0; }
 
-private:
+  private:
     friend class VirtualOutputStream;
     DeviceInfo info_;
     QString failure_;
@@ -36,7 +36,7 @@ private:
 };
 
 class VirtualInput : public InputDevice {
-public:
+  public:
     explicit VirtualInput(DeviceInfo info) : info_(std::move(info)) {}
     DeviceInfo info() const override { return info_; }
     bool supportsBits(int bits) const override { return bits == 8 || (bits == 16 && !refuse16_); }
@@ -54,7 +54,7 @@ public:
     // The next n samples the device hears.
     void produce(int16_t* out, size_t n);
 
-private:
+  private:
     DeviceInfo info_;
     bool refuse16_ = false;
     QString failure_;
@@ -68,7 +68,7 @@ private:
 };
 
 class VirtualBackend : public Backend {
-public:
+  public:
     // With defaults, the backend also holds the devices "" selects: "Virtual playback" and
     // "Virtual capture".
     explicit VirtualBackend(bool withDefaults = true);
@@ -86,7 +86,7 @@ public:
     std::shared_ptr<OutputDevice> defaultOutput() override { return defaultOut_; }
     std::shared_ptr<InputDevice> defaultInput() override { return defaultIn_; }
 
-private:
+  private:
     std::vector<std::shared_ptr<VirtualOutput>> outputs_;
     std::vector<std::shared_ptr<VirtualInput>> inputs_;
     std::shared_ptr<VirtualOutput> defaultOut_;

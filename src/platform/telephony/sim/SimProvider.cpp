@@ -9,14 +9,14 @@ namespace {
 class SimTerminalSupport : public ITTerminalSupport {};
 
 class SimCapabilities : public ITAddressCapabilities {
-public:
+  public:
     explicit SimCapabilities(bool terminals) : terminals_(terminals) {}
     std::shared_ptr<ITTerminalSupport> QueryTerminalSupport() override {
         if (!terminals_) throw Error(QStringLiteral("No such interface supported"));
         return std::make_shared<SimTerminalSupport>();
     }
 
-private:
+  private:
     bool terminals_;
 };
 }  // namespace
@@ -30,7 +30,9 @@ QString SimCall::CallInfoString(CALLINFO_STRING which) {
     return which == CIS_CALLERIDNAME ? id_->name : id_->number;
 }
 
-std::shared_ptr<ITAddress> SimCall::Address() { return line_.shared_from_this(); }
+std::shared_ptr<ITAddress> SimCall::Address() {
+    return line_.shared_from_this();
+}
 
 void SimCall::Answer() {
     if (!failAnswer.isEmpty()) throw Error(failAnswer);
@@ -66,8 +68,9 @@ void SimCall::deliverCallerId(const CallerId& id) {
 void SimCall::key(const QString& digits) {
     if (detectMode_ != LINEDIGITMODE_DTMF || state_ == CS_DISCONNECTED) return;
     for (QChar c : digits)
-        line_.raise(TE_DIGITEVENT, std::make_shared<ITDigitDetectionEvent>(
-                                       shared_from_this(), static_cast<unsigned char>(c.toLatin1())));
+        line_.raise(TE_DIGITEVENT,
+                    std::make_shared<ITDigitDetectionEvent>(
+                        shared_from_this(), static_cast<unsigned char>(c.toLatin1())));
 }
 
 void SimCall::speak(std::vector<int16_t> samples) {
@@ -95,8 +98,10 @@ void SimCall::setState(CALL_STATE s) {
 
 SimLine::SimLine(SimLineConfig config, sound::VirtualBackend* audio)
     : config_(std::move(config)), audio_(audio) {
-    if (audio_ && config_.waveIn) in_ = audio_->addInput(QStringLiteral("WaveIn %1").arg(*config_.waveIn & 0xFF));
-    if (audio_ && config_.waveOut) out_ = audio_->addOutput(QStringLiteral("WaveOut %1").arg(*config_.waveOut & 0xFF));
+    if (audio_ && config_.waveIn)
+        in_ = audio_->addInput(QStringLiteral("WaveIn %1").arg(*config_.waveIn & 0xFF));
+    if (audio_ && config_.waveOut)
+        out_ = audio_->addOutput(QStringLiteral("WaveOut %1").arg(*config_.waveOut & 0xFF));
 }
 
 SimLine::~SimLine() {

@@ -42,7 +42,7 @@ struct CallerId {
 // One call on a simulated line. The test plays the caller through the public methods below;
 // the machine sees the call interfaces.
 class SimCall : public Call, public std::enable_shared_from_this<SimCall> {
-public:
+  public:
     SimCall(SimLine& line, std::optional<CallerId> id);
 
     // Call interfaces.
@@ -71,7 +71,7 @@ public:
     // Makes the next call of these operations fail.
     QString failAnswer, failDetect, failGenerate;
 
-private:
+  private:
     void setState(CALL_STATE s);
     SimLine& line_;
     std::optional<CallerId> id_;
@@ -83,7 +83,7 @@ private:
 };
 
 class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
-public:
+  public:
     SimLine(SimLineConfig config, sound::VirtualBackend* audio);
     ~SimLine() override;
 
@@ -110,7 +110,7 @@ public:
     void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event);
     void removeCall(const SimCall* call);
 
-private:
+  private:
     SimLineConfig config_;
     sound::VirtualBackend* audio_;
     std::shared_ptr<sound::VirtualInput> in_;
@@ -123,7 +123,7 @@ private:
 };
 
 class SimProvider : public Provider {
-public:
+  public:
     // With an audio backend, each line's wave devices become virtual devices in it.
     explicit SimProvider(sound::VirtualBackend* audio = nullptr) : audio_(audio) {}
 
@@ -135,7 +135,7 @@ public:
 
     bool initialized() const { return sink_ != nullptr; }
 
-private:
+  private:
     sound::VirtualBackend* audio_;
     EventSink* sink_ = nullptr;
     std::vector<std::shared_ptr<SimLine>> lines_;
