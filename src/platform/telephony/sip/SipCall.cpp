@@ -55,8 +55,10 @@ void SipCall::GenerateDigits(const QString& digits, int32_t /*digitMode*/) {
 void SipCall::setState(CALL_STATE state) {
     if (state_.exchange(state) == state) return;
     auto self = shared_from_this();
-    line_->raise(TE_CALLSTATE, std::make_shared<ITCallStateEvent>(self, state));
+    // Off the line's list first: whoever sees the disconnected state must not find the call
+    // still listed.
     if (state == CS_DISCONNECTED) line_->removeCall(this);
+    line_->raise(TE_CALLSTATE, std::make_shared<ITCallStateEvent>(self, state));
 }
 
 }  // namespace platform::telephony::sip
