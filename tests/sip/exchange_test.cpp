@@ -222,6 +222,46 @@ TEST_F(SipExchange, AnsweredCallCarriesAudioBothWaysAndEndsWithTheCallersBye) {
     EXPECT_THROW(call->Disconnect(tel::DC_NORMAL), platform::Error);
 }
 
+TEST_F(SipExchange, ACallerSending30MsPacketsIsCapturedComplete) {
+    ring();
+    const uint16_t port = mediaPort(answer());
+    ASSERT_NE(port, 0);
+    auto sink = std::make_shared<CollectingSink>();
+    auto capture = waveIn()->start(sink);
+
+    // A phone paces its packets in real time; each packet's samples carry its own value.
+    constexpr int kPackets = 25;
+    constexpr size_t kSamples = 240;
+    auto code = [](int k) { return static_cast<uint8_t>(0x20 + k); };
+    auto next = std::chrono::steady_clock::now();
+    for (int k = 0; k < kPackets; ++k) {
+        std::this_thread::sleep_until(next);
+        next += 30ms;
+        rtp.send(rtpPacket(0, static_cast<uint16_t>(k), 0x80000000u + kSamples * k,
+                           std::string(kSamples, static_cast<char>(code(k)))),
+                 port);
+    }
+    const int16_t last = ulawDecode(code(kPackets - 1));
+    for (int i = 0; i < 100; ++i) {
+        auto said = sink->samples();
+        if (std::count(said.begin(), said.end(), last) >= static_cast<long>(kSamples)) break;
+        std::this_thread::sleep_for(10ms);
+    }
+    capture.reset();
+
+    // Silence may come before, between or after packets, but every packet's samples are there
+    // in one piece and in order.
+    std::vector<std::pair<int16_t, size_t>> runs;
+    for (int16_t s : sink->samples()) {
+        if (s == 0) continue;
+        if (runs.empty() || runs.back().first != s) runs.emplace_back(s, 0);
+        ++runs.back().second;
+    }
+    std::vector<std::pair<int16_t, size_t>> sent;
+    for (int k = 0; k < kPackets; ++k) sent.emplace_back(ulawDecode(code(k)), kSamples);
+    EXPECT_EQ(runs, sent);
+}
+
 TEST_F(SipExchange, HangingUpAConnectedCallSendsBye) {
     ring();
     answer();

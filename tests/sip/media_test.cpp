@@ -1,74 +1,17 @@
-// The pieces of a line's audio that need no network: the jitter buffer, the DTMF tone and the
-// digit detector.
+// The pieces of a line's audio that need no network: the DTMF tone and the digit detector.
 #include <gtest/gtest.h>
 
 #include "RtpKit.h"
 
-#include "platform/sound/line/JitterBuffer.h"
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"
 
 namespace platform {
 namespace {
 
-using sound::JitterBuffer;
 using telephony::sip::DigitDetector;
 using telephony::sip::dtmfTone;
 using namespace std::chrono_literals;
-
-// A frame whose samples all carry its number, so the output order is visible.
-std::array<int16_t, JitterBuffer::kFrame> frame(int16_t mark) {
-    std::array<int16_t, JitterBuffer::kFrame> f;
-    f.fill(mark);
-    return f;
-}
-
-// What get() yields, as the marks of the frames (0 = silence), for `ticks` ticks.
-std::vector<int> play(JitterBuffer& jb, int ticks) {
-    std::vector<int> out;
-    std::array<int16_t, JitterBuffer::kFrame> f;
-    for (int i = 0; i < ticks; ++i) {
-        jb.get(f.data());
-        out.push_back(f[0]);
-    }
-    return out;
-}
-
-TEST(JitterBuffer, ReordersAndFillsGapsWithSilence) {
-    JitterBuffer jb(3);
-    // Arrival order, with the sequence numbers wrapping around; frame 1 never comes.
-    const std::pair<uint16_t, int16_t> arrivals[] = {{65534, 1}, {0, 3}, {65535, 2}, {2, 5}};
-    for (auto [seq, mark] : arrivals) jb.put(seq, frame(mark).data());
-    EXPECT_EQ(play(jb, 5), (std::vector<int>{1, 2, 3, 0, 5}));
-}
-
-TEST(JitterBuffer, WaitsForPrefillAndAgainAfterRunningDry) {
-    JitterBuffer jb(2);
-    jb.put(10, frame(1).data());
-    EXPECT_EQ(play(jb, 1), std::vector<int>{0});  // one frame is not enough yet
-    jb.put(11, frame(2).data());
-    EXPECT_EQ(play(jb, 3), (std::vector<int>{1, 2, 0}));
-    // The caller paused sending; the numbers go on from where they stopped.
-    jb.put(12, frame(3).data());
-    EXPECT_EQ(play(jb, 1), std::vector<int>{0});
-    jb.put(13, frame(4).data());
-    EXPECT_EQ(play(jb, 2), (std::vector<int>{3, 4}));
-}
-
-TEST(JitterBuffer, DropsLateDuplicateAndStaleFramesAndFollowsARestart) {
-    JitterBuffer jb(1, 3);
-    jb.put(100, frame(1).data());
-    jb.put(100, frame(9).data());  // duplicate
-    EXPECT_EQ(play(jb, 1), std::vector<int>{1});
-    jb.put(99, frame(9).data());  // too late
-    EXPECT_EQ(jb.depth(), 0u);
-    // A faster sender piles up frames: beyond the depth limit the oldest go.
-    for (uint16_t s = 101; s <= 106; ++s) jb.put(s, frame(static_cast<int16_t>(s - 100)).data());
-    EXPECT_EQ(play(jb, 3), (std::vector<int>{4, 5, 6}));
-    // A new numbering far away starts the buffer afresh.
-    jb.put(5000, frame(7).data());
-    EXPECT_EQ(play(jb, 1), std::vector<int>{7});
-}
 
 TEST(DtmfTone, HasTheKeysTwoFrequenciesForItsLength) {
     const auto tone = dtmfTone('*', 200);

@@ -4,69 +4,95 @@
 
 namespace platform::sound {
 
+namespace {
+
+constexpr int64_t kReach = static_cast<int64_t>(JitterBuffer::kCapacity);
+
+}  // namespace
+
 JitterBuffer::JitterBuffer(size_t prefill, size_t maxDepth)
-    : prefill_(std::max<size_t>(1, prefill)),
-      maxDepth_(std::clamp(maxDepth, prefill_, kSlots - 1)),
-      slots_(kSlots) {}
+    : prefill_(std::max<size_t>(1, prefill) * kFrame),
+      maxDepth_(std::clamp(maxDepth * kFrame, prefill_, kCapacity / 2)),
+      samples_(kCapacity),
+      present_(kCapacity) {}
 
 void JitterBuffer::reset() {
-    for (auto& s : slots_) s.used = false;
+    std::fill(present_.begin(), present_.end(), uint8_t{0});
     count_ = 0;
     started_ = false;
-    haveNext_ = false;
+    anchored_ = false;
+    packet_ = 0;
 }
 
-void JitterBuffer::put(uint16_t seq, const int16_t* frame) {
-    if (!haveNext_) {
-        next_ = seq;
-        haveNext_ = true;
+void JitterBuffer::put(uint32_t timestamp, const int16_t* samples, size_t count) {
+    if (count == 0) return;
+    count = std::min(count, kMaxPacket);
+    // While nothing is held and nothing plays, the timeline is free to follow the sender: the
+    // first packet of all, or a new talk spurt after a pause.
+    if (!anchored_ || (!started_ && count_ == 0)) {
+        next_ = timestamp;
+        anchored_ = true;
     }
-    int16_t ahead = static_cast<int16_t>(seq - next_);
-    if (ahead < 0 && !started_ && ahead > -static_cast<int>(kSlots)) {
-        // Still filling: an earlier frame arrived late but in time to be played first.
-        next_ = seq;
+    int64_t ahead = static_cast<int32_t>(timestamp - next_);
+    if (ahead < 0 && ahead > -kReach && !started_) {
+        // Still filling: earlier audio arrived late but in time to be played first. Held audio
+        // that now lies beyond the reach from the earlier start is let go.
+        for (int64_t i = 1; i <= -ahead; ++i) {
+            const size_t slot = (next_ - static_cast<uint32_t>(i)) % kCapacity;
+            if (present_[slot]) {
+                present_[slot] = 0;
+                --count_;
+            }
+        }
+        next_ = timestamp;
         ahead = 0;
-    }
-    if (ahead < 0 && ahead > -static_cast<int>(kSlots)) return;  // too late
-    if (ahead < 0 || ahead >= static_cast<int>(kSlots)) {
-        // A jump far away: the sender restarted its numbering. Start again from here.
+    } else if (ahead <= -kReach || ahead + static_cast<int64_t>(count) > kReach) {
+        // Far away: the sender restarted its clock. Start again from here.
         reset();
-        next_ = seq;
-        haveNext_ = true;
+        next_ = timestamp;
+        anchored_ = true;
+        ahead = 0;
+    } else if (ahead + static_cast<int64_t>(count) <= 0) {
+        return;  // too late: its time has passed
     }
-    Slot& s = slots_[seq % kSlots];
-    if (s.used && s.seq == seq) return;  // duplicate
-    if (!s.used) ++count_;
-    s.used = true;
-    s.seq = seq;
-    std::copy(frame, frame + kFrame, s.samples.begin());
+    packet_ = std::max(packet_, count);
+    // A packet that straddles the play-out point keeps the part still to come.
+    // What is already held stays: a copy adds only what was missing.
+    for (size_t i = ahead < 0 ? static_cast<size_t>(-ahead) : 0; i < count; ++i) {
+        const size_t slot = (timestamp + i) % kCapacity;
+        if (present_[slot]) continue;
+        present_[slot] = 1;
+        samples_[slot] = samples[i];
+        ++count_;
+    }
+}
+
+int16_t JitterBuffer::take() {
+    const size_t slot = next_ % kCapacity;
+    ++next_;
+    if (!present_[slot]) return 0;
+    present_[slot] = 0;
+    --count_;
+    return samples_[slot];
 }
 
 void JitterBuffer::get(int16_t* out) {
-    std::fill(out, out + kFrame, int16_t{0});
+    // Audio comes a packet at a time: packets longer than a frame need that much more held to
+    // ride out the same jitter.
+    const size_t extra = packet_ > kFrame ? packet_ - kFrame : 0;
     if (!started_) {
-        if (count_ < prefill_) return;
+        if (count_ < prefill_ + extra) {
+            std::fill(out, out + kFrame, int16_t{0});
+            return;
+        }
         started_ = true;
     }
-    while (count_ > maxDepth_) {
-        Slot& old = slots_[next_ % kSlots];
-        if (old.used && old.seq == next_) {
-            old.used = false;
-            --count_;
-        }
-        ++next_;
-    }
-    Slot& s = slots_[next_ % kSlots];
-    if (s.used && s.seq == next_) {
-        std::copy(s.samples.begin(), s.samples.end(), out);
-        s.used = false;
-        --count_;
-        ++next_;
-    } else if (count_ == 0) {
-        started_ = false;  // ran dry: wait for a prefill again, keep the numbering
-    } else {
-        ++next_;  // lost frame
-    }
+    while (count_ > maxDepth_ + extra) take();
+    const size_t before = count_;
+    for (size_t i = 0; i < kFrame; ++i) out[i] = take();
+    // Ran dry (nothing was due and nothing is held): wait for a prefill again. A frame that
+    // emptied the buffer does not count, so audio that comes on time after it plays on time.
+    if (before == 0) started_ = false;
 }
 
 }  // namespace platform::sound

@@ -1,47 +1,57 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace platform::sound {
 
-// Reorders the caller's 20 ms frames by RTP sequence number and hands one out per tick of the
-// line's media clock. It first waits for `prefill` frames, so small jitter costs nothing; a
-// missing frame plays as silence; when it runs dry (the caller paused sending) it waits for a
-// prefill again; when the sender's clock runs faster than ours it drops the oldest frames
-// beyond `maxDepth`.
+// Places the caller's audio on the sender's timeline (the RTP timestamp, in samples) and hands
+// out one 20 ms frame per tick of the line's media clock. Packets may carry any number of
+// samples and arrive in any order or twice: a sample lands where its timestamp says, once.
 //
-// Not thread-safe: the line's media thread owns it.
+// It first waits until `prefill` frames' worth of audio is held, so small jitter costs nothing;
+// samples that never came play as silence; when it runs dry (the caller paused sending) it
+// waits for a prefill again and takes the timeline up from the next packet, whatever its
+// timestamp; when the sender's clock runs faster than ours it drops the oldest audio beyond
+// `maxDepth` frames. Packets longer than a frame raise both figures by what they carry
+// beyond a frame. A timestamp far outside the buffer's reach (a sender that restarted its
+// clock) starts it afresh.
+//
+// Not thread-safe: the line's media thread owns it. Nothing is allocated after construction.
 class JitterBuffer {
   public:
     static constexpr size_t kFrame = 160;
-    static constexpr size_t kSlots = 32;
+    // How far ahead of the play-out point audio can be held, in samples (about a second).
+    static constexpr size_t kCapacity = 8192;
+    // The most one packet brings; more is cut off (G.711 packets are at most a few 10 ms).
+    static constexpr size_t kMaxPacket = kCapacity / 4;
 
     explicit JitterBuffer(size_t prefill = 3, size_t maxDepth = 10);
 
-    void put(uint16_t seq, const int16_t* frame);
+    // `count` samples whose first one has the RTP timestamp `timestamp`.
+    void put(uint32_t timestamp, const int16_t* samples, size_t count);
     // The frame due now, or silence.
     void get(int16_t* out);
+    // Forgets everything: the next packet starts a new timeline.
+    void reset();
 
+    // Samples held.
     size_t depth() const { return count_; }
 
   private:
-    struct Slot {
-        bool used = false;
-        uint16_t seq = 0;
-        std::array<int16_t, kFrame> samples{};
-    };
-    void reset();
+    // Takes the sample due at the play-out point (0 when absent) and moves the point on.
+    int16_t take();
 
-    size_t prefill_;
-    size_t maxDepth_;
-    std::vector<Slot> slots_;
+    size_t prefill_;   // samples
+    size_t maxDepth_;  // samples
+    std::vector<int16_t> samples_;
+    std::vector<uint8_t> present_;
     size_t count_ = 0;
+    size_t packet_ = 0;  // the longest packet seen, in samples
     bool started_ = false;
-    bool haveNext_ = false;
-    uint16_t next_ = 0;  // the sequence number due at the next get
+    bool anchored_ = false;
+    uint32_t next_ = 0;  // the timestamp of the sample due at the next get
 };
 
 }  // namespace platform::sound

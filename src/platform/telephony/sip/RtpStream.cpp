@@ -92,6 +92,8 @@ class RtpStream::Media {
     bool first_ = true;
     Clock::time_point lastHeard_ = Clock::now();
     bool silenceReported_ = false;
+    bool heardSource_ = false;
+    uint32_t source_ = 0;  // the SSRC of the caller's audio
 };
 
 void RtpStream::Media::run() {
@@ -186,11 +188,18 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, Clock::time_point now)
         digits_.telephoneEvent(payload, size, get32(p + 4), now);
         return;
     }
-    if ((type != kPcmu && type != kPcma) || size != kFrame) return;
-    std::array<int16_t, kFrame> frame;
-    for (size_t i = 0; i < kFrame; ++i)
-        frame[i] = type == kPcma ? g711_alaw2pcm(payload[i]) : g711_ulaw2pcm(payload[i]);
-    jitter_.put(get16(p + 2), frame.data());
+    if (type != kPcmu && type != kPcma) return;
+    // A new source (the caller's phone restarted its stream) has a timeline of its own.
+    const uint32_t ssrc = get32(p + 8);
+    if (heardSource_ && ssrc != source_) jitter_.reset();
+    heardSource_ = true;
+    source_ = ssrc;
+    // One byte a sample: the packet's length is its duration, whatever ptime was asked for.
+    std::array<int16_t, sound::JitterBuffer::kMaxPacket> samples;
+    const size_t count = std::min(size, samples.size());
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = type == kPcma ? g711_alaw2pcm(payload[i]) : g711_ulaw2pcm(payload[i]);
+    jitter_.put(get32(p + 4), samples.data(), count);
 }
 
 RtpStream::RtpStream(RtpConfig config) {
