@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "AlsaPlugins.h"
 #include "PulseServer.h"
 #include "Signal.h"
 #include "platform/Error.h"
@@ -22,6 +23,9 @@ using namespace kestrin::test;
 using namespace platform::sound;
 
 namespace {
+
+// Once for the whole test program, before any test starts PortAudio.
+[[maybe_unused]] const bool alsaPluginsKept = keepAlsaPluginsLoaded();
 
 // Sends this process's standard error into a file while it lives.
 class CapturedStderr {
