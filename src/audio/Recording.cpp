@@ -16,12 +16,6 @@ CallerInfo shownCallerInfo(const frmMain& m) {
     return {m.lblTime->text(), m.lblName->text(), m.lblNumber->text()};
 }
 
-bool blankCallerInfo(const CallerInfo& i) {
-    return (i.time + QLatin1Char(',') + i.name + QLatin1Char(',') + i.number +
-            QStringLiteral(".wav"))
-               .trimmed() == QLatin1String(",,.wav");
-}
-
 void releaseCaptureObjects(basStream& stream) {
     stream.ReleaseCapture();
     stream.dsCapture.reset();
@@ -92,7 +86,7 @@ void frmMain::StopRecording() {
     QString fileName;
     QString target = strGreetFile;
     if (stream.isMessage()) {
-        if (blankCallerInfo(info)) return;
+        if (info.blank()) return;
         fileName = MessageFileName(info.time, info.name, info.number);
         target = QDir(messagesFolder()).filePath(fileName);
     }

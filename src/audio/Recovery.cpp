@@ -34,12 +34,6 @@ bool inUse(const QString& path) {
     return locked;
 }
 
-bool blankInfo(const CallerInfo& i) {
-    return (i.time + QLatin1Char(',') + i.name + QLatin1Char(',') + i.number +
-            QStringLiteral(".wav"))
-               .trimmed() == QLatin1String(",,.wav");
-}
-
 }  // namespace
 
 QString basStream::KeepRecording(const CallerInfo& info) {
@@ -104,7 +98,7 @@ QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringL
                                 o.value(QStringLiteral("number")).toString()};
         // A greeting cut off while being recorded was never accepted by its owner, and a
         // recording without caller information is no message.
-        const bool keep = o.value(QStringLiteral("message")).toBool() && !blankInfo(caller) &&
+        const bool keep = o.value(QStringLiteral("message")).toBool() && !caller.blank() &&
                           QFileInfo(raw).size() > 0;
         if (keep) {
             const QString name = MessageFileName(caller.time, caller.name, caller.number);

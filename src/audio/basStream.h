@@ -20,6 +20,12 @@ struct CallerInfo {
     QString name;
     QString number;
     bool operator==(const CallerInfo&) const = default;
+    // No caller information at all: its message name, blanks trimmed, is ",,.wav", and no
+    // message is stored under it.
+    bool blank() const {
+        return (time + QLatin1Char(',') + name + QLatin1Char(',') + number + QStringLiteral(".wav"))
+                   .trimmed() == QLatin1String(",,.wav");
+    }
 };
 
 // The recording module: the sound root object, the capture objects of a running recording, the
