@@ -111,9 +111,11 @@ class Kestrin:
         args = [binary, "--home", self.home] + (["--switch-on"] if switch_on else [])
         self.log = open(os.path.join(self.dir, "kestrin.log"), "w")
         self.proc = subprocess.Popen(args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self._wait_listening()
+        self._wait_listening(b"SIP/2.0 200" if switch_on else b"SIP/2.0 ")
 
-    def _wait_listening(self, timeout=10):
+    def _wait_listening(self, answer, timeout=10):
+        """Probes with OPTIONS until the answer starts with `answer`: the line answers 480 until
+        the machine is switched on, as it answers an INVITE."""
         s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         s.bind(("127.0.0.1", 0))
         s.settimeout(0.2)
@@ -129,15 +131,16 @@ class Kestrin:
                    "Content-Length: 0\r\n\r\n" % (me, n, n))
             s.sendto(msg.encode(), ("127.0.0.1", self.port))
             try:
-                if s.recv(4096).startswith(b"SIP/2.0 200"):
+                if s.recv(4096).startswith(answer):
                     s.close()
                     return
+                time.sleep(0.05)  # answered, but not yet on
             except socket.timeout:
                 pass
             if self.proc.poll() is not None:
                 break
         s.close()
-        raise RuntimeError("Kestrin does not listen: " + self.output())
+        raise RuntimeError("Kestrin does not listen or take calls: " + self.output())
 
     def messages(self):
         d = os.path.join(self.home, "Messages")
@@ -240,8 +243,24 @@ class Caller:
                     return t, e
             left = deadline - time.monotonic()
             if left <= 0:
-                raise AssertionError("no %s from baresip; events: %s" % (kind, [e.get("type") for _, e in self.events]))
+                raise AssertionError("no %s from baresip; events: %s"
+                                     % (kind, [(e.get("type"), e.get("param")) for _, e in self.events]))
             self._read(min(left, 0.5))
+
+    def hearing(self):
+        """What the caller has heard so far: baresip writes its dump as it decodes, and fills in
+        the header's lengths only at the end, so the samples are read past the "data" tag."""
+        d = os.path.join(self.dir, "dump")
+        dumps = sorted(f for f in os.listdir(d) if f.endswith("-dec.wav"))
+        if not dumps:
+            return []
+        with open(os.path.join(d, dumps[-1]), "rb") as f:
+            data = f.read()
+        at = data.find(b"data")
+        if at < 0:
+            return []
+        body = data[at + 8:]
+        return list(struct.unpack("<%dh" % (len(body) // 2), body[:len(body) // 2 * 2]))
 
     def heard(self):
         """What the caller heard (baresip's decoded dump), once the call is over."""
@@ -262,3 +281,57 @@ class Caller:
             self.sock.close()
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Ear:
+    """Follows what a caller hears while the call goes on: every 20 ms block is named by the
+    one of `tones` (Hz) that clearly dominates it, or None."""
+
+    def __init__(self, caller, tones, block=160):
+        self.caller = caller
+        self.tones = tuple(tones)
+        self.block = block
+        self.blocks = []
+
+    def update(self):
+        heard = self.caller.hearing()
+        for b in range(len(self.blocks) * self.block, len(heard) - self.block + 1, self.block):
+            chunk = heard[b:b + self.block]
+            power = {hz: goertzel(chunk, hz) for hz in self.tones}
+            best = max(self.tones, key=power.get)
+            clear = power[best] > 1e4 and all(power[best] > 10 * p for hz, p in power.items() if hz != best)
+            self.blocks.append(best if clear else None)
+        return self
+
+    def runs(self, hz, bridge=2):
+        """The stretches of `hz` as (first block, blocks), bridging gaps up to `bridge` blocks."""
+        runs = []
+        for i, name in enumerate(self.blocks):
+            if name != hz:
+                continue
+            if runs and i - (runs[-1][0] + runs[-1][1]) <= bridge:
+                runs[-1] = (runs[-1][0], i + 1 - runs[-1][0])
+            else:
+                runs.append((i, 1))
+        return runs
+
+    def quiet_since(self, hz):
+        """Blocks heard since the last one of `hz`."""
+        for i in range(len(self.blocks) - 1, -1, -1):
+            if self.blocks[i] == hz:
+                return len(self.blocks) - 1 - i
+        return len(self.blocks)
+
+    def wait(self, check, what, timeout=20):
+        """Waits until `check(self)` gives something true, and returns it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            got = check(self.update())
+            if got:
+                return got
+            if time.monotonic() > deadline:
+                raise AssertionError("the caller did not hear %s; heard %s" % (what, self.summary()))
+            time.sleep(0.05)
+
+    def summary(self):
+        return {hz: self.runs(hz) for hz in self.tones}

@@ -106,11 +106,11 @@ class RemoteAccess(Machine):
     settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
     greeting = e2e.sine(3.0, 440)
 
-    def leave_message(self, hz, user):
+    def leave_message(self, hz, user, seconds=6.5):
         c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, hz) + e2e.silence(20), user=user)
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        time.sleep(6.5)
+        time.sleep(seconds)
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
 
@@ -137,6 +137,40 @@ class RemoteAccess(Machine):
         self.assertLess(len(e2e.tone_spans(heard, 440, (600, 800))), 120)
         # Skipped and played to the end: both are gone.
         self.assertEqual(self.kestrin.messages(), [])
+
+
+    def test_repeat_plays_the_message_again_and_stop_hangs_up_keeping_the_messages(self):
+        # Each message: a little silence, two seconds of its tone, then over two of silence.
+        self.leave_message(600, "5550001", seconds=8.0)
+        self.assertEqual(len(self.wait_messages(1)), 1)
+        self.leave_message(800, "5550002", seconds=8.0)
+        self.assertEqual(len(self.wait_messages(2)), 2)
+
+        owner = self.caller(e2e.silence(60), user="5550000")
+        ear = e2e.Ear(owner, (440, 600, 800))
+        owner.dial(self.kestrin.port)
+        owner.wait_event("CALL_ESTABLISHED")
+        ear.wait(lambda e: any(n >= 10 for _, n in e.runs(440)), "the greeting")
+        owner.command("sndcode", "123")
+        # The list follows the directory's order: whichever message comes first, it is keyed
+        # "2" (Repeat) as soon as it is heard.
+        first = ear.wait(lambda e: next((hz for hz in (600, 800) if e.runs(hz)), None), "a message")
+        other = 1400 - first
+        owner.command("sndcode", "2")
+        # It plays again from its start: after a pause, its whole tone once more.
+        again = ear.wait(lambda e: len(e.runs(first)) >= 2 and e.quiet_since(first) >= 10 and e.runs(first)[1],
+                         "the message again", timeout=15)
+        cut = ear.runs(first)[0]
+        self.assertGreaterEqual(again[0] - (cut[0] + cut[1]), 5, "no pause: it went on instead of starting again")
+        self.assertGreaterEqual(again[1], 90, "the message's two-second tone, heard again whole")
+        self.assertEqual(len(self.kestrin.messages()), 2, "Repeat deleted a message")
+
+        owner.command("sndcode", "3")  # Stop: playback ends and the machine hangs up
+        owner.wait_event("CALL_CLOSED", timeout=10)
+        ear.update()
+        self.assertEqual(len(ear.runs(first)), 2, ear.summary())
+        self.assertEqual(ear.runs(other), [], "the next message played after Stop")
+        self.assertEqual(len(self.kestrin.messages()), 2, "Stop deleted a message")
 
 
 class SwitchedOff(Machine):

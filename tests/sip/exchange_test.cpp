@@ -109,13 +109,27 @@ TEST_F(SipExchange, AWithheldIdentityHasNoCallerId) {
     EXPECT_EQ(line.events.count(tel::TE_CALLINFOCHANGE), 0);
 }
 
-TEST_F(SipExchange, WhileNoOneListensAnInviteGets480) {
+TEST_F(SipExchange, WhileNoOneListensAnInviteGets480AndOptionsSaySo) {
+    auto options = [&](const std::string& branch) {
+        caller.send("OPTIONS sip:kestrin@127.0.0.1 SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" +
+                        std::to_string(caller.port()) + ";branch=" + branch +
+                        "\r\nMax-Forwards: 70\r\nFrom: <sip:probe@127.0.0.1>;tag=p\r\n"
+                        "To: <sip:kestrin@127.0.0.1>\r\nCall-ID: " +
+                        branch + "\r\nCSeq: 1 OPTIONS\r\nContent-Length: 0\r\n\r\n",
+                    line.port);
+        auto m = caller.receiveSip();
+        return m ? m->status : 0;
+    };
     line.line->setNotificationsRegistered(false);
     caller.send(invite.text(caller.port(), line.port), line.port);
     auto m = caller.receiveSip();
     ASSERT_TRUE(m);
     EXPECT_EQ(m->status, 480);
+    EXPECT_EQ(options("z9hG4bK-o1"), 480);
     EXPECT_EQ(line.events.size(), 0u);
+
+    line.line->setNotificationsRegistered(true);
+    EXPECT_EQ(options("z9hG4bK-o2"), 200);
 }
 
 TEST_F(SipExchange, DisconnectingAnOfferingCallAnswersItsCode) {

@@ -163,6 +163,14 @@ bool LineAgent::onAnyRequest(const struct sip_msg* msg, void* arg) {
 bool LineAgent::onOtherRequest(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<LineAgent*>(arg);
     if (pl_strcmp(&msg->met, "OPTIONS") == 0) {
+        // Answered as an INVITE would be (RFC 3261, 11.2), so that a peer can tell whether the
+        // machine takes calls without ringing it.
+        if (!self->line_->acceptsCalls()) {
+            sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 480, "Temporarily Unavailable",
+                        "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                        "Content-Length: 0\r\n\r\n");
+            return true;
+        }
         sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 200, "OK",
                     "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
                     "Accept: application/sdp\r\n"
