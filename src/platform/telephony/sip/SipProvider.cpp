@@ -38,13 +38,20 @@ struct SipProvider::Teardown {
 
     // Called from inside libre's handlers (a sip stack's exit handler), which must not destroy
     // the stack they run in: the agents go on the loop's next turn.
-    void finish() { tmr_start(&timer, 0, &Teardown::onFinal, this); }
+    // Once the loop has been told to end, no timer may stay armed: libre's timers outlive the
+    // loop, and the next loop of the process would fire this one after it was freed.
+    void finish() {
+        if (done) tmr_start(&timer, 0, &Teardown::onFinal, this);
+    }
     static void onTimeout(void* arg) { static_cast<Teardown*>(arg)->finish(); }
     static void onFinal(void* arg) {
         auto* self = static_cast<Teardown*>(arg);
         if (!self->done) return;
+        auto done = std::exchange(self->done, nullptr);
+        // Closing the agents may report more of them finished: finish() is a no-op by now.
         self->provider->agents_.clear();
-        std::exchange(self->done, nullptr)();
+        tmr_cancel(&self->timer);
+        done();
     }
 };
 
