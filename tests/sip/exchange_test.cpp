@@ -16,7 +16,9 @@ using platform::sound::PlaybackSource;
 
 class SipExchange : public ::testing::Test {
   protected:
-    SipExchange() : line(config()) { invite.rtpPort = rtp.port(); }
+    explicit SipExchange(platform::telephony::sip::LineConfig c = config()) : line(std::move(c)) {
+        invite.rtpPort = rtp.port();
+    }
 
     static platform::telephony::sip::LineConfig config() {
         platform::telephony::sip::LineConfig c;
@@ -274,6 +276,39 @@ TEST_F(SipExchange, ACallerSending30MsPacketsIsCapturedComplete) {
     std::vector<std::pair<int16_t, size_t>> sent;
     for (int k = 0; k < kPackets; ++k) sent.emplace_back(ulawDecode(code(k)), kSamples);
     EXPECT_EQ(runs, sent);
+}
+
+// A line that gives up on a silent caller after 400 ms instead of a minute.
+class SipExchangeShortMediaTimeout : public SipExchange {
+  protected:
+    SipExchangeShortMediaTimeout() : SipExchange(shortTimeout()) {}
+    static platform::telephony::sip::LineConfig shortTimeout() {
+        auto c = config();
+        c.mediaTimeoutMs = 400;
+        return c;
+    }
+};
+
+TEST_F(SipExchangeShortMediaTimeout, ACallerWhoStopsSendingRtpIsHungUp) {
+    ring();
+    const uint16_t port = mediaPort(answer());
+    ASSERT_NE(port, 0);
+    const size_t before = line.events.size();
+    // Well past the timeout in all, but never a pause as long: the call goes on.
+    auto next = std::chrono::steady_clock::now();
+    for (uint16_t i = 0; i < 10; ++i) {
+        std::this_thread::sleep_until(next);
+        next += 100ms;
+        rtp.send(rtpPacket(0, i, 160u * i, std::string(160, char(0xFF))), port);
+    }
+    EXPECT_LT(line.events.waitState(tel::CS_DISCONNECTED, before, 0ms), 0);
+
+    // Then nothing more: the line hangs up.
+    auto bye = caller.receiveSip(3000ms);
+    ASSERT_TRUE(bye);
+    EXPECT_EQ(bye->method, "BYE");
+    EXPECT_GE(line.events.waitState(tel::CS_DISCONNECTED, before), 0);
+    EXPECT_EQ(line.line->Calls()->Count(), 0);
 }
 
 TEST_F(SipExchange, HangingUpAConnectedCallSendsBye) {

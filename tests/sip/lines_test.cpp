@@ -17,6 +17,8 @@ TEST(LinesFile, ReadsLinesInFileOrder) {
         "listen=0.0.0.0:5070\n"
         "rtp_ports=30000-30100\n"
         "ring_interval=4.5\n"
+        "media_timeout=0.5\n"
+        "registration_timeout=2\n"
         "registrar=sip:sip.example.com\n"
         "user=5551234\n"
         "password=\"s3cret\"\n"
@@ -35,6 +37,8 @@ TEST(LinesFile, ReadsLinesInFileOrder) {
     EXPECT_EQ(a.rtpPortMin, 30000);
     EXPECT_EQ(a.rtpPortMax, 30100);
     EXPECT_EQ(a.ringIntervalMs, 4500);
+    EXPECT_EQ(a.mediaTimeoutMs, 500);
+    EXPECT_EQ(a.registrationTimeoutMs, 2000);
     EXPECT_TRUE(a.registers());
     EXPECT_EQ(a.user, "5551234");
     EXPECT_EQ(a.authUser, "5551234");  // defaults to the user
@@ -48,13 +52,16 @@ TEST(LinesFile, ReadsLinesInFileOrder) {
     EXPECT_EQ(b.listenPort, 5062);
     EXPECT_FALSE(b.registers());
     EXPECT_EQ(b.ringIntervalMs, 6000);
+    EXPECT_EQ(b.mediaTimeoutMs, 60000);
+    EXPECT_EQ(b.registrationTimeoutMs, 5000);
 }
 
 TEST(LinesFile, ReportsWhatItDoesNotUnderstandWithoutTheValues) {
-    const auto file =
-        parseLines("stray=1\n[l]\nlisten=127.0.0.1:99999\npasword=hunter2\nring_interval=0\n");
+    const auto file = parseLines(
+        "stray=1\n[l]\nlisten=127.0.0.1:99999\npasword=hunter2\nring_interval=0\n"
+        "media_timeout=never\nregistration_timeout=0\n");
     ASSERT_EQ(file.lines.size(), 1u);
-    EXPECT_EQ(file.problems.size(), 4);
+    EXPECT_EQ(file.problems.size(), 6);
     EXPECT_FALSE(file.problems.join(" ").contains("hunter2"));
     EXPECT_EQ(file.lines[0].listenPort, 5060);  // the bad value left the default
 }

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <regex>
+#include <thread>
 
 #include "SipTestKit.h"
 #include "platform/Error.h"
@@ -83,6 +84,57 @@ TEST(SipRegistration, AuthenticatesWithDigestAndUnregistersAtShutdown) {
     const bool expiresZero = last.header("Expires") == "0" ||
                              last.header("Contact").find("expires=0") != std::string::npos;
     EXPECT_TRUE(expiresZero) << last.raw;
+}
+
+// A line whose registration window is one second instead of five.
+platform::telephony::sip::LineConfig quick(uint16_t registrarPort) {
+    auto c = registered(registrarPort);
+    c.registrationTimeoutMs = 1000;
+    return c;
+}
+
+TEST(SipRegistration, ARegistrarThatAnswersWithinTheWindowIsWaitedFor) {
+    Registrar reg;
+    LineUnderTest line(quick(reg.socket.port()), false);
+    std::thread registrar([&] {
+        const SipMessage first = reg.expectRegister();
+        std::this_thread::sleep_for(100ms);
+        reg.answer(first, "401 Unauthorized",
+                   "WWW-Authenticate: Digest realm=\"kestrin.test\", nonce=\"n1\"\r\n");
+        const SipMessage second = reg.expectRegister();
+        reg.answer(second, "200 OK", "Contact: " + second.header("Contact") + ";expires=600\r\n");
+    });
+    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
+    registrar.join();
+}
+
+TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAnswers) {
+    Registrar reg;
+    LineUnderTest line(quick(reg.socket.port()), false);
+    EXPECT_EQ(reg.expectRegister().method, "REGISTER");
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        line.line->setNotificationsRegistered(true);
+        ADD_FAILURE() << "registering for calls succeeded without the registrar";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains("has not accepted")) << e.description().toStdString();
+    }
+    // The line's window, not the default 5 s.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+
+    // When it answers at last (a retransmission), switching on again works.
+    const SipMessage again = reg.expectRegister();
+    reg.answer(again, "200 OK", "Contact: " + again.header("Contact") + ";expires=600\r\n");
+    bool accepted = false;
+    for (int i = 0; i < 100 && !accepted; ++i) {
+        try {
+            line.line->setNotificationsRegistered(true);
+            accepted = true;
+        } catch (const platform::Error&) {
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    EXPECT_TRUE(accepted);
 }
 
 TEST(SipRegistration, ARefusalFailsTheRegistrationForCallsWithoutThePassword) {

@@ -148,6 +148,7 @@ void CallSession::startMedia() {
     config.sendPayloadType = sdp_->codec().value_or(kPcmu);
     config.telephoneEventType = sdp_->telephoneEventType();
     config.channel = call_->line().channel();
+    config.silenceLimit = std::chrono::milliseconds(call_->line().config().mediaTimeoutMs);
     std::weak_ptr<SipCall> call = call_;
     config.onDigit = [call](char digit) {
         auto c = call.lock();

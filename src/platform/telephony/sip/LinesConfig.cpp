@@ -51,6 +51,14 @@ bool setField(LineConfig& line, const QString& key, const QString& value) {
         const double s = value.toDouble(&ok);
         ok = ok && s >= 0.5 && s <= 60;
         if (ok) line.ringIntervalMs = static_cast<int>(s * 1000);
+    } else if (key == QLatin1String("media_timeout")) {
+        const double s = value.toDouble(&ok);
+        ok = ok && s >= 0.1 && s <= 3600;
+        if (ok) line.mediaTimeoutMs = static_cast<int>(s * 1000);
+    } else if (key == QLatin1String("registration_timeout")) {
+        const double s = value.toDouble(&ok);
+        ok = ok && s >= 0.1 && s <= 60;
+        if (ok) line.registrationTimeoutMs = static_cast<int>(s * 1000);
     } else if (key == QLatin1String("registrar")) {
         line.registrar = value;
     } else if (key == QLatin1String("user")) {
@@ -122,6 +130,8 @@ QString exampleLinesFile() {
         "; listen         local address and UDP port for SIP, e.g. 127.0.0.1:5060 or 0.0.0.0:5070\n"
         "; rtp_ports      local UDP ports for the audio, e.g. 10000-20000\n"
         "; ring_interval  seconds between rings of an offered call (default 6)\n"
+        "; media_timeout  seconds without audio from the caller after which a call is hung up\n"
+        ";                (default 60)\n"
         ";\n"
         "; To receive calls through a provider, register with it:\n"
         "; registrar      the provider's registrar, e.g. sip:sip.example.com\n"
@@ -129,6 +139,8 @@ QString exampleLinesFile() {
         "; auth_user      the name to authenticate with, when it differs from user\n"
         "; password       the password to authenticate with\n"
         "; expires        seconds a registration lasts (refreshed before it ends; default 3600)\n"
+        "; registration_timeout  seconds switching on waits for the registrar to accept the\n"
+        ";                line before it reports that it has not (default 5)\n"
         "; outbound_proxy a proxy every request goes through, e.g. sip:proxy.example.com:5060\n"
         ";\n"
         "; Example of a registered line:\n"

@@ -16,6 +16,11 @@ struct LineConfig {
     uint16_t rtpPortMin = 10000;
     uint16_t rtpPortMax = 20000;
     int ringIntervalMs = 6000;
+    // A connected call whose caller sends no RTP for this long is over (the caller's phone or
+    // network is gone without a BYE).
+    int mediaTimeoutMs = 60000;
+    // How long registering for the line's calls waits for the registrar's first verdict.
+    int registrationTimeoutMs = 5000;
 
     // Registration, when `registrar` is set (a SIP URI such as "sip:sip.example.com").
     QString registrar;

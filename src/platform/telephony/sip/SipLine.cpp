@@ -7,8 +7,6 @@ namespace platform::telephony::sip {
 
 namespace {
 
-constexpr auto kRegistrationWait = std::chrono::seconds(5);
-
 class LineTerminals : public ITTerminalSupport {};
 
 class LineCapabilities : public ITAddressCapabilities {
@@ -40,7 +38,8 @@ void SipLine::setNotificationsRegistered(bool registered) {
     }
     if (registered && config_.registers()) {
         std::unique_lock lock(regMutex_);
-        regChanged_.wait_until(lock, regStart_ + kRegistrationWait,
+        regChanged_.wait_until(lock,
+                               regStart_ + std::chrono::milliseconds(config_.registrationTimeoutMs),
                                [this] { return reg_ != Registration::Pending; });
         if (reg_ == Registration::Failed) throw Error(regFailure_);
         if (reg_ != Registration::Ok)

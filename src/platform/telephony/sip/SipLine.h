@@ -35,8 +35,8 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     std::shared_ptr<ITCollection<ITCallInfo>> Calls() override;
     int32_t MediaTypes() override { return TAPIMEDIATYPE_AUDIO; }
     std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() override;
-    // Waits (at most until 5 s after the registration began) for the registrar's verdict and
-    // throws when it refused the line or has not answered.
+    // Waits for the registrar's verdict, at most the line's registration timeout after the
+    // registration began, and throws when it refused the line or has not answered.
     void setNotificationsRegistered(bool registered) override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
