@@ -130,7 +130,7 @@ QString exampleLinesFile() {
         "; listen         local address and UDP port for SIP, e.g. 127.0.0.1:5060 or 0.0.0.0:5070\n"
         "; rtp_ports      local UDP ports for the audio, e.g. 10000-20000\n"
         "; ring_interval  seconds between rings of an offered call (default 6)\n"
-        "; media_timeout  seconds without audio from the caller after which a call is hung up\n"
+        "; media_timeout  seconds without any RTP from the caller after which a call is hung up\n"
         ";                (default 60)\n"
         ";\n"
         "; To receive calls through a provider, register with it:\n"
