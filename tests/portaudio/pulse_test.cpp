@@ -152,9 +152,12 @@ TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
     ASSERT_TRUE(out);
     EXPECT_EQ(server_->sinkInputs(), 0);
 
+    // Long enough that asking the server (a process start) cannot outlast it.
     auto ending =
-        out->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.2, kAmplitude), 8000, 1));
-    EXPECT_EQ(server_->sinkInputs(), 1);
+        out->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 1.0, kAmplitude), 8000, 1));
+    // The server lists a stream a moment after the client opened it, and forgets it a moment
+    // after the client closed it.
+    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 1; }, 1s));
     // Its end closes the device stream although the Stream object is still held.
     EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 5s, processEvents))
         << "the finished stream stays open";
@@ -167,7 +170,7 @@ TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
     playing.reset();
     EXPECT_LT(seconds(Clock::now() - before), 0.5);
     EXPECT_FALSE(source->ended());
-    EXPECT_EQ(server_->sinkInputs(), 0);
+    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 1s));
 }
 
 struct WavCase {

@@ -16,7 +16,7 @@ namespace {
 
 // Silence before and after a sound beyond the device's reported latency (see PaPlayback).
 constexpr double kTailSeconds = 0.2;
-constexpr double kLeadSeconds = 0.02;
+constexpr double kLeadSeconds = 0.25;
 
 struct Format {
     int rate;
@@ -106,8 +106,9 @@ class PaPlayback final : public PaPlaybackStream {
         // Completing a stream lets PortAudio stop the device, and some hosts (ALSA's PulseAudio
         // plug-in among them) drop what they still hold then: the sound's end would be cut. So
         // the end is followed by silence for longer than the device holds.
-        // Likewise at the start: the plug-in may drop its first buffer when the server starts
-        // late, so a buffer's worth of silence goes first.
+        // Likewise at the start: the plug-in may drop what it is handed while the server sets
+        // the stream up (a tenth of a second and more was seen), so a quarter second of silence
+        // beyond the device's buffer goes first.
         const PaStreamInfo* info = Pa_GetStreamInfo(shared_->stream);
         latency_ = info ? info->outputLatency : 0.0;
         const double latency = latency_;
