@@ -161,7 +161,7 @@ std::optional<CallerIdentity> parseIdentity(std::string_view value) {
         hasName = !name.empty();
         uri = value.substr(lt + 1, gt - lt - 1);
     } else {
-        // addr-spec: what follows the first ';' are header parameters (the tag).
+        // A bare URI: what follows the first ';' are header parameters (the tag).
         uri = value.substr(0, value.find(';'));
     }
 

@@ -15,7 +15,7 @@ struct CallerIdentity {
 // The longest name or number kept, in bytes; longer ones are cut on a UTF-8 boundary.
 constexpr size_t kMaxCallerIdBytes = 256;
 
-// The identity in one header value of the form name-addr or addr-spec (From,
+// The identity in one header value, a name with its URI in angle brackets or a bare URI (From,
 // P-Asserted-Identity): the display name with quotes and escapes undone, the user part with
 // %-escapes undone. None for an anonymous identity or a value that names nobody.
 std::optional<CallerIdentity> parseIdentity(std::string_view headerValue);
