@@ -79,6 +79,13 @@ class PulseAudioDevices : public testing::Test {
             << (server_ ? server_->error().toStdString() : std::string());
         backend_ = makePortAudioBackend();
     }
+    void TearDown() override {
+        // A sound that ended plays its last buffers out on its own and is closed from the event
+        // loop, as the program's loop does it; no stream may stay open beyond that.
+        if (!server_ || !server_->running()) return;
+        EXPECT_TRUE(waitFor([] { return server_->sinkInputs() == 0; }, 5s, processEvents))
+            << "a device stream stayed open";
+    }
 
     template <class Device>
     static std::shared_ptr<Device> byName(const std::vector<std::shared_ptr<Device>>& devices,
@@ -216,9 +223,11 @@ TEST_P(PulseAudioWav, FilePlaysToItsEndInItsOwnTime) {
     buffer->Play(DSBPLAY_DEFAULT);
     EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
     ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
-    // The status ends when the last frame has gone to the device, which still holds its
-    // latency's worth.
-    EXPECT_NEAR(seconds(Clock::now() - start), kLength, 0.25);
+    // The status ends when the last frame has gone to the device: after the quarter second of
+    // silence that goes first, and while the device still holds its latency's worth.
+    const double statusEnded = seconds(Clock::now() - start);
+    EXPECT_GE(statusEnded, kLength);
+    EXPECT_LE(statusEnded, kLength + 0.25 + 0.35);
 
     const Heard heard = measure(recorder.untilSoundEnds(kLoud, 200ms, 10s));
     EXPECT_NEAR(heard.seconds, kLength, 0.02) << "not played to its end";

@@ -121,6 +121,13 @@ class PaPlayback final : public PaPlaybackStream {
                             .arg(name, paErrorText(err)));
     }
 
+    // A sound that has ended but is still playing its last buffers out is left to finish on its
+    // own, so the GUI thread never waits for a device: the stream's finished callback closes it.
+    ~PaPlayback() override {
+        if (shared_->ended.load() && shared_->stream && Pa_IsStreamActive(shared_->stream) == 1)
+            Shared::draining().push_back(shared_);
+    }
+
     int deviceRate() const override { return format_.rate; }
     int deviceChannels() const override { return format_.channels; }
     double outputLatency() const override { return latency_; }
@@ -169,10 +176,18 @@ class PaPlayback final : public PaPlaybackStream {
             QMetaObject::invokeMethod(
                 app,
                 [weak = s.self] {
-                    if (auto p = weak.lock())
+                    if (auto p = weak.lock()) {
                         if (p->stream && Pa_IsStreamActive(p->stream) == 0) p->close();
+                        std::erase(draining(), p);
+                    }
                 },
                 Qt::QueuedConnection);
+        }
+
+        // Ended sounds whose Stream is gone, until their device has played them out. GUI thread.
+        static std::vector<std::shared_ptr<Shared>>& draining() {
+            static std::vector<std::shared_ptr<Shared>> list;
+            return list;
         }
 
         std::shared_ptr<PaSession> session;
