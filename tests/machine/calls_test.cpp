@@ -17,11 +17,7 @@ using platform::telephony::SimCall;
 // A machine switched on at "Line 1" with a one-second greeting.
 class Calls : public MachineFixture {
   protected:
-    void SetUp() override {
-        useLine();
-        writeWav(greetFile(), tone(1.0));
-        machine();  // its load makes the message folder
-    }
+    void SetUp() override { useLineWithGreeting(); }
 
     frmMain& m() { return machine(); }
 

@@ -14,11 +14,7 @@ using platform::telephony::SimCall;
 // Messages of one second each, named "t<i>,Name<i>,<i>.wav", and a one-second greeting.
 class Playback : public MachineFixture {
   protected:
-    void SetUp() override {
-        useLine();
-        writeWav(greetFile(), tone(1.0));
-        machine();  // its load makes the message folder
-    }
+    void SetUp() override { useLineWithGreeting(); }
 
     frmMain& m() { return machine(); }
 

@@ -78,6 +78,12 @@ std::shared_ptr<platform::telephony::SimLine> MachineFixture::useLine() {
     return line;
 }
 
+void MachineFixture::useLineWithGreeting() {
+    useLine();
+    writeWav(greetFile(), tone(1.0));
+    machine();
+}
+
 void MachineFixture::setSetting(const QString& key, const QString& value) {
     platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key,
                                    value);

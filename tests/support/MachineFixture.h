@@ -38,6 +38,9 @@ class MachineFixture : public ::testing::Test {
         platform::telephony::SimLineConfig c = {});
     // Adds the default line and stores its name as `Card`.
     std::shared_ptr<platform::telephony::SimLine> useLine();
+    // The default line, a one-second greeting, and the main window loaded (which makes the
+    // message folder): a machine ready to be switched on and called.
+    void useLineWithGreeting();
 
     void setSetting(const QString& key, const QString& value);
     QString setting(const QString& key) const;
