@@ -5,7 +5,7 @@ BUILD_ASAN ?= build-asan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-normal test-asan bench install screenshots format clean
+.PHONY: all deps build run test test-normal test-asan test-loaded bench install screenshots format clean
 
 all: build
 
@@ -34,6 +34,14 @@ test-asan: deps $(BUILD_ASAN)/build.ninja
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
 test: test-normal test-asan
+
+# The whole suite, both builds, while CPU-bound processes on half the cores compete with it, as
+# other programs do on a user's desktop. LOAD sets the number of those processes.
+LOAD ?= $(shell echo $$(( $$(nproc) / 2 )))
+test-loaded: deps
+	@stress-ng --cpu $(LOAD) --quiet & load=$$!; \
+	  $(MAKE) --no-print-directory test; rc=$$?; \
+	  kill $$load; wait $$load 2>/dev/null; exit $$rc
 
 bench: build
 	@for b in $(BUILD)/bench/*/bench_* $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
