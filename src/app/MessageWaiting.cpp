@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "app/frmMain.h"
+#include "messages/MessageName.h"
 
 namespace kestrin {
 
@@ -14,7 +15,8 @@ Caller callerFromFileName(const QString& fileName) {
     const auto first = stem.indexOf(QLatin1Char(','));
     const auto last = stem.lastIndexOf(QLatin1Char(','));
     if (first < 0 || last == first) return {};
-    return {stem.mid(first + 1, last - first - 1).trimmed(), stem.mid(last + 1).trimmed()};
+    return {InertCallerText(stem.mid(first + 1, last - first - 1)).trimmed(),
+            InertCallerText(stem.mid(last + 1)).trimmed()};
 }
 
 Notification messageNotification(const QString& fileName) {

@@ -4,6 +4,7 @@
 #include "app/Conversions.h"
 #include "app/frmMain.h"
 #include "calls/BufferStatus.h"
+#include "messages/MessageName.h"
 
 namespace kestrin {
 
@@ -160,8 +161,8 @@ void frmMain::ShowCallerInfo(const std::shared_ptr<ITCallInfo>& call) {
         // leaves the labels as they were.
         const QString number = call->CallInfoString(CIS_CALLERIDNUMBER);
         const QString name = call->CallInfoString(CIS_CALLERIDNAME);
-        lblNumber->setText(number);
-        lblName->setText(name);
+        lblNumber->setText(InertCallerText(number));
+        lblName->setText(InertCallerText(name));
     } catch (const platform::Error&) {
     }
 }

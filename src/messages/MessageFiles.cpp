@@ -40,7 +40,9 @@ QString frmMain::GetTimeStamp() {
 
 void frmMain::ShowMessageInfo(QString t) {
     // Each step that cannot be done (a comma missing, a tail too short) leaves its label as it
-    // was and the next step goes on.
+    // was and the next step goes on. A file put into the folder by other means may carry format
+    // characters the machine's own names never do; they are shown inert.
+    t = InertCallerText(t);
     int p = static_cast<int>(t.indexOf(QLatin1Char(','))) + 1;
     if (p - 1 >= 0) lblTime->setText(t.left(p - 1));
     t = t.mid(p);

@@ -3,15 +3,52 @@
 namespace kestrin {
 
 namespace {
-constexpr int maxNameBytes = 255;
+constexpr qsizetype maxNameBytes = 255;
 
-QString safeForFileName(QString s) {
-    for (QChar& c : s)
-        if (c == QLatin1Char('/') || c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char('-');
-    return s;
+// Control characters and format characters (bidirectional overrides, zero-width joiners, tag
+// characters: Unicode class Cf) become "-", and "/" too where `slash` is set. Format characters
+// are invisible, and a file manager that honours them shows "<time>,\u202Egnp.exe,1.wav" as
+// ending in "exe.wav".
+QString replaceInvisible(const QString& s, bool slash) {
+    QString out;
+    out.reserve(s.size());
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t cp = s.at(i).unicode();
+        qsizetype len = 1;
+        if (s.at(i).isHighSurrogate() && i + 1 < s.size() && s.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(s.at(i), s.at(i + 1));
+            len = 2;
+        }
+        if ((slash && cp == U'/') || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) ||
+            QChar::category(cp) == QChar::Other_Format)
+            out += QLatin1Char('-');
+        else
+            out += s.mid(i, len);
+        i += len - 1;
+    }
+    return out;
+}
+
+// The longest start of `s` whose UTF-8 form fits in `room` bytes, cut between code points.
+QString cutToBytes(const QString& s, qsizetype room) {
+    QString cut;
+    qsizetype bytes = 0;
+    for (qsizetype i = 0; i < s.size();) {
+        const qsizetype len = s.at(i).isHighSurrogate() && i + 1 < s.size() ? 2 : 1;
+        const QString cp = s.mid(i, len);
+        const qsizetype n = cp.toUtf8().size();
+        if (bytes + n > room) break;
+        cut += cp;
+        bytes += n;
+        i += len;
+    }
+    return cut;
 }
 }  // namespace
+
+QString InertCallerText(const QString& text) {
+    return replaceInvisible(text, false);
+}
 
 QString ReplaceTimeSeparators(QString text) {
     text.replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -21,24 +58,19 @@ QString ReplaceTimeSeparators(QString text) {
 
 QString MessageFileName(const QString& time, const QString& name, const QString& number) {
     const QString ext = QStringLiteral(".wav");
-    QString stem = safeForFileName(time + QLatin1Char(',') + name + QLatin1Char(',') + number);
-    const int room = maxNameBytes - static_cast<int>(ext.toUtf8().size());
-    if (stem.toUtf8().size() > room) {
-        // Keep whole code points while their UTF-8 form fits.
-        QString cut;
-        int bytes = 0;
-        for (int i = 0; i < stem.size();) {
-            const int len = stem.at(i).isHighSurrogate() && i + 1 < stem.size() ? 2 : 1;
-            const QString cp = stem.mid(i, len);
-            const int n = static_cast<int>(cp.toUtf8().size());
-            if (bytes + n > room) break;
-            cut += cp;
-            bytes += n;
-            i += len;
-        }
-        stem = cut;
+    QString t = replaceInvisible(time, true);
+    QString n = replaceInvisible(name, true);
+    QString num = replaceInvisible(number, true);
+    auto bytes = [](const QString& s) { return s.toUtf8().size(); };
+    const qsizetype room = maxNameBytes - bytes(ext) - 2;
+    // The time and the number say when and who called back; the name gives way first. Only a
+    // number too long for any name at all (a forged one) is cut, and the time last of all.
+    if (bytes(t) + bytes(n) + bytes(num) > room) {
+        t = cutToBytes(t, room);
+        num = cutToBytes(num, room - bytes(t));
+        n = cutToBytes(n, room - bytes(t) - bytes(num));
     }
-    return stem + ext;
+    return t + QLatin1Char(',') + n + QLatin1Char(',') + num + ext;
 }
 
 }  // namespace kestrin

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "app/MessageWaiting.h"
 #include "messages/MessageName.h"
 #include "support/MachineFixture.h"
 
@@ -82,6 +83,11 @@ TEST_F(MessageFiles, CallerIdNeverChangesWhereTheFileGoes) {
         {QStringLiteral("a\nb\tc"), QString(QChar(0)) + QStringLiteral("x"),
          QStringLiteral("t,a-b-c,-x.wav")},
         {QStringLiteral("<b>x</b>"), QStringLiteral("*#"), QStringLiteral("t,<b>x<-b>,*#.wav")},
+        // Invisible format characters would make the name read otherwise ("exe.wav").
+        {QStringLiteral("\u202Egnp.exe"), QStringLiteral("1\u200B2\uFEFF"),
+         QStringLiteral("t,-gnp.exe,1-2-.wav")},
+        {QStringLiteral("a\u2066b\u061Cc\U000E0041\u0085"), QStringLiteral("\u00AD9"),
+         QStringLiteral("t,a-b-c--,-9.wav")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MessageFileName(QStringLiteral("t"), c.name, c.number), c.expected)
@@ -101,6 +107,53 @@ TEST_F(MessageFiles, LongNamesAreCutOnACodePointWithinTheFileSystemLimit) {
     const QString cut = MessageFileName(QStringLiteral("t"), emoji, QString());
     EXPECT_LE(cut.toUtf8().size(), 255);
     EXPECT_FALSE(cut.at(cut.size() - 5).isHighSurrogate()) << "no half of a surrogate pair";
+}
+
+TEST_F(MessageFiles, ALongNameIsCutAndTheTimeAndTheNumberStayWhole) {
+    const QString time = QStringLiteral("12-24-99 3-04-05 PM");
+    QString emoji;
+    for (int i = 0; i < 70; ++i) emoji += QStringLiteral("\U0001F600");
+    struct Case {
+        QString name, number;
+    } cases[] = {
+        {emoji, QStringLiteral("5551234")},
+        {QString(300, QLatin1Char('x')), QStringLiteral("+44 20 7946 0000")},
+        {emoji, QString(100, QLatin1Char('9'))},
+    };
+    for (const Case& c : cases) {
+        const QString file = MessageFileName(time, c.name, c.number);
+        EXPECT_LE(file.toUtf8().size(), 255);
+        EXPECT_GE(file.toUtf8().size(), 252) << "the name fills the room left";
+        EXPECT_TRUE(file.startsWith(time + QLatin1Char(','))) << file.toStdString();
+        EXPECT_TRUE(file.endsWith(QLatin1Char(',') + c.number + QStringLiteral(".wav")))
+            << file.toStdString();
+        EXPECT_TRUE(c.name.startsWith(file.section(QLatin1Char(','), 1, -2)));
+    }
+    // A forged number too long for any name: it is cut, never the time.
+    const QString forged = MessageFileName(time, emoji, QString(400, QLatin1Char('7')));
+    EXPECT_LE(forged.toUtf8().size(), 255);
+    EXPECT_TRUE(forged.startsWith(time + QStringLiteral(",,777"))) << forged.toStdString();
+}
+
+TEST_F(MessageFiles, FormatCharactersInACallerIdShowInertOnScreen) {
+    useLineWithGreeting();
+    switchOn();
+    auto call = ringingCall(1);
+    call->deliverCallerId({QStringLiteral("\u202Egnp.exe"), QStringLiteral("5\u200F55")});
+    settle();
+    frmMain& m = machine();
+    EXPECT_EQ(m.lblName->text(), QStringLiteral("-gnp.exe"));
+    EXPECT_EQ(m.lblNumber->text(), QStringLiteral("5-55"));
+    call->hangUp();
+    settle();
+
+    // A file put into the folder by other means, read back for the labels and the notification.
+    const QString file = QStringLiteral("t\u202E,Eve\u2067 \u202Dx,1\u200E2.wav");
+    m.ShowMessageInfo(file);
+    EXPECT_EQ(m.lblTime->text(), QStringLiteral("t-"));
+    EXPECT_EQ(m.lblName->text(), QStringLiteral("Eve- -x"));
+    EXPECT_EQ(m.lblNumber->text(), QStringLiteral("1-2"));
+    EXPECT_EQ(messageNotification(file).body, QStringLiteral("From Eve- -x (1-2)"));
 }
 
 TEST_F(MessageFiles, CallerInformationShowsAsPlainText) {
