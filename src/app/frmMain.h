@@ -152,6 +152,8 @@ class frmMain : public QWidget,
     void cmdRepeat_Click();
     void cmdStop_Click();
     void EndOfMessage();
+    // A message of the run failed to start: the run ends and keeps it and every later one.
+    void PlaybackFailed();
 
     // --- Dialogs (dialogs/).
     // -----------------------------------------------------------------------

@@ -43,6 +43,9 @@ void frmMain::PlayFile(const QString& strFile) {
         tmrUpdate->setEnabled(true);
         dsBuffer->Play(DSBPLAY_DEFAULT);
     } catch (const platform::Error& e) {
+        // The run of message playback ends here, before the box below lets the timer tick: a
+        // start that failed must not pass for a message heard to its end, which is deleted.
+        PlaybackFailed();
         // Unattended (the line's device in use), the failure goes into the caption, where the
         // owner finds it later; at the PC it is shown at once.
         if (!strWaveOut.isEmpty())
@@ -58,7 +61,6 @@ void frmMain::PlayFile(const QString& strFile) {
             file.exists() && unreadableWav(strFile))
             setAside(strFile);
         ShowMessageCount();
-        cmdStop_Click();
     }
 }
 

@@ -92,6 +92,24 @@ void frmMain::cmdStop_Click() {
     stopBuffer(*this);
 }
 
+void frmMain::PlaybackFailed() {
+    if (!blnPlaying) return;
+    // Parked beyond the end: nothing more of this run is deleted or played.
+    intMsgIndex = static_cast<int16_t>((colMessages ? colMessages->size() : 0) + 10);
+    if (blnRemote) {
+        // The end-of-message step finishes the run and hangs up, at the next tick when a buffer
+        // is there to be found stopped, else now.
+        stopBuffer(*this);
+        if (dsBuffer)
+            tmrUpdate->setEnabled(true);
+        else
+            EndOfMessage();
+        return;
+    }
+    ClearCallerInfo();
+    leavePlaybackMode(*this);
+}
+
 void frmMain::EndOfMessage() {
     ++intMsgIndex;
     const qsizetype count = colMessages ? colMessages->size() : 0;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "platform/desktop/Desktop.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -296,6 +297,62 @@ TEST_F(Playback, BadFileIsSetAsideWhileADeviceFailureLeavesTheFileAlone) {
     advance(50);
     EXPECT_FALSE(m().blnPlaying);
     EXPECT_EQ(m().GetMessages(), QStringList{QStringLiteral("t0,Name0,0.wav")});
+}
+
+TEST_F(Playback, DeviceThatFailsDeletesNothingAndEndsTheRun) {
+    // A real box runs the event loop until it is closed: the timer goes on ticking meanwhile.
+    platform::desktop::setMsgBoxHook([this](const QString& text) {
+        boxes << text;
+        advance(200);
+    });
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        QDir(messagesDir()).removeRecursively();
+        QDir().mkpath(messagesDir());
+        boxes.clear();
+        store(3);
+        std::shared_ptr<SimCall> call;
+        for (bool firstPlays : {false, true}) {
+            SCOPED_TRACE(firstPlays ? "after one message heard" : "at the first message");
+            if (remote) {
+                setSetting(QStringLiteral("Secret"), QStringLiteral("77"));
+                switchOn();
+                call = ringingCall(5);
+                advance(50);
+            }
+            auto device = remote ? line->waveOutDevice() : audio->defaultOut();
+            if (!firstPlays) device->setFailure(QStringLiteral("Device gone."));
+            if (remote)
+                call->key(QStringLiteral("77"));
+            else
+                m().cmdPlay->click();
+            settle();
+            if (firstPlays) {
+                // The first message is heard to its end, the second starts and is heard too;
+                // the third cannot start.
+                advance(1100);
+                device->setFailure(QStringLiteral("Device gone."));
+                advance(1000);
+            }
+            advance(100);
+            device->setFailure(QString());
+
+            EXPECT_EQ(messages().size(), firstPlays ? 1 : 3) << "nothing unheard is deleted";
+            EXPECT_FALSE(m().blnPlaying);
+            EXPECT_EQ(m().cmdPlay->text(), QStringLiteral("&Play"));
+            EXPECT_EQ(m().lblNumMsg->text(), QString::number(messages().size()));
+            if (remote) {
+                EXPECT_TRUE(boxes.isEmpty());
+                EXPECT_EQ(m().windowTitle(), QStringLiteral("PlayFIle Failed: Device gone."));
+                EXPECT_EQ(call->disconnectCode(), DC_NORMAL);
+                EXPECT_FALSE(m().objCall);
+                m().cmdOn->click();
+            } else {
+                EXPECT_EQ(boxes, QStringList{QStringLiteral("PlayFile Failed: Device gone.")});
+            }
+            boxes.clear();
+        }
+    }
 }
 
 TEST_F(Playback, BrokenGreetingIsNeverMoved) {
