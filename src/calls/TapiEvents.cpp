@@ -27,12 +27,7 @@ bool sameCall(const std::shared_ptr<platform::telephony::Call>& call,
 
 void onRinging(frmMain& m, const ITAddressEvent& e) {
     if (e.Event() != AE_RINGING) return;
-    try {
-        auto calls = e.Address()->Calls();
-        if (calls->Count() >= 1) m.ShowCallerInfo(calls->Item(1));
-    } catch (const platform::Error&) {
-        // The ring counts even when its call cannot be looked at.
-    }
+    m.ShowCallerInfo(m.objCall);
     if (m.intRings < std::numeric_limits<int16_t>::max()) ++m.intRings;
     // Toll saver: with a message waiting the machine answers early, so that an owner calling
     // in knows from a late answer that nothing is waiting and can hang up before it costs.
@@ -52,23 +47,24 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
         m.lblTime->setText(m.GetTimeStamp());
         DoEvents();
     }
-    m.ShowCallerInfo(call);
-    if (!m.objCall) {
-        // A caller who hung up while we yielded leaves nothing to serve; taking the dead call
-        // as current would make the machine reject every later call.
-        if (call->CallState() == CS_DISCONNECTED) {
-            m.ClearCallerInfo();
-            return;
-        }
-        m.objCall = call;
-        m.objMediaControl = call;
-    } else {
+    if (m.objCall) {
+        // The labels name the current call's message: a rejected caller never changes them.
         try {
             call->Disconnect(DC_REJECTED);
         } catch (const platform::Error&) {
             // A second call that is already gone needs no rejecting.
         }
+        return;
     }
+    m.ShowCallerInfo(call);
+    // A caller who hung up while we yielded leaves nothing to serve; taking the dead call as
+    // current would make the machine reject every later call.
+    if (call->CallState() == CS_DISCONNECTED) {
+        m.ClearCallerInfo();
+        return;
+    }
+    m.objCall = call;
+    m.objMediaControl = call;
 }
 
 void onCallState(frmMain& m, const ITCallStateEvent& e) {
@@ -85,7 +81,8 @@ void onCallState(frmMain& m, const ITCallStateEvent& e) {
 }
 
 void onCallInfoChange(frmMain& m, const ITCallInfoChangeEvent& e) {
-    if (e.Cause() == CIC_CALLERID) m.ShowCallerInfo(e.Call());
+    // Late caller-ID of a rejected call must not rename the current call's message.
+    if (e.Cause() == CIC_CALLERID && sameCall(e.Call(), m.objCall)) m.ShowCallerInfo(m.objCall);
 }
 
 void grantAccess(frmMain& m) {

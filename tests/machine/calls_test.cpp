@@ -95,7 +95,7 @@ TEST_F(Calls, NewCallShowsUnknownAndItsArrivalTimeThenCallerIdWhenItComes) {
     EXPECT_EQ(m().lblNumber->text(), QStringLiteral("555"));
 }
 
-TEST_F(Calls, SecondCallIsRejectedShowingItsCallerIdAndTheFirstCallGoesOn) {
+TEST_F(Calls, SecondCallIsRejectedAndTheFirstCallGoesOnUnderItsOwnName) {
     switchOn();
     auto first = answeredCall(CallerId{QStringLiteral("First"), QStringLiteral("111")});
     const int registrations = line->registrations();
@@ -103,7 +103,16 @@ TEST_F(Calls, SecondCallIsRejectedShowingItsCallerIdAndTheFirstCallGoesOn) {
     settle();
 
     EXPECT_EQ(second->disconnectCode(), DC_REJECTED);
-    EXPECT_EQ(m().lblName->text(), QStringLiteral("Second"));
+    // The labels name the current call's message, whenever the rejected caller's ID comes.
+    auto labels = [this] {
+        return m().lblTime->text() + u'|' + m().lblName->text() + u'|' + m().lblNumber->text();
+    };
+    const QString firstLabels = labels();
+    EXPECT_TRUE(firstLabels.endsWith(QStringLiteral("|First|111")));
+    second->deliverCallerId({QStringLiteral("Late"), QStringLiteral("333")});
+    line->ring();
+    settle();
+    EXPECT_EQ(labels(), firstLabels);
     EXPECT_EQ(m().lblTest->text(), QStringLiteral("CS_DISCONNECTED"));
     // The rejected call's disconnect does not end the first call.
     EXPECT_EQ(m().objCall, std::static_pointer_cast<platform::telephony::ITCallInfo>(first));
@@ -121,6 +130,12 @@ TEST_F(Calls, SecondCallIsRejectedShowingItsCallerIdAndTheFirstCallGoesOn) {
     EXPECT_TRUE(m().stream.dsCapture);
     EXPECT_TRUE(line->waveInDevice()->capturing());
     EXPECT_EQ(m().objCall, std::static_pointer_cast<platform::telephony::ITCallInfo>(first));
+
+    first->hangUp();
+    settle();
+    ASSERT_EQ(messages().size(), 1);
+    EXPECT_TRUE(messages()[0].endsWith(QStringLiteral(",First,111.wav")))
+        << messages()[0].toStdString();
 }
 
 TEST_F(Calls, GreetingEndBeepsWithStarAndSwitchesDetectionOff) {
