@@ -340,6 +340,26 @@ TEST_F(Calls, CallerStillLeavesAMessageWhenNoGreetingCanPlay) {
     EXPECT_FALSE(QFile::exists(greetFile()));
 }
 
+TEST_F(Calls, AGreetingAtARateTheLineCannotTakeFailsAndTheCallerStillLeavesAMessage) {
+    line->waveOutDevice()->setRate(8000);
+    switchOn();
+    for (int rate : {1, 20, 3000000}) {
+        SCOPED_TRACE(std::to_string(rate) + " Hz");
+        writeWav(greetFile(), tone(1.0), rate);
+        m().setWindowTitle(QString());
+        auto call = answeredCall(CallerId{QStringLiteral("Smith"), QString::number(rate)});
+        EXPECT_TRUE(m().windowTitle().startsWith(QStringLiteral("PlayFIle Failed: ")))
+            << m().windowTitle().toStdString();
+        advance(100);
+        EXPECT_EQ(call->generatedDigits(), QStringLiteral("*")) << "straight to the beep";
+        call->speak(tone(1.0));
+        advance(1500);
+        call->hangUp();
+        settle();
+    }
+    EXPECT_EQ(messages().size(), 3u);
+}
+
 class RemoteAccess : public Calls {
   protected:
     // Keys the digits one by one during the greeting; returns the traces shown after each.

@@ -137,6 +137,37 @@ TEST(SourceConversionMix, RefusesImpossibleFormats) {
     EXPECT_THROW(convertSource(source, 8000, 0), platform::Error);
 }
 
+// The converter takes rates up to 256 times apart; beyond that a sound would never end.
+TEST(SourceConversionMix, RefusesRatesTooFarApartAndTakesThoseJustWithin) {
+    struct Case {
+        int from, to;
+        bool converts;
+    } cases[] = {
+        {1, 8000, false}, {20, 8000, false},     {3000000, 8000, false}, {31, 8000, false},
+        {32, 8000, true}, {2000000, 8000, true}, {1, 48000, false},      {8000, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " Hz to " + std::to_string(c.to) + " Hz");
+        // A fiftieth of a second, and never less than a few frames.
+        const auto frames = static_cast<size_t>(std::max(64, c.from / 50));
+        auto source = std::make_shared<VectorSource>(std::vector<int16_t>(frames), c.from, 1);
+        if (c.converts) {
+            auto converted = convertSource(source, c.to, 1);
+            std::vector<int16_t> out(1 << 16);
+            EXPECT_GT(converted->read(out.data(), out.size()), 0u);
+        } else {
+            EXPECT_THROW(convertSource(source, c.to, 1), platform::Error);
+        }
+        if (c.to != CaptureConverter::kRate) continue;
+        auto sink = std::make_shared<CollectingSink>();
+        if (c.converts) {
+            EXPECT_NO_THROW(CaptureConverter(sink, c.from, 1));
+        } else {
+            EXPECT_THROW(CaptureConverter(sink, c.from, 1), platform::Error);
+        }
+    }
+}
+
 class CaptureConversion : public testing::TestWithParam<Conversion> {};
 
 TEST_P(CaptureConversion, DeliversEightKilohertzMonoWithPitchAndLevelKept) {

@@ -23,6 +23,9 @@ class PlaybackSource {
     virtual int channels() const = 0;
     // Fills up to `frames` frames; returns the number written. Fewer than asked means the end.
     virtual size_t read(int16_t* out, size_t frames) = 0;
+    // Told by a reader that stops before the end (its converter failed) and reads no more: the
+    // sound has ended all the same. Called on the reading thread.
+    virtual void abandon() {}
 };
 
 // Where a capturing device delivers 8000 Hz mono signed 16-bit PCM, whatever its own rate.

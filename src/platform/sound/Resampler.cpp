@@ -53,6 +53,16 @@ int checkFormat(int rate, int channels) {
     return rate;
 }
 
+// Throws unless the converter can turn `from` Hz into `to` Hz: it takes ratios up to 256 either
+// way, so a sound at 1 Hz, 20 Hz or 3 MHz cannot reach an 8000 Hz line.
+void checkRatio(int from, int to) {
+    if (from != to && !src_is_valid_ratio(static_cast<double>(to) / from))
+        throw Error(QStringLiteral("A sound at %1 Hz cannot be converted to the %2 Hz the device "
+                                   "plays.")
+                        .arg(from)
+                        .arg(to));
+}
+
 SRC_STATE* newConverter(int channels) {
     int error = 0;
     SRC_STATE* state = src_new(kConverter, channels, &error);
@@ -102,8 +112,12 @@ class SourceConverter : public PlaybackSource {
                 d.output_frames = static_cast<long>(want);
                 d.end_of_input = sourceEnded_ ? 1 : 0;
                 d.src_ratio = ratio_;
-                if (src_process(state_, &d) != 0) {
+                if (src_process(state_, &d) != 0 ||
+                    (d.input_frames_used == 0 && d.output_frames_gen == 0 && pending_ > 0)) {
+                    // A converter that fails or stalls ends the sound here; the source is told,
+                    // so that whoever waits for its end does not wait for ever.
                     finished_ = true;
+                    source_->abandon();
                     break;
                 }
                 offset_ += static_cast<size_t>(d.input_frames_used);
@@ -163,13 +177,14 @@ std::shared_ptr<PlaybackSource> convertSource(std::shared_ptr<PlaybackSource> so
     checkFormat(rate, channels);
     checkFormat(source->sampleRate(), source->channels());
     if (source->sampleRate() == rate && source->channels() == channels) return source;
+    checkRatio(source->sampleRate(), rate);
     return std::make_shared<SourceConverter>(std::move(source), rate, channels);
 }
 
 CaptureConverter::CaptureConverter(std::shared_ptr<CaptureSink> sink, int rate, int channels)
     : sink_(std::move(sink)),
       channels_(channels),
-      ratio_(static_cast<double>(kRate) / checkFormat(rate, channels)),
+      ratio_((checkRatio(checkFormat(rate, channels), kRate), static_cast<double>(kRate) / rate)),
       in_(kBlock),
       // Room for all that one block of input can make, so that a device slower than 8000 Hz
       // needs no more calls than a faster one.

@@ -20,8 +20,10 @@ namespace platform::sound {
 // A source that yields `rate` Hz and `channels` channels from any source. The result takes from
 // its source only about as much as each read needs (the converter's filter holds a few dozen
 // frames) and, once the source has ended, flushes the converter's tail so that the converted sound
-// lasts as long as the original. Returns `source` itself when it
-// already has that format. Throws platform::Error for a rate or channel count below 1.
+// lasts as long as the original. Returns `source` itself when it already has that format.
+// Throws platform::Error for a rate or channel count below 1 and for rates too far apart to
+// convert (more than 256 times). Should the converter fail while it runs, the sound ends there
+// and the source is abandoned.
 std::shared_ptr<PlaybackSource> convertSource(std::shared_ptr<PlaybackSource> source, int rate,
                                               int channels);
 
@@ -31,7 +33,8 @@ class CaptureConverter {
   public:
     static constexpr int kRate = 8000;
 
-    // Throws platform::Error for a rate or channel count below 1.
+    // Throws platform::Error for a rate or channel count below 1, or a rate too far from 8000 Hz
+    // to convert.
     CaptureConverter(std::shared_ptr<CaptureSink> sink, int rate, int channels);
     ~CaptureConverter();
     CaptureConverter(const CaptureConverter&) = delete;

@@ -9,7 +9,7 @@
 namespace platform::sound {
 
 // The play position inside the decoded file, read by the device's thread. `ended` turns true
-// once the device has been handed the last frame.
+// once the device has been handed the last frame, or once the device's converter gave up.
 class DirectSoundSecondaryBuffer8::Cursor : public PlaybackSource {
   public:
     explicit Cursor(std::shared_ptr<const PcmData> data) : data_(std::move(data)) {}
@@ -26,6 +26,8 @@ class DirectSoundSecondaryBuffer8::Cursor : public PlaybackSource {
         if (pos + n >= data_->frames()) ended_.store(true, std::memory_order_release);
         return n;
     }
+
+    void abandon() override { ended_.store(true, std::memory_order_release); }
 
     bool ended() const { return ended_.load(std::memory_order_acquire); }
 

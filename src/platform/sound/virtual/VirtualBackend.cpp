@@ -5,6 +5,7 @@
 
 #include "platform/Error.h"
 #include "platform/VirtualClock.h"
+#include "platform/sound/Resampler.h"
 
 namespace platform::sound {
 
@@ -103,6 +104,7 @@ class VirtualInputStream : public Stream {
 
 std::unique_ptr<Stream> VirtualOutput::start(std::shared_ptr<PlaybackSource> source) {
     if (!failure_.isEmpty()) throw Error(failure_);
+    if (rate_ > 0) source = convertSource(std::move(source), rate_, source->channels());
     ++starts_;
     return std::make_unique<VirtualOutputStream>(*this, std::move(source));
 }

@@ -19,6 +19,9 @@ class VirtualOutput : public OutputDevice {
 
     // Makes start() fail with this description ("" to work again).
     void setFailure(const QString& description) { failure_ = description; }
+    // Plays at this one rate, converting each sound to it as a real device does (0: at each
+    // sound's own rate).
+    void setRate(int hz) { rate_ = hz; }
 
     // Everything played so far, first channel, at the rate of the sources that played.
     const std::vector<int16_t>& played() const { return played_; }
@@ -30,6 +33,7 @@ class VirtualOutput : public OutputDevice {
     friend class VirtualOutputStream;
     DeviceInfo info_;
     QString failure_;
+    int rate_ = 0;
     std::vector<int16_t> played_;
     int starts_ = 0;
     int active_ = 0;
