@@ -1,7 +1,10 @@
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
+#include <vector>
 
 #include "app/frmMain.h"
 #include "messages/MessageName.h"
@@ -13,16 +16,42 @@ QString frmMain::messagesFolder() const {
     return QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Messages"));
 }
 
+namespace {
+
+// Ordinary visible files only, extension in any letter case.
+QDir messageListing(const QString& folder) {
+    QDir dir(folder);
+    dir.setNameFilters({QStringLiteral("*.wav")});
+    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
+    dir.setSorting(QDir::Unsorted);
+    return dir;
+}
+
+}  // namespace
+
 QStringList frmMain::GetMessages() {
-    // Ordinary visible files only, extension in any letter case, in the order the directory
-    // delivers them.
-    QDir dir(messagesFolder());
-    return dir.entryList({QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot,
-                         QDir::Unsorted);
+    // Oldest first, as the calls came: by the time the file was written, then by name for
+    // files of the same moment (the directory's own order is arbitrary).
+    struct Entry {
+        qint64 modified;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    for (const QFileInfo& f : messageListing(messagesFolder()).entryInfoList())
+        entries.push_back(
+            {f.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), f.fileName()});
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.modified != b.modified) return a.modified < b.modified;
+        return a.name < b.name;
+    });
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(entries.size()));
+    for (Entry& e : entries) names << std::move(e.name);
+    return names;
 }
 
 void frmMain::ShowMessageCount() {
-    const auto count = static_cast<int>(GetMessages().size());
+    const auto count = static_cast<int>(messageListing(messagesFolder()).entryList().size());
     lblNumMsg->setText(QString::number(count));
     emit messageCountChanged(count);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 
@@ -351,6 +352,43 @@ TEST_F(Playback, DeviceThatFailsDeletesNothingAndEndsTheRun) {
                 EXPECT_EQ(boxes, QStringList{QStringLiteral("PlayFile Failed: Device gone.")});
             }
             boxes.clear();
+        }
+    }
+}
+
+TEST_F(Playback, MessagesPlayOldestFirstLocallyAndRemotely) {
+    // Written in an order that neither the names nor the directory follow.
+    const QDateTime base = QDateTime::currentDateTime().addDays(-1);
+    const struct {
+        const char* name;
+        int minutes;
+    } files[] = {{"t1,c,1.wav", 1}, {"t0,a,0.wav", 2}, {"t3,d,3.wav", 0}, {"t2,b,2.wav", 0}};
+    const QStringList oldestFirst{QStringLiteral("b"), QStringLiteral("d"), QStringLiteral("c"),
+                                  QStringLiteral("a")};
+    for (bool remote : {false, true}) {
+        SCOPED_TRACE(remote ? "remote" : "local");
+        for (const auto& f : files) {
+            const QString p = path(QString::fromLatin1(f.name));
+            writeWav(p, tone(1.0));
+            QFile file(p);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(
+                file.setFileTime(base.addSecs(60 * f.minutes), QFileDevice::FileModificationTime));
+        }
+        std::shared_ptr<SimCall> call;
+        if (remote)
+            call = remoteCaller();
+        else
+            m().cmdPlay->click();
+        QStringList heard;
+        for (int i = 0; i < 4; ++i) {
+            heard << m().lblName->text();
+            advance(1050);
+        }
+        EXPECT_EQ(heard, oldestFirst);
+        EXPECT_TRUE(messages().isEmpty());
+        if (remote) {
+            EXPECT_EQ(call->disconnectCode(), DC_NORMAL);
         }
     }
 }
