@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstring>
 
 namespace kestrin {
@@ -9,6 +10,8 @@ namespace kestrin {
 void setApplicationNames() {
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
+    // Ties the windows to the installed menu entry and its icon on Wayland and in task switchers.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrin.Kestrin"));
 }
 
 Options parseCommandLine(const QStringList& arguments) {
