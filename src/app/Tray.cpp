@@ -38,6 +38,7 @@ Tray::Tray(frmMain& window)
       model_(new MessageWaiting(window)),
       notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)) {
     connect(model_, &MessageWaiting::messageArrived, notifier_, &DesktopNotifier::notify);
+    connect(&window, &frmMain::unattendedFailure, notifier_, &DesktopNotifier::notify);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     icon_ = new QSystemTrayIcon(this);

@@ -167,6 +167,9 @@ class frmMain : public QWidget,
     void messageCountChanged(int count);
     // A caller's message was stored under this file name.
     void messageRecorded(const QString& fileName);
+    // Something went wrong while nobody watched (a message could not be recorded or saved): the
+    // desktop notification says it, as the log and the window title do.
+    void unattendedFailure(const QString& summary, const QString& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,4 +1,5 @@
 #include <QDir>
+#include <QLoggingCategory>
 #include <algorithm>
 
 #include "app/frmMain.h"
@@ -11,6 +12,16 @@ namespace kestrin {
 using namespace platform::sound;
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcRecording, "kestrin.recording", QtInfoMsg)
+
+// A failure during a call, which nobody may be watching: the title holds it for the owner's
+// return, the log keeps it, and the desktop notification tells a headless machine's owner.
+void reportUnattended(frmMain& m, const QString& summary, const QString& text) {
+    qCWarning(lcRecording).noquote() << summary << text;
+    m.setWindowTitle(text);
+    emit m.unattendedFailure(summary, text);
+}
 
 CallerInfo shownCallerInfo(const frmMain& m) {
     return {m.lblTime->text(), m.lblName->text(), m.lblNumber->text()};
@@ -41,7 +52,12 @@ void frmMain::RecordFile() {
         stream.InitCapture(strWaveIn);
         SetEvents();
         stream.StartCapture();
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
+        // A caller who cannot leave a message is a message lost: said, unless it is the owner
+        // at the PC whose greeting recording did not start.
+        if (stream.isMessage())
+            reportUnattended(*this, QStringLiteral("Message not recorded"),
+                             QStringLiteral("RecordFile Failed: ") + e.description());
         releaseCaptureObjects(stream);
         HangUp();
     }
@@ -98,8 +114,10 @@ void frmMain::StopRecording() {
         if (stream.isMessage()) {
             // Unattended: the caption tells the owner later; the samples wait for the next start.
             stream.KeepRecording(info);
-            setWindowTitle(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
-                           QStringLiteral(" The message is kept and saved at the next start."));
+            reportUnattended(
+                *this, QStringLiteral("Message not saved"),
+                QStringLiteral("SaveWaveFile Failed: ") + e.description() +
+                    QStringLiteral(" The message is kept and saved at the next start."));
         } else {
             platform::desktop::MsgBox(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
                                           QStringLiteral(" The greeting was not changed."),
@@ -116,9 +134,10 @@ void frmMain::RecoverRecordings() {
     for (const QString& name : stream.RecoverRecordings(messagesFolder(), failures))
         emit messageRecorded(name);
     if (!failures.isEmpty())
-        setWindowTitle(QStringLiteral("Recovering a recording failed: ") +
-                       failures.join(QLatin1Char(' ')) +
-                       QStringLiteral(" It is kept for the next start."));
+        reportUnattended(*this, QStringLiteral("Message not saved"),
+                         QStringLiteral("Recovering a recording failed: ") +
+                             failures.join(QLatin1Char(' ')) +
+                             QStringLiteral(" It is kept for the next start."));
 }
 
 }  // namespace kestrin

@@ -94,8 +94,11 @@ void basStream::writeInfo(const CallerInfo& info) {
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         f.write(QJsonDocument(o).toJson(QJsonDocument::Compact)) < 0 || !f.flush() ||
         ::fsync(f.handle()) != 0) {
+        // QFile::remove() would flush once more, fail again and keep the file: it is closed
+        // (whatever the close says) and removed by name.
         const QString why = f.errorString();
-        f.remove();
+        f.close();
+        QFile::remove(fresh);
         throw Error(QStringLiteral("Can not write \"%1\": %2").arg(fresh, why));
     }
     f.close();

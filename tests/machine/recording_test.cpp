@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -342,6 +343,65 @@ TEST_F(Recording, FailedSaveDuringACallIsShownKeptAndSavedAtTheNextStart) {
         QDir().mkpath(messagesDir());
         m().cmdOn->click();
     }
+}
+
+QStringList loggedWarnings;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtWarningMsg) loggedWarnings << text;
+}
+
+// The disk fills up in the middle of a message: nothing half-written stays, the samples are kept,
+// and the failure reaches the log and the desktop, not only the window title.
+TEST_F(Recording, FullDiskLeavesNoHalfWrittenFileAndIsLoggedAndNotified) {
+    writeWav(greetFile(), tone(1.0));
+    setSetting(QStringLiteral("MaxMessage"), QStringLiteral("5"));
+    switchOn();
+    QSignalSpy notices(&m(), &frmMain::unattendedFailure);
+    auto call = ringingCall(5, CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+    advance(1200 + 2000);  // answered, greeted, beeped, two seconds recorded
+    ASSERT_TRUE(m().stream.dsCapture);
+    loggedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    {
+        FileSizeLimit full(0);
+        // Late caller-ID: its description is rewritten beside the samples, which now fails.
+        call->deliverCallerId({QStringLiteral("Smith Jr"), QStringLiteral("555")});
+        advance(4000);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(m().stream.dsCapture);
+    const QStringList left = everythingIn(home());
+    EXPECT_EQ(left.filter(QStringLiteral(".new")), QStringList()) << left.join('|').toStdString();
+    EXPECT_EQ(left.filter(QStringLiteral(".part")), QStringList()) << left.join('|').toStdString();
+    EXPECT_EQ(QFileInfo(home() + QStringLiteral("/unsaved-1.tmp")).size(), 32000);
+    EXPECT_TRUE(m().windowTitle().startsWith(QStringLiteral("SaveWaveFile Failed: ")));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Message not saved"));
+    EXPECT_EQ(notices[0][1].toString(), m().windowTitle());
+    ASSERT_EQ(loggedWarnings.size(), 1);
+    EXPECT_TRUE(loggedWarnings[0].contains(m().windowTitle())) << loggedWarnings[0].toStdString();
+
+    frmMain restarted(frmMain::Services{telephony, sound});
+    EXPECT_EQ(restarted.lblNumMsg->text(), QStringLiteral("1"));
+}
+
+// A disk already full when the recording would start: the caller's message is lost, and that is
+// said; no description file is left half-written.
+TEST_F(Recording, RecordingThatCannotStartOnAFullDiskIsNotifiedAndLeavesNothing) {
+    writeWav(greetFile(), tone(1.0));
+    switchOn();
+    QSignalSpy notices(&m(), &frmMain::unattendedFailure);
+    auto call = ringingCall(5, CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+    {
+        FileSizeLimit full(0);
+        advance(1200);
+    }
+    EXPECT_EQ(call->disconnectCode(), DC_NORMAL);
+    EXPECT_EQ(everythingIn(home()),
+              (QStringList{QStringLiteral("Greet.wav"), QStringLiteral("Messages")}));
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Message not recorded"));
+    EXPECT_TRUE(notices[0][1].toString().startsWith(QStringLiteral("RecordFile Failed: ")));
 }
 
 TEST_F(Recording, FailedGreetingSaveIsShownAndKeepsTheOldGreeting) {
