@@ -7,6 +7,7 @@
 
 #include "app/DesktopNotifier.h"
 #include "app/Icon.h"
+#include "app/MachineStatus.h"
 #include "app/MessageWaiting.h"
 #include "app/frmMain.h"
 
@@ -36,7 +37,8 @@ Tray::Tray(frmMain& window)
     : QObject(&window),
       window_(window),
       model_(new MessageWaiting(window)),
-      notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)) {
+      notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)),
+      status_(new MachineStatus(window, this)) {
     connect(model_, &MessageWaiting::messageArrived, notifier_, &DesktopNotifier::notify);
     connect(&window, &frmMain::unattendedFailure, notifier_, &DesktopNotifier::notify);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
@@ -48,6 +50,8 @@ Tray::Tray(frmMain& window)
         window_.raise();
         window_.activateWindow();
     });
+    connect(menu->addAction(QStringLiteral("&Messages…")), &QAction::triggered, &window_,
+            &frmMain::messagesWindowRequested);
     connect(menu->addAction(QStringLiteral("&Quit")), &QAction::triggered, &window_,
             &QWidget::close);
     icon_->setContextMenu(menu);
@@ -61,13 +65,18 @@ Tray::Tray(frmMain& window)
         }
     });
     connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
+    connect(status_, &MachineStatus::changed, this, [this] { icon_->setToolTip(toolTip()); });
     showCount(model_->count());
     icon_->show();
 }
 
 void Tray::showCount(int count) {
     icon_->setIcon(QIcon(trayPicture(count)));
-    icon_->setToolTip(model_->toolTip());
+    icon_->setToolTip(toolTip());
+}
+
+QString Tray::toolTip() const {
+    return model_->toolTip() + QLatin1Char('\n') + status_->text();
 }
 
 }  // namespace kestrin

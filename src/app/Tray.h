@@ -10,6 +10,7 @@ namespace kestrin {
 class frmMain;
 class MessageWaiting;
 class DesktopNotifier;
+class MachineStatus;
 
 // The picture of the tray icon: the desk telephone with the number of waiting messages in a
 // red badge (no badge while there are none).
@@ -27,12 +28,16 @@ class Tray : public QObject {
     // The tray icon, or nullptr when the desktop has no tray.
     QSystemTrayIcon* icon() const { return icon_; }
 
+    // The tooltip: the message count and what the machine is doing.
+    QString toolTip() const;
+
   private:
     void showCount(int count);
 
     frmMain& window_;
     MessageWaiting* model_;
     DesktopNotifier* notifier_;
+    MachineStatus* status_;
     QSystemTrayIcon* icon_ = nullptr;
 };
 

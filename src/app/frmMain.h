@@ -24,6 +24,7 @@ class SoundService;
 namespace kestrin {
 
 class dlgGreet;
+class MessageStore;
 
 // The main window and the controller of the machine: its members are the whole state of the
 // machine, it receives every telephony event and every sound event, and its 50 ms timer drives
@@ -154,6 +155,8 @@ class frmMain : public QWidget,
     void EndOfMessage();
     // A message of the run failed to start: the run ends and keeps it and every later one.
     void PlaybackFailed();
+    // The messages in the folder, followed as they come and go (made on first use).
+    MessageStore& messageStore();
 
     // --- Dialogs (dialogs/).
     // -----------------------------------------------------------------------
@@ -170,6 +173,8 @@ class frmMain : public QWidget,
     // Something went wrong while nobody watched (a message could not be recorded or saved): the
     // desktop notification says it, as the log and the window title do.
     void unattendedFailure(const QString& summary, const QString& text);
+    // The owner asked to see the Messages window (the count panel, the tray, a notification).
+    void messagesWindowRequested();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -180,6 +185,8 @@ class frmMain : public QWidget,
     // --- Recording safety (audio/Recording.cpp). -----------------------------------------------
     // Saves as messages the recordings that a crash or a failed save left beside tmp.tmp.
     void RecoverRecordings();
+
+    MessageStore* messageStore_ = nullptr;
 };
 
 // Yields to the event loop once, letting queued events run.

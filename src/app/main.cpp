@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/MessagesWindow.h"
 #include "app/Screenshots.h"
 #include "app/StartUp.h"
 #include "app/Tray.h"
@@ -55,6 +56,7 @@ int main(int argc, char* argv[]) {
 
     auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
     window->show();
+    new kestrin::MessagesWindow(*window);
     if (!options.screenshotDir.isEmpty()) {
         kestrin::takeScreenshots(*window, options.screenshotDir);
     } else {

@@ -8,6 +8,7 @@
 
 #include "app/frmMain.h"
 #include "messages/MessageName.h"
+#include "messages/MessageStore.h"
 #include "platform/desktop/Desktop.h"
 
 namespace kestrin {
@@ -50,8 +51,24 @@ QStringList frmMain::GetMessages() {
     return names;
 }
 
+MessageStore& frmMain::messageStore() {
+    if (!messageStore_) {
+        messageStore_ = new MessageStore(messagesFolder(), this);
+        // A message that comes or goes on its own (dropped in or deleted by hand) shows too.
+        connect(messageStore_, &MessageStore::countChanged, this, [this](int count) {
+            lblNumMsg->setText(QString::number(count));
+            emit messageCountChanged(count);
+        });
+    }
+    return *messageStore_;
+}
+
 void frmMain::ShowMessageCount() {
-    const auto count = static_cast<int>(messageListing(messagesFolder()).entryList().size());
+    // The store has followed the folder's changes; it takes in those not yet delivered, so the
+    // count is the folder's at this moment without listing it again.
+    MessageStore& store = messageStore();
+    store.sync();
+    const int count = store.count();
     lblNumMsg->setText(QString::number(count));
     emit messageCountChanged(count);
 }

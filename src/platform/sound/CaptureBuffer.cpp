@@ -72,4 +72,8 @@ void DirectSoundCaptureBuffer8::ReadBuffer(int32_t offset, int32_t bytes, void* 
     ring_->read(static_cast<size_t>(offset), static_cast<size_t>(bytes), target);
 }
 
+void DirectSoundCaptureBuffer8::SetMonitor(std::shared_ptr<CaptureSink> monitor) {
+    ring_->setMonitor(std::move(monitor));
+}
+
 }  // namespace platform::sound

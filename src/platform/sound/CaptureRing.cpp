@@ -27,6 +27,7 @@ void CaptureRing::write(const int16_t* samples, size_t count) {
     std::vector<int32_t> due;
     {
         std::lock_guard lock(mutex_);
+        if (monitor_) monitor_->write(samples, count);
         if (bytes_.empty()) return;
         const uint64_t before = written_;
         for (size_t i = 0; i < count; ++i) {
@@ -51,6 +52,11 @@ void CaptureRing::write(const int16_t* samples, size_t count) {
         }
     }
     for (int32_t id : due) notify_(id);
+}
+
+void CaptureRing::setMonitor(std::shared_ptr<CaptureSink> monitor) {
+    std::lock_guard lock(mutex_);
+    monitor_ = std::move(monitor);
 }
 
 void CaptureRing::put(uint8_t byte) {

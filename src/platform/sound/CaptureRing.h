@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,6 +22,9 @@ class CaptureRing : public CaptureSink {
     void setNotifications(std::vector<DSBPOSITIONNOTIFY> positions);
     void started();
     void write(const int16_t* samples, size_t count) override;
+    // Also hands every captured sample, as the device delivered it, to `monitor` (nullptr: to
+    // none). What the ring holds does not change.
+    void setMonitor(std::shared_ptr<CaptureSink> monitor);
 
     size_t size() const { return bytes_.size(); }
     size_t position();
@@ -35,6 +39,7 @@ class CaptureRing : public CaptureSink {
     uint64_t written_ = 0;  // bytes since the start, never wrapping
     std::vector<DSBPOSITIONNOTIFY> positions_;
     std::function<void(int32_t)> notify_;
+    std::shared_ptr<CaptureSink> monitor_;
 };
 
 }  // namespace platform::sound

@@ -74,6 +74,10 @@ class DirectSoundCaptureBuffer8 {
     int32_t GetStatus();
     void GetCurrentPosition(DSCURSORS& cursors);
     void ReadBuffer(int32_t offset, int32_t bytes, void* target, int32_t flags);
+    // Listening in: every sample captured from now on is also handed to `monitor` (on the
+    // device's thread), at 8000 Hz mono 16-bit whatever the buffer's width; nullptr stops it.
+    // What the buffer captures does not change.
+    void SetMonitor(std::shared_ptr<CaptureSink> monitor);
 
   private:
     std::shared_ptr<InputDevice> device_;

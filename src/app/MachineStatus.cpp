@@ -1,0 +1,47 @@
+#include "app/MachineStatus.h"
+
+#include <algorithm>
+
+#include "app/MessageListModel.h"
+#include "app/frmMain.h"
+#include "calls/BufferStatus.h"
+#include "messages/MessageStore.h"
+#include "platform/desktop/Timer.h"
+
+namespace kestrin {
+
+QString machineStatus(frmMain& m) {
+    if (!m.isOn()) return QStringLiteral("Off");
+    if (m.blnRemote && m.blnPlaying) return QStringLiteral("Playing to the caller");
+    if (m.objCall && m.stream.capturing() && m.stream.isMessage()) {
+        // The first notification comes at the start and each later one a second on, each
+        // counting one second off.
+        const int limit = std::max<int>(m.m_len, 0);
+        const int elapsed = std::clamp(limit - 1 - m.intSecondsLeft, 0, limit);
+        return QStringLiteral("Recording %1 of %2")
+            .arg(lengthText(qint64{elapsed} * 1000), lengthText(qint64{limit} * 1000));
+    }
+    if (m.objCall && m.dsBuffer && bufferPlaying(m.dsBuffer)) return QStringLiteral("Greeting");
+    if (m.objCall && m.intRings > 0) {
+        const int threshold = m.messageStore().count() == 0 ? m.intNumRings : m.intTollSaver;
+        return QStringLiteral("Ringing (%1 of %2)").arg(m.intRings).arg(threshold);
+    }
+    return QStringLiteral("On — waiting");
+}
+
+MachineStatus::MachineStatus(frmMain& m, QObject* parent)
+    : QObject(parent), m_(m), timer_(new platform::desktop::Timer(this)) {
+    timer_->setInterval(intervalMs);
+    connect(timer_, &platform::desktop::Timer::timeout, this, &MachineStatus::update);
+    text_ = machineStatus(m_);
+    timer_->setEnabled(true);
+}
+
+void MachineStatus::update() {
+    const QString now = machineStatus(m_);
+    if (now == text_) return;
+    text_ = now;
+    emit changed(text_);
+}
+
+}  // namespace kestrin

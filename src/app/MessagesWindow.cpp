@@ -1,0 +1,320 @@
+#include "app/MessagesWindow.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QShortcut>
+#include <QSortFilterProxyModel>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <optional>
+
+#include "app/Icon.h"
+#include "app/ListenIn.h"
+#include "app/MachineStatus.h"
+#include "app/MessageListModel.h"
+#include "app/frmMain.h"
+#include "audio/MessagePlayer.h"
+#include "messages/DeleteMessage.h"
+#include "messages/MessageStore.h"
+#include "platform/Error.h"
+#include "platform/desktop/Desktop.h"
+#include "platform/desktop/Settings.h"
+#include "platform/desktop/Timer.h"
+
+namespace kestrin {
+
+using platform::desktop::MsgBox;
+
+namespace {
+const QString app = QStringLiteral("Kestrin");
+const QString section = QStringLiteral("Messages Window");
+const QString geometryKey = QStringLiteral("Geometry");
+
+// Copies a file so that the target is either the whole copy or what it was before.
+std::optional<QString> copyWhole(const QString& from, const QString& to) {
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) return in.errorString();
+    QSaveFile out(to);
+    if (!out.open(QIODevice::WriteOnly)) return out.errorString();
+    char buffer[65536];
+    for (;;) {
+        const qint64 n = in.read(buffer, sizeof buffer);
+        if (n < 0) return in.errorString();
+        if (n == 0) break;
+        if (out.write(buffer, n) != n) return out.errorString();
+    }
+    if (!out.commit()) return out.errorString();
+    return std::nullopt;
+}
+}  // namespace
+
+MessagesWindow::MessagesWindow(frmMain& machine)
+    : QWidget(&machine, Qt::Window),
+      m_(machine),
+      model_(new MessageListModel(machine.messageStore(), this)),
+      sorted_(new QSortFilterProxyModel(this)),
+      player_(std::make_unique<MessagePlayer>(machine.services.sound)),
+      listenIn_(new ListenIn(machine, this)),
+      status_(new MachineStatus(machine, this)),
+      positionTimer_(new platform::desktop::Timer(this)) {
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(MessageListModel::SortRole);
+    sorted_->setDynamicSortFilter(true);
+    buildLayout();
+    lstMessages->setModel(sorted_);
+    QHeaderView* header = lstMessages->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(MessageListModel::From, QHeaderView::Stretch);
+    header->resizeSection(MessageListModel::Number, 130);
+    header->resizeSection(MessageListModel::Received, 140);
+    header->resizeSection(MessageListModel::Length, 70);
+    lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
+
+    connect(lstMessages, &QTreeView::activated, this, [this] { Play(); });
+    connect(cmdPlay, &QPushButton::clicked, this, [this] { Play(); });
+    connect(cmdStop, &QPushButton::clicked, this, [this] { Stop(); });
+    connect(cmdDelete, &QPushButton::clicked, this, [this] { Delete(); });
+    connect(cmdSaveAs, &QPushButton::clicked, this, [this] { SaveAs(); });
+    auto* del = new QShortcut(QKeySequence::Delete, lstMessages);
+    del->setContext(Qt::WidgetShortcut);
+    connect(del, &QShortcut::activated, this, [this] { Delete(); });
+    connect(lstMessages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { enableButtons(); });
+    connect(sorted_, &QAbstractItemModel::rowsRemoved, this, [this] { enableButtons(); });
+    connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
+
+    connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
+    connect(listenIn_, &ListenIn::failed, this, [this](const QString& why) {
+        lblStatus->setToolTip(QStringLiteral("Listen in: ") + why);
+    });
+    lblStatus->setText(status_->text());
+    connect(status_, &MachineStatus::changed, lblStatus, &QLabel::setText);
+
+    positionTimer_->setInterval(100);
+    connect(positionTimer_, &platform::desktop::Timer::timeout, this,
+            &MessagesWindow::showPosition);
+
+    askSavePath = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Message As"), suggested,
+                                            QStringLiteral("WAV files (*.wav)"));
+    };
+
+    // The count panel of the main window opens this window.
+    for (QWidget* panel :
+         {static_cast<QWidget*>(machine.lblNumMsg), static_cast<QWidget*>(machine.Label1)}) {
+        panel->installEventFilter(this);
+        panel->setToolTip(QStringLiteral("Double-click to see the messages"));
+    }
+    connect(&machine, &frmMain::messagesWindowRequested, this, &MessagesWindow::open);
+
+    const QByteArray geometry =
+        QByteArray::fromBase64(platform::desktop::GetSetting(app, section, geometryKey).toLatin1());
+    placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
+    enableButtons();
+}
+
+MessagesWindow::~MessagesWindow() = default;
+
+void MessagesWindow::buildLayout() {
+    setObjectName(QStringLiteral("MessagesWindow"));
+    setWindowTitle(QStringLiteral("Messages"));
+    setWindowIcon(kestrinIcon());
+    resize(560, 360);
+
+    lstMessages = new QTreeView(this);
+    lstMessages->setObjectName(QStringLiteral("lstMessages"));
+    lstMessages->setRootIsDecorated(false);
+    lstMessages->setUniformRowHeights(true);
+    lstMessages->setSortingEnabled(true);
+    lstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lstMessages->setDragEnabled(true);
+    lstMessages->setDragDropMode(QAbstractItemView::DragOnly);
+    lstMessages->setDefaultDropAction(Qt::CopyAction);
+    lstMessages->setAllColumnsShowFocus(true);
+
+    auto button = [this](const char* name, const QString& text) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    cmdPlay = button("cmdPlay", QStringLiteral("&Play"));
+    cmdStop = button("cmdStop", QStringLiteral("&Stop"));
+    cmdDelete = button("cmdDelete", QStringLiteral("&Delete"));
+    cmdSaveAs = button("cmdSaveAs", QStringLiteral("Save &As…"));
+
+    barPosition = new QProgressBar(this);
+    barPosition->setObjectName(QStringLiteral("barPosition"));
+    barPosition->setTextVisible(false);
+    barPosition->setRange(0, 1);
+    barPosition->setValue(0);
+    lblPosition = new QLabel(this);
+    lblPosition->setObjectName(QStringLiteral("lblPosition"));
+
+    chkListenIn = new QCheckBox(QStringLiteral("&Listen in"), this);
+    chkListenIn->setObjectName(QStringLiteral("chkListenIn"));
+    chkListenIn->setToolTip(
+        QStringLiteral("Hear a caller on the PC while the message is being recorded"));
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {cmdPlay, cmdStop, cmdDelete, cmdSaveAs}) buttons->addWidget(b);
+    buttons->addStretch();
+    auto* position = new QHBoxLayout;
+    position->addWidget(barPosition, 1);
+    position->addWidget(lblPosition);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(chkListenIn);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lstMessages, 1);
+    layout->addLayout(position);
+    layout->addLayout(buttons);
+    layout->addLayout(bottom);
+
+    showPosition();
+}
+
+void MessagesWindow::open() {
+    if (!placed_) {
+        // First time: beside the main window, where the screen has room.
+        const QRect main = m_.frameGeometry();
+        move(main.right() + 16, main.top());
+        placed_ = true;
+    }
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
+    lstMessages->setFocus();
+    if (!lstMessages->currentIndex().isValid() && sorted_->rowCount() > 0)
+        lstMessages->setCurrentIndex(sorted_->index(0, 0));
+}
+
+QString MessagesWindow::currentFile() const {
+    const QModelIndex i = lstMessages->currentIndex();
+    return i.isValid() ? i.data(MessageListModel::PathRole).toString() : QString();
+}
+
+QStringList MessagesWindow::selectedFiles() const {
+    QStringList files;
+    for (const QModelIndex& i : lstMessages->selectionModel()->selectedRows())
+        files << i.data(MessageListModel::PathRole).toString();
+    if (files.isEmpty() && !currentFile().isEmpty()) files << currentFile();
+    return files;
+}
+
+void MessagesWindow::Play() {
+    const QString file = currentFile();
+    if (file.isEmpty()) return;
+    try {
+        player_->play(file);
+    } catch (const platform::Error& e) {
+        MsgBox(QStringLiteral("The message cannot be played: ") + e.description(), this);
+    }
+    positionTimer_->setEnabled(player_->playing());
+    showPosition();
+    enableButtons();
+}
+
+void MessagesWindow::Stop() {
+    player_->stop();
+    positionTimer_->setEnabled(false);
+    showPosition();
+    enableButtons();
+}
+
+void MessagesWindow::Delete() {
+    QStringList failed;
+    for (const QString& file : selectedFiles()) {
+        if (file == player_->file()) Stop();
+        if (DeleteMessage(file) == Deleted::Failed) failed << QFileInfo(file).fileName();
+    }
+    // The list follows at once rather than at the folder's next notification.
+    m_.ShowMessageCount();
+    if (!failed.isEmpty())
+        MsgBox(QStringLiteral("The message could not be deleted: ") +
+                   failed.join(QStringLiteral(", ")),
+               this);
+}
+
+void MessagesWindow::SaveAs() {
+    const QString file = currentFile();
+    if (file.isEmpty()) return;
+    const QString home = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString target = askSavePath(QDir(home).filePath(QFileInfo(file).fileName()));
+    if (target.isEmpty()) return;
+    if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) return;
+    if (const auto error = copyWhole(file, target))
+        MsgBox(QStringLiteral("The message could not be saved as %1: %2").arg(target, *error),
+               this);
+}
+
+void MessagesWindow::showPosition() {
+    const bool playing = player_->playing();
+    const qint64 length = player_->lengthMs();
+    const qint64 at = playing ? player_->positionMs() : 0;
+    barPosition->setRange(0, static_cast<int>(std::max<qint64>(length, 1)));
+    barPosition->setValue(static_cast<int>(at));
+    lblPosition->setText(playing ? lengthText(at) + QStringLiteral(" / ") + lengthText(length)
+                                 : QString());
+    if (!playing && positionTimer_->isEnabled()) {
+        positionTimer_->setEnabled(false);
+        enableButtons();
+    }
+}
+
+void MessagesWindow::enableButtons() {
+    const bool chosen =
+        lstMessages->currentIndex().isValid() || lstMessages->selectionModel()->hasSelection();
+    cmdPlay->setEnabled(chosen);
+    cmdDelete->setEnabled(chosen);
+    cmdSaveAs->setEnabled(chosen);
+    cmdStop->setEnabled(player_->playing());
+}
+
+bool MessagesWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            open();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MessagesWindow::closeEvent(QCloseEvent* event) {
+    saveGeometrySetting();
+    event->accept();
+}
+
+void MessagesWindow::hideEvent(QHideEvent* event) {
+    saveGeometrySetting();
+    QWidget::hideEvent(event);
+}
+
+void MessagesWindow::saveGeometrySetting() {
+    if (!isVisible() && !placed_) return;
+    platform::desktop::SaveSetting(app, section, geometryKey,
+                                   QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+}  // namespace kestrin

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace platform::desktop {
+class FolderWatcher;
+}
+
+namespace kestrin {
+
+// One message file as the store knows it.
+struct MessageEntry {
+    QString fileName;                // bare name, "<time>,<name>,<number>.wav"
+    QDateTime received;              // the file's modification time
+    std::optional<qint64> lengthMs;  // none: the file cannot be read as WAV
+};
+
+// The messages waiting in the message folder, kept up to date from the folder's change
+// notifications: each change touches the one file it names, so neither the count nor a list of
+// thousands of messages is read again per message. The count panel, the tray and the Messages
+// window all read this one store.
+//
+// A message is an ordinary, visible file whose name ends in ".wav" in any letter case, as the
+// folder listing of the message playback counts them (hidden files, such as a WAV being written
+// under its temporary name, and set-aside ".bad" files are not messages).
+//
+// Rows are in the order the store learnt of the files; views sort as they like. Each change is
+// announced before and after it happens, so a model can follow it row by row.
+//
+// GUI thread only.
+class MessageStore : public QObject {
+    Q_OBJECT
+  public:
+    explicit MessageStore(QString folder, QObject* parent = nullptr);
+    ~MessageStore() override;
+
+    const QString& folder() const { return folder_; }
+    int count() const { return static_cast<int>(entries_.size()); }
+    const std::vector<MessageEntry>& entries() const { return entries_; }
+    const MessageEntry& at(int row) const { return entries_.at(static_cast<size_t>(row)); }
+    int indexOf(const QString& fileName) const { return index_.value(fileName, -1); }
+    QString path(const QString& fileName) const;
+
+    // Takes in every change the folder has seen until now (the notifications otherwise arrive
+    // through the event loop). Without a working watch (the folder was missing or went away),
+    // reads the whole folder again and watches it anew when it is back.
+    void sync();
+
+    // Whether the folder's changes are being followed.
+    bool watching() const;
+
+    // Whether a bare file name is a message's.
+    static bool isMessageName(const QString& fileName);
+
+  signals:
+    void aboutToInsert(int row);
+    void inserted(int row);
+    void aboutToRemove(int row);
+    void removed(int row);
+    void entryChanged(int row);
+    void aboutToReset();
+    void reset();
+    void countChanged(int count);
+
+  private:
+    void watch();
+    void reload();
+    void fileChanged(const QString& fileName);
+    void fileRemoved(const QString& fileName);
+    std::optional<MessageEntry> read(const QString& fileName) const;
+    void setCount();
+
+    QString folder_;
+    std::vector<MessageEntry> entries_;
+    QHash<QString, int> index_;
+    platform::desktop::FolderWatcher* watcher_ = nullptr;
+    int lastCount_ = -1;
+};
+
+}  // namespace kestrin
