@@ -1,5 +1,7 @@
 #include <QFont>
 
+#include "app/Accessibility.h"
+#include "app/ElidedLabel.h"
 #include "app/Fonts.h"
 #include "app/Icon.h"
 #include "app/Twips.h"
@@ -37,12 +39,11 @@ void frmMain::buildLayout() {
     cmdSetup = button("cmdSetup", QStringLiteral("Se&tup"), 120, 240, 735, 375);
     cmdOn = button("cmdOn", QStringLiteral("&On"), 2640, 1920, 735, 375);
 
-    lblTest = plainLabel(this, QString());
+    // The trace of the last telephony event, in the window's own face: its words are longer than
+    // its place, so it shows what fits and the whole text as its tool tip.
+    lblTest = new ElidedLabel(this);
+    lblTest->setTextFormat(Qt::PlainText);
     lblTest->setObjectName(QStringLiteral("lblTest"));
-    lblTest->setFont(
-        fontOrSubstitute({QStringLiteral("MS Serif"), QStringLiteral("Times New Roman"),
-                          QStringLiteral("Nimbus Roman")},
-                         QFont::Serif, 6, false));
     placeTwips(lblTest, 0, 0, 975, 255);
 
     cmdRepeat = button("cmdRepeat", QStringLiteral("&Repeat"), 960, 1920, 735, 375);
@@ -88,6 +89,9 @@ void frmMain::buildLayout() {
 
     tmrUpdate = new platform::desktop::Timer(this);
     tmrUpdate->setInterval(50);
+
+    describeMainWindow(*this, *lblNumMsg,
+                       {{lblName, Label2}, {lblNumber, Label3}, {lblTime, Label4}});
 
     setTabOrder(cmdSetup, cmdOn);
     setTabOrder(cmdOn, cmdRepeat);

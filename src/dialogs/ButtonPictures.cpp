@@ -1,51 +1,100 @@
 #include "dialogs/ButtonPictures.h"
 
-#include <QBitmap>
-#include <QImage>
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
-#include <QPolygon>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+#include <QPolygonF>
 #include <functional>
 
 namespace kestrin {
 
 namespace {
 
-// Drawn without antialiasing: a blended edge pixel would be neither the shape's colour nor the
-// mask colour and would show as a grey fringe on the button face.
-QPixmap masked(int width, int height, const std::function<void(QPainter&)>& draw) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing, false);
-        draw(p);
+enum class Ink { Glyph, Dot };
+
+bool isDark(const QColor& face) {
+    return face.lightness() < 128;
+}
+
+// The colour of a shape on the application's button face, read when it is drawn, so a change
+// of theme shows at the next paint.
+QColor inkColour(Ink ink, QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    const QPalette::ColorGroup group =
+        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
+    const bool dark = isDark(palette.color(group, QPalette::Button));
+    if (ink == Ink::Glyph)
+        return dark ? palette.color(group, QPalette::ButtonText) : QColor(Qt::black);
+    if (mode == QIcon::Disabled) return palette.color(group, QPalette::ButtonText);
+    return dark ? QColor(255, 96, 96) : QColor(128, 0, 0);
+}
+
+// One shape in a fixed design box, scaled to the rectangle it is painted in.
+class ShapeEngine : public QIconEngine {
+  public:
+    ShapeEngine(QSizeF box, Ink ink, QPainterPath shape)
+        : box_(box), ink_(ink), shape_(std::move(shape)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / box_.width(), rect.height() / box_.height());
+        painter->fillPath(shape_, inkColour(ink_, mode));
+        painter->restore();
     }
-    QPixmap picture = QPixmap::fromImage(image);
-    picture.setMask(picture.createMaskFromColor(Qt::white, Qt::MaskInColor));
-    return picture;
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+
+    // `size` is in device pixels here: the icon has already multiplied it by `scale`.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        QPixmap picture(size);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            paint(&painter, picture.rect(), mode, state);
+        }
+        picture.setDevicePixelRatio(scale);
+        return picture;
+    }
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine* clone() const override { return new ShapeEngine(box_, ink_, shape_); }
+    QString key() const override { return QStringLiteral("KestrinButtonPicture"); }
+
+  private:
+    QSizeF box_;
+    Ink ink_;
+    QPainterPath shape_;
+};
+
+ButtonPicture picture(QSize box, Ink ink, const std::function<void(QPainterPath&)>& draw) {
+    QPainterPath shape;
+    draw(shape);
+    return {QIcon(new ShapeEngine(box, ink, shape)), box};
 }
 
 }  // namespace
 
-QPixmap playPicture() {
-    return masked(26, 17, [](QPainter& p) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawPolygon(QPolygon({QPoint(9, 2), QPoint(9, 14), QPoint(17, 8)}));
+ButtonPicture playPicture() {
+    return picture({26, 17}, Ink::Glyph, [](QPainterPath& s) {
+        s.addPolygon(QPolygonF({QPointF(9, 2), QPointF(9, 15), QPointF(17.5, 8.5)}));
+        s.closeSubpath();
     });
 }
 
-QPixmap stopPicture() {
-    return masked(27, 17, [](QPainter& p) { p.fillRect(QRect(8, 3, 11, 11), Qt::black); });
+ButtonPicture stopPicture() {
+    return picture({27, 17}, Ink::Glyph, [](QPainterPath& s) { s.addRect(QRectF(8, 3, 11, 11)); });
 }
 
-QPixmap recordPicture() {
-    return masked(24, 17, [](QPainter& p) {
-        const QColor darkRed(128, 0, 0);
-        p.setPen(darkRed);
-        p.setBrush(darkRed);
-        p.drawEllipse(QRect(6, 3, 11, 11));
-    });
+ButtonPicture recordPicture() {
+    return picture({24, 17}, Ink::Dot, [](QPainterPath& s) { s.addEllipse(QRectF(6, 3, 12, 12)); });
 }
 
 }  // namespace kestrin

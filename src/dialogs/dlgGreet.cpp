@@ -1,8 +1,11 @@
 #include "dialogs/dlgGreet.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/Fonts.h"
 #include "app/Icon.h"
@@ -26,22 +29,31 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
     setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(this, 2655), twipsToPixels(this, 630));
+    // Wide enough for the window manager to show the whole title beside its buttons; the
+    // picture buttons keep their places from the left.
+    const int titleRoom =
+        QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) * 5 / 4 + 96;
+    setFixedSize(std::max(twipsToPixels(this, 2655), titleRoom), twipsToPixels(this, 630));
 
-    auto button = [this](const char* name, const QString& tip, const QPixmap& picture, int left) {
+    auto button = [this](const char* name, const QString& tip, const QString& spoken,
+                         const ButtonPicture& picture, int left) {
         auto* b = new QPushButton(this);
         b->setObjectName(QLatin1String(name));
         b->setToolTip(tip);
-        b->setIcon(QIcon(picture));
-        b->setIconSize(picture.size());
+        b->setAccessibleName(spoken);
+        b->setIcon(picture.icon);
+        b->setIconSize(picture.size);
         // No default button: Enter presses only the button that has the focus.
         b->setAutoDefault(false);
         placeTwips(b, left, 120, 735, 375);
         return b;
     };
-    cmdPlay = button("cmdPlay", QStringLiteral("Play"), playPicture(), 120);
-    cmdStop = button("cmdStop", QStringLiteral("Stop"), stopPicture(), 960);
-    cmdRecord = button("cmdRecord", QStringLiteral("Record"), recordPicture(), 1800);
+    // A picture button has no text for a screen reader to read: it says what the button does.
+    cmdPlay = button("cmdPlay", QStringLiteral("Play"), QStringLiteral("Play greeting"),
+                     playPicture(), 120);
+    cmdStop = button("cmdStop", QStringLiteral("Stop"), QStringLiteral("Stop"), stopPicture(), 960);
+    cmdRecord = button("cmdRecord", QStringLiteral("Record"), QStringLiteral("Record greeting"),
+                       recordPicture(), 1800);
     setTabOrder(cmdPlay, cmdStop);
     setTabOrder(cmdStop, cmdRecord);
     cmdPlay->setFocus();

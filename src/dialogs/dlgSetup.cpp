@@ -118,6 +118,13 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     cmbDevice->setInsertPolicy(QComboBox::NoInsert);
     cmbDevice->setEditText(QStringLiteral("cmbDevice"));
     placeTwips(cmbDevice, 120, 1680, 3615, 315);
+    // The list has no caption on the face; a screen reader finds its name through a label
+    // that only it sees (on Linux a combo box is named by the label it is labelled by).
+    auto* deviceCaption = new QLabel(QStringLiteral("Telephone line"), this);
+    deviceCaption->setObjectName(QStringLiteral("lblDeviceCaption"));
+    deviceCaption->setBuddy(cmbDevice);
+    deviceCaption->hide();
+    cmbDevice->setAccessibleName(deviceCaption->text());
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));

@@ -225,31 +225,77 @@ TEST_F(GreetDialog, WindowButtonsAndKeys) {
     });
 }
 
-TEST_F(GreetDialog, PicturesAreTheirShapesOnAMaskedWhiteGround) {
-    struct Case {
-        const char* name;
-        QPixmap picture;
-        QSize size;
-        QColor colour;
-    } cases[] = {{"play", playPicture(), {26, 17}, Qt::black},
-                 {"stop", stopPicture(), {27, 17}, Qt::black},
-                 {"record", recordPicture(), {24, 17}, QColor(128, 0, 0)}};
-    for (const Case& c : cases) {
-        EXPECT_EQ(c.picture.size(), c.size) << c.name;
-        const QImage image = c.picture.toImage().convertToFormat(QImage::Format_ARGB32);
+struct PictureCase {
+    const char* name;
+    ButtonPicture picture;
+    QSize size;
+    QColor onLight;  // its colour on the default light button face
+};
+
+std::vector<PictureCase> pictureCases() {
+    return {{"play", playPicture(), {26, 17}, Qt::black},
+            {"stop", stopPicture(), {27, 17}, Qt::black},
+            {"record", recordPicture(), {24, 17}, QColor(128, 0, 0)}};
+}
+
+QImage drawn(const ButtonPicture& p, qreal scale) {
+    return p.icon.pixmap(p.size, scale).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The palette of the application, for the span of one test.
+class AppPalette {
+  public:
+    explicit AppPalette(const QPalette& p) : saved_(QGuiApplication::palette()) {
+        QGuiApplication::setPalette(p);
+    }
+    ~AppPalette() { QGuiApplication::setPalette(saved_); }
+
+  private:
+    QPalette saved_;
+};
+
+TEST_F(GreetDialog, PicturesKeepTheirShapesAndColoursOnTheLightFace) {
+    AppPalette light(QPalette(QColor(240, 240, 240)));
+    for (const PictureCase& c : pictureCases()) {
+        const QImage image = drawn(c.picture, 1.0);
+        ASSERT_EQ(image.size(), c.size) << c.name;
         const QPoint centre(c.size.width() / 2, c.size.height() / 2);
-        EXPECT_EQ(image.pixelColor(centre).rgb(), c.colour.rgb()) << c.name;
+        EXPECT_EQ(image.pixelColor(centre).rgb(), c.onLight.rgb()) << c.name;
         EXPECT_EQ(image.pixelColor(centre).alpha(), 255) << c.name;
-        int seen = 0;
+        int solid = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
                 const QColor px = image.pixelColor(x, y);
-                if (px.alpha() == 0) continue;
-                ++seen;
-                EXPECT_EQ(px.rgb(), c.colour.rgb()) << c.name << " at " << x << "," << y;
+                if (px.alpha() < 255) continue;
+                ++solid;
+                EXPECT_EQ(px.rgb(), c.onLight.rgb()) << c.name << " at " << x << "," << y;
             }
-        EXPECT_GT(seen, 40) << c.name;
-        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "white is the mask colour";
+        EXPECT_GT(solid, 40) << c.name;
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0) << "the face shows around the shape";
+    }
+}
+
+TEST_F(GreetDialog, PicturesStandOutOnADarkFace) {
+    QPalette dark(QColor(45, 45, 48));
+    dark.setColor(QPalette::ButtonText, QColor(230, 230, 230));
+    AppPalette theme(dark);
+    const QColor face = dark.color(QPalette::Button);
+    for (const PictureCase& c : pictureCases()) {
+        const QImage image = drawn(c.picture, 1.0);
+        const QColor ink = image.pixelColor(c.size.width() / 2, c.size.height() / 2);
+        EXPECT_GT(ink.lightness() - face.lightness(), 60)
+            << c.name << ": " << ink.name().toStdString() << " on " << face.name().toStdString();
+    }
+}
+
+TEST_F(GreetDialog, PicturesAreDrawnAtTheScreensPixelRatioNotEnlarged) {
+    for (const PictureCase& c : pictureCases()) {
+        const QImage single = drawn(c.picture, 1.0);
+        const QImage twice = drawn(c.picture, 2.0);
+        ASSERT_EQ(twice.size(), c.size * 2) << c.name;
+        if (c.picture.size == QSize(27, 17)) continue;  // a square on the grid looks the same
+        EXPECT_NE(twice, single.scaled(c.size * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation))
+            << c.name << ": the edge is drawn at the finer grid, not copied from the coarse one";
     }
 }
 
