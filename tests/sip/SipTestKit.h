@@ -73,14 +73,15 @@ struct SipMessage {
     }
 };
 
-// A UDP socket on 127.0.0.1 that plays a SIP peer or an RTP endpoint by hand.
+// A UDP socket on 127.0.0.1 (or another loopback address) that plays a SIP peer or an RTP
+// endpoint by hand.
 class UdpPeer {
   public:
-    UdpPeer() {
+    explicit UdpPeer(const char* address = "127.0.0.1") {
         fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::inet_pton(AF_INET, address, &a.sin_addr);
         ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
         socklen_t len = sizeof a;
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);

@@ -58,13 +58,13 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
     sdp_ = std::make_unique<SdpNegotiation>(local);
     if (mbuf_get_left(invite->mb) > 0) {
         if (sdp_->decode(invite->mb, true) != 0) {
-            sip_treply(nullptr, agent_.sip(), invite, 400, "Bad Session Description");
+            sip_reply(agent_.sip(), invite, 400, "Bad Session Description");
             return false;
         }
         if (!sdp_->codec()) {
-            sip_treplyf(nullptr, nullptr, agent_.sip(), invite, false, 488, "Not Acceptable Here",
-                        "Warning: 305 kestrin \"PCMU or PCMA audio is needed\"\r\n"
-                        "Content-Length: 0\r\n\r\n");
+            sip_replyf(agent_.sip(), invite, 488, "Not Acceptable Here",
+                       "Warning: 305 kestrin \"PCMU or PCMA audio is needed\"\r\n"
+                       "Content-Length: 0\r\n\r\n");
             return false;
         }
         haveOffer_ = true;
@@ -74,7 +74,7 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
     rtpFd_ = bindRtpSocket(local, agent_.line()->config().rtpPortMin,
                            agent_.line()->config().rtpPortMax, port);
     if (rtpFd_ < 0) {
-        sip_treply(nullptr, agent_.sip(), invite, 503, "Service Unavailable");
+        sip_reply(agent_.sip(), invite, 503, "Service Unavailable");
         return false;
     }
     sdp_->setLocalPort(port);

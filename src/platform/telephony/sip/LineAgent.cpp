@@ -2,11 +2,13 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/CallSession.h"
 #include "platform/telephony/sip/CallerId.h"
+#include "platform/telephony/sip/PeerResolver.h"
 #include "platform/telephony/sip/RequestCheck.h"
 #include "platform/telephony/sip/SipCall.h"
 #include "platform/telephony/sip/SipLine.h"
@@ -15,6 +17,24 @@
 namespace platform::telephony::sip {
 
 namespace {
+
+// How often a provider line looks its peers' names up again.
+constexpr uint64_t kResolveIntervalMs = 5 * 60 * 1000;
+// Tables of server and client transactions. Refusals leave none, so these hold the calls and
+// requests that got through: a flood of calls from many sources still finds short chains.
+constexpr uint32_t kServerTransactions = 4096;
+constexpr uint32_t kClientTransactions = 256;
+constexpr uint32_t kConnections = 32;
+
+uint64_t steadyMs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+bool isNewInvite(const struct sip_msg* msg) {
+    return pl_strcmp(&msg->met, "INVITE") == 0 && !pl_isset(&msg->to.tag);
+}
 
 std::string text(const QString& s) {
     return s.toStdString();
@@ -61,10 +81,13 @@ bool isAddress(const std::string& host) {
 }  // namespace
 
 LineAgent::LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop)
-    : line_(std::move(line)), loop_(std::move(loop)) {}
+    : line_(std::move(line)), loop_(std::move(loop)) {
+    tmr_init(&resolveTimer_);
+}
 
 LineAgent::~LineAgent() {
     closing_ = true;
+    tmr_cancel(&resolveTimer_);
     for (auto& c : std::vector(calls_)) c->end();
     calls_.clear();
     mem_deref(reg_);
@@ -94,7 +117,10 @@ void LineAgent::start() {
             dnsc_alloc(&dnsc_, nullptr, servers, n);
     }
 
-    int err = sip_alloc(&sip_, dnsc_, 32, 32, 32, "Kestrin", &LineAgent::onExit, this);
+    trustPeers();
+
+    int err = sip_alloc(&sip_, dnsc_, kClientTransactions, kServerTransactions, kConnections,
+                        "Kestrin", &LineAgent::onExit, this);
     if (!err) err = sip_transp_add(sip_, SIP_TRANSP_UDP, &listen_);
     // Order matters: libre offers each request to the listeners in the order they were added,
     // so the checks see everything before the session layer can act on it.
@@ -106,6 +132,36 @@ void LineAgent::start() {
                         .arg(c.name, c.listenHost)
                         .arg(c.listenPort)
                         .arg(QString::fromLocal8Bit(strerror(err))));
+}
+
+// A provider line takes calls from its registrar and outbound proxy only, unless it says
+// otherwise: anyone who finds its port could ring the machine.
+void LineAgent::trustPeers() {
+    const LineConfig& c = line_->config();
+    gate_ = InviteGate(c.registers() && !c.acceptDirect);
+    if (!c.registers()) return;
+    std::vector<PeerName> names;
+    for (const QString& peer : {c.registrar, c.outboundProxy}) {
+        const std::string u = text(peer);
+        struct pl pl;
+        struct uri uri;
+        pl_set_str(&pl, u.c_str());
+        if (u.empty() || uri_decode(&uri, &pl) != 0) continue;
+        struct sa literal;
+        if (sa_set(&literal, &uri.host, 0) == 0)
+            gate_.peers()->add(SourceAddress::of(literal.u.sa));
+        else
+            names.push_back({std::string(uri.host.p, uri.host.l), uri.port == 0});
+    }
+    if (names.empty()) return;
+    resolver_ = std::make_unique<PeerResolver>(std::move(names), gate_.peers());
+    onResolveTimer(this);
+}
+
+void LineAgent::onResolveTimer(void* arg) {
+    auto* self = static_cast<LineAgent*>(arg);
+    self->resolver_->resolve();
+    tmr_start(&self->resolveTimer_, kResolveIntervalMs, &LineAgent::onResolveTimer, self);
 }
 
 void LineAgent::startRegistration() {
@@ -129,6 +185,8 @@ void LineAgent::startRegistration() {
 void LineAgent::onRegistered(int err, const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<LineAgent*>(arg);
     const LineConfig& c = self->line_->config();
+    // Whatever answers our REGISTER is the registrar (or the proxy in front of it).
+    if (msg) self->gate_.peers()->add(SourceAddress::of(msg->src.u.sa));
     if (err) {
         self->line_->registrationFailed(
             QStringLiteral("The line \"%1\" cannot register with %2: %3")
@@ -153,6 +211,12 @@ int LineAgent::onAuth(char** user, char** password, const char*, void* arg) {
 
 bool LineAgent::onAnyRequest(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<LineAgent*>(arg);
+    if (isNewInvite(msg)) {
+        if (auto r = self->gate_.checkSource(msg->src)) {
+            reject(self->sip_, msg, *r);
+            return true;
+        }
+    }
     if (auto r = checkRequest(msg)) {
         reject(self->sip_, msg, *r);
         return true;
@@ -166,39 +230,52 @@ bool LineAgent::onOtherRequest(const struct sip_msg* msg, void* arg) {
         // Answered as an INVITE would be (RFC 3261, 11.2), so that a peer can tell whether the
         // machine takes calls without ringing it.
         if (!self->line_->acceptsCalls()) {
-            sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 480, "Temporarily Unavailable",
-                        "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                        "Content-Length: 0\r\n\r\n");
+            sip_replyf(self->sip_, msg, 480, "Temporarily Unavailable",
+                       "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                       "Content-Length: 0\r\n\r\n");
             return true;
         }
-        sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 200, "OK",
-                    "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                    "Accept: application/sdp\r\n"
-                    "Content-Length: 0\r\n\r\n");
+        sip_replyf(self->sip_, msg, 200, "OK",
+                   "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                   "Accept: application/sdp\r\n"
+                   "Content-Length: 0\r\n\r\n");
         return true;
     }
     if (pl_strcmp(&msg->met, "REGISTER") == 0) {
-        sip_treplyf(nullptr, nullptr, self->sip_, msg, false, 405, "Method Not Allowed",
-                    "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                    "Content-Length: 0\r\n\r\n");
+        sip_replyf(self->sip_, msg, 405, "Method Not Allowed",
+                   "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+                   "Content-Length: 0\r\n\r\n");
         return true;
     }
-    return false;  // libre answers 501
+    // Answered here rather than by libre, which would also print a line for each of them.
+    if (pl_strcmp(&msg->met, "CANCEL") == 0) {
+        sip_reply(self->sip_, msg, 481, "Call/Transaction Does Not Exist");
+        return true;
+    }
+    sip_replyf(self->sip_, msg, 501, "Not Implemented",
+               "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
+               "Content-Length: 0\r\n\r\n");
+    return true;
 }
 
 void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<LineAgent*>(arg);
     if (self->closing_) {
-        sip_treply(nullptr, self->sip_, msg, 503, "Service Unavailable");
+        sip_reply(self->sip_, msg, 503, "Service Unavailable");
         return;
     }
     if (auto r = checkInvite(msg)) {
         reject(self->sip_, msg, *r);
         return;
     }
+    // Only INVITEs that could become calls count: a broken one costs no more than its answer.
+    if (auto r = self->gate_.checkRate(msg->src, steadyMs())) {
+        reject(self->sip_, msg, *r);
+        return;
+    }
     // While the machine is off the caller's provider may forward the call elsewhere.
     if (!self->line_->acceptsCalls()) {
-        sip_treply(nullptr, self->sip_, msg, 480, "Temporarily Unavailable");
+        sip_reply(self->sip_, msg, 480, "Temporarily Unavailable");
         return;
     }
 
@@ -241,6 +318,7 @@ void LineAgent::stop() {
 
 void LineAgent::shutdown(std::function<void()> done) {
     closing_ = true;
+    tmr_cancel(&resolveTimer_);
     done_ = std::move(done);
     stop();
     sip_close(sip_, false);  // onExit once the BYEs and the REGISTER are through

@@ -5,17 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/telephony/sip/InviteGate.h"
 #include "platform/telephony/sip/Libre.h"
 
 namespace platform::telephony::sip {
 
 class CallSession;
+class PeerResolver;
 class SipLine;
 class SipLoop;
 
 // A line's SIP endpoint on the SIP loop: the UDP listener, the checks every request passes
 // before it can become a call, the INVITEs that become calls, and the registration with the
-// line's registrar. SIP loop only.
+// line's registrar. Whatever it refuses it answers statelessly, so a flood of refused requests
+// leaves no transactions (and no retransmission timers) behind. SIP loop only.
 class LineAgent {
   public:
     LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop);
@@ -49,6 +52,8 @@ class LineAgent {
     static void onRegistered(int err, const struct sip_msg* msg, void* arg);
     static int onAuth(char** user, char** password, const char* realm, void* arg);
     static void onExit(void* arg);
+    static void onResolveTimer(void* arg);
+    void trustPeers();
 
     std::shared_ptr<SipLine> line_;
     std::shared_ptr<SipLoop> loop_;
@@ -59,6 +64,9 @@ class LineAgent {
     struct sip_lsnr* others_ = nullptr;
     struct sipsess_sock* sessions_ = nullptr;
     struct sipreg* reg_ = nullptr;
+    InviteGate gate_;
+    std::unique_ptr<PeerResolver> resolver_;
+    struct tmr resolveTimer_ {};
     std::vector<std::shared_ptr<CallSession>> calls_;
     std::function<void()> done_;
     bool closing_ = false;

@@ -73,6 +73,10 @@ bool setField(LineConfig& line, const QString& key, const QString& value) {
         if (ok) line.expires = v;
     } else if (key == QLatin1String("outbound_proxy")) {
         line.outboundProxy = value;
+    } else if (key == QLatin1String("accept_direct")) {
+        const QString v = value.toLower();
+        ok = v == QLatin1String("yes") || v == QLatin1String("no");
+        if (ok) line.acceptDirect = v == QLatin1String("yes");
     } else {
         ok = false;
     }
@@ -142,6 +146,8 @@ QString exampleLinesFile() {
         "; registration_timeout  seconds switching on waits for the registrar to accept the\n"
         ";                line before it reports that it has not (default 5)\n"
         "; outbound_proxy a proxy every request goes through, e.g. sip:proxy.example.com:5060\n"
+        "; accept_direct  yes: take calls from anyone, not only from the registrar and the\n"
+        ";                outbound proxy (default no)\n"
         ";\n"
         "; Example of a registered line:\n"
         "; [provider]\n"

@@ -29,6 +29,9 @@ struct LineConfig {
     QString password;  // never logged or shown
     uint32_t expires = 3600;
     QString outboundProxy;  // a SIP URI; requests are routed through it
+    // A registered line takes INVITEs only from its registrar and outbound proxy, unless this
+    // is set (a provider that sends calls from other servers).
+    bool acceptDirect = false;
 
     bool registers() const { return !registrar.isEmpty(); }
 };

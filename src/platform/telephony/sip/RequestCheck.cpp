@@ -147,8 +147,8 @@ std::optional<Rejection> checkInvite(const struct sip_msg* msg) {
 }
 
 void reject(struct sip* sip, const struct sip_msg* msg, const Rejection& r) {
-    sip_treplyf(nullptr, nullptr, sip, msg, false, r.code, r.reason.c_str(),
-                "%sContent-Length: 0\r\n\r\n", r.headers.c_str());
+    sip_replyf(sip, msg, r.code, r.reason.c_str(), "%sContent-Length: 0\r\n\r\n",
+               r.headers.c_str());
 }
 
 }  // namespace platform::telephony::sip

@@ -25,7 +25,9 @@ std::optional<Rejection> checkRequest(const struct sip_msg* msg);
 // a body (if any) of application/sdp.
 std::optional<Rejection> checkInvite(const struct sip_msg* msg);
 
-// Sends the rejection as a stateful answer.
+// Sends the rejection statelessly: no transaction stays behind to absorb retransmissions of the
+// request, which are refused again as they come, and none to retransmit the answer (a flood of
+// refused INVITEs would otherwise leave tens of thousands of timers running).
 void reject(struct sip* sip, const struct sip_msg* msg, const Rejection& r);
 
 }  // namespace platform::telephony::sip

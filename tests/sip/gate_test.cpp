@@ -1,0 +1,228 @@
+// Which INVITEs may become calls: a provider line's peers only, and no source beyond five new
+// calls a second; the refusals are stateless, so a flood of them leaves nothing running.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "SipTestKit.h"
+#include "platform/telephony/sip/InviteRate.h"
+#include "platform/telephony/sip/PeerResolver.h"
+
+namespace kestrin::siptest {
+namespace {
+
+using platform::telephony::sip::InviteRate;
+using platform::telephony::sip::LineConfig;
+using platform::telephony::sip::SourceAddress;
+
+SourceAddress address(const char* text) {
+    sockaddr_in6 v6{};
+    sockaddr_in v4{};
+    v6.sin6_family = AF_INET6;
+    v4.sin_family = AF_INET;
+    if (inet_pton(AF_INET, text, &v4.sin_addr) == 1)
+        return SourceAddress::of(reinterpret_cast<const sockaddr&>(v4));
+    EXPECT_EQ(inet_pton(AF_INET6, text, &v6.sin6_addr), 1) << text;
+    return SourceAddress::of(reinterpret_cast<const sockaddr&>(v6));
+}
+
+TEST(SipInviteRate, AdmitsFiveCallsASecondPerSource) {
+    struct Step {
+        const char* source;
+        uint64_t ms;
+        bool admitted;
+    };
+    const Step steps[] = {
+        {"192.0.2.1", 0, true},
+        {"192.0.2.1", 10, true},
+        {"192.0.2.1", 20, true},
+        {"192.0.2.1", 30, true},
+        {"192.0.2.1", 40, true},
+        {"192.0.2.1", 50, false},          // the sixth within the second
+        {"192.0.2.2", 60, true},           // another source has its own allowance
+        {"::ffff:192.0.2.1", 900, false},  // the same source on a dual-stack socket
+        // Refused ones count too: at 1020 only two of the last five (30, 40) were admitted.
+        {"192.0.2.1", 1000, false},
+        {"192.0.2.1", 1020, false},
+        {"192.0.2.1", 1040, true},  // 40, the fifth-last, is a second old
+        {"2001:db8::1", 1040, true},
+    };
+    InviteRate rate;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(std::string(s.source) + " at " + std::to_string(s.ms));
+        EXPECT_EQ(rate.admit(address(s.source), s.ms), s.admitted);
+    }
+}
+
+TEST(SipInviteRate, ForgedSourcesCannotGrowTheTableWithoutBound) {
+    InviteRate rate;
+    for (uint32_t i = 0; i < 3 * InviteRate::kMaxSources; ++i) {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(0x0A000000u + i);
+        EXPECT_TRUE(rate.admit(SourceAddress::of(reinterpret_cast<const sockaddr&>(a)), i / 10));
+    }
+    EXPECT_LE(rate.sources(), InviteRate::kMaxSources);
+}
+
+// An SRV answer for _sip._udp.example.com as a name server sends it: a compressed target, the
+// "no such service" target ".", and a plain one.
+TEST(SipPeerNames, ServiceTargetsAreReadFromAnSrvAnswer) {
+    std::vector<unsigned char> p = {0x12, 0x34, 0x81, 0x80, 0, 1, 0, 3, 0, 0, 0, 0};
+    auto name = [&p](std::initializer_list<const char*> labels) {
+        for (const char* l : labels) {
+            p.push_back(static_cast<unsigned char>(std::strlen(l)));
+            p.insert(p.end(), l, l + std::strlen(l));
+        }
+    };
+    name({"_sip", "_udp", "example", "com"});
+    p.push_back(0);
+    p.insert(p.end(), {0, 33, 0, 1});
+    auto answer = [&p](const std::vector<unsigned char>& target) {
+        p.insert(p.end(), {0xC0, 12, 0, 33, 0, 1, 0, 0, 0x0E, 0x10, 0,
+                           static_cast<unsigned char>(6 + target.size()), 0, 10, 0, 5, 0x13, 0xC4});
+        p.insert(p.end(), target.begin(), target.end());
+    };
+    answer({6, 'p', 'r', 'o', 'x', 'y', '1', 0xC0, 22});  // proxy1 + "example.com" of the query
+    answer({0});
+    answer({6, 'p', 'r', 'o', 'x', 'y', '2', 3, 'n', 'e', 't', 0});
+
+    using platform::telephony::sip::serviceTargets;
+    EXPECT_EQ(serviceTargets(p.data(), static_cast<int>(p.size())),
+              (std::vector<std::string>{"proxy1.example.com", "proxy2.net"}));
+    // Cut short anywhere, it gives what it could read and no more.
+    for (size_t n = 0; n < p.size(); ++n)
+        EXPECT_LE(serviceTargets(p.data(), static_cast<int>(n)).size(), 2u);
+}
+
+TEST(SipPeerNames, AcceptDirectIsReadFromTheLinesFile) {
+    using platform::telephony::sip::parseLines;
+    const std::pair<const char*, std::optional<bool>> cases[] = {
+        {"yes", true}, {"no", false}, {"Yes", true}, {"maybe", std::nullopt}};
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        const auto file =
+            parseLines(QStringLiteral("[p]\nregistrar=sip:sip.example.com\naccept_direct=%1\n")
+                           .arg(QString::fromLatin1(value)));
+        ASSERT_EQ(file.lines.size(), 1u);
+        EXPECT_EQ(file.lines[0].acceptDirect, expected.value_or(false));
+        EXPECT_EQ(file.problems.isEmpty(), expected.has_value());
+    }
+    EXPECT_FALSE(parseLines("[p]\nregistrar=sip:sip.example.com\n").lines[0].acceptDirect);
+}
+
+// The number of calls offered, once it reaches `n` or two seconds have passed.
+int callsOffered(EventLog& events, int n) {
+    for (int i = 0; i < 100 && events.count(tel::TE_CALLNOTIFICATION) < n; ++i)
+        std::this_thread::sleep_for(20ms);
+    return events.count(tel::TE_CALLNOTIFICATION);
+}
+
+// An INVITE from `peer` at `host`, saying so in its Via.
+std::string inviteFrom(const UdpPeer& peer, const std::string& host, const Invite& inv,
+                       uint16_t linePort) {
+    return std::regex_replace(inv.text(peer.port(), linePort),
+                              std::regex("Via: SIP/2.0/UDP 127\\.0\\.0\\.1:"),
+                              "Via: SIP/2.0/UDP " + host + ":");
+}
+
+// A registrar that accepts every REGISTER at once.
+void acceptRegistration(const UdpPeer& registrar) {
+    auto m = registrar.receiveSip(3000ms);
+    ASSERT_TRUE(m && m->method == "REGISTER") << (m ? m->raw : "no REGISTER came");
+    std::smatch port;
+    const std::string via = m->header("Via");
+    ASSERT_TRUE(std::regex_search(via, port, std::regex(":([0-9]+)")));
+    registrar.send("SIP/2.0 200 OK\r\nVia: " + via + "\r\nFrom: " + m->header("From") + "\r\nTo: " +
+                       m->header("To") + ";tag=reg\r\nCall-ID: " + m->header("Call-ID") +
+                       "\r\nCSeq: " + m->header("CSeq") + "\r\nContact: " + m->header("Contact") +
+                       ";expires=600\r\nContent-Length: 0\r\n\r\n",
+                   static_cast<uint16_t>(std::stoi(port[1])));
+}
+
+// A provider line whose registrar is named "localhost" (127.0.0.1 by the hosts file) and whose
+// outbound proxy, which plays the registrar, is 127.0.0.3; calls from 127.0.0.2 come direct.
+struct ProviderLine {
+    explicit ProviderLine(bool acceptDirect) : registrar("127.0.0.3") {
+        LineConfig c;
+        c.registrar = QString("sip:localhost:%1").arg(registrar.port());
+        c.outboundProxy = QString("sip:127.0.0.3:%1;lr").arg(registrar.port());
+        c.user = c.authUser = "5551234";
+        c.password = "pw";
+        c.acceptDirect = acceptDirect;
+        line = std::make_unique<LineUnderTest>(c, false);
+        acceptRegistration(registrar);
+        line->line->setNotificationsRegistered(true);
+    }
+
+    // The answer to a new INVITE from `host`.
+    int call(const char* host, const std::string& id) {
+        UdpPeer peer(host);
+        Invite inv;
+        inv.callId = id;
+        inv.branch = "z9hG4bK-" + id;
+        peer.send(inviteFrom(peer, host, inv, line->port), line->port);
+        auto m = peer.receiveSip();
+        return m ? m->status : 0;
+    }
+
+    UdpPeer registrar;
+    std::unique_ptr<LineUnderTest> line;
+};
+
+TEST(SipInviteGate, AProviderLineTakesCallsOnlyFromItsRegistrarAndProxy) {
+    ProviderLine provider(false);
+    EXPECT_EQ(provider.call("127.0.0.2", "direct"), 403);
+    EXPECT_EQ(provider.call("127.0.0.3", "via-proxy"), 180);
+    // The registrar's name is looked up on a thread of its own: until then its address is a
+    // stranger's too.
+    int named = 0;
+    for (int i = 0;
+         i < 20 && (named = provider.call("127.0.0.1", "named" + std::to_string(i))) == 403; ++i)
+        std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(named, 180);
+    EXPECT_EQ(callsOffered(provider.line->events, 2), 2);
+}
+
+TEST(SipInviteGate, AcceptDirectLetsAnyoneCallAProviderLine) {
+    ProviderLine provider(true);
+    EXPECT_EQ(provider.call("127.0.0.2", "direct"), 180);
+    EXPECT_GE(provider.line->events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+}
+
+TEST(SipInviteGate, ASourceBeyondFiveCallsASecondGets503AndNoRetransmissions) {
+    LineUnderTest line;
+    UdpPeer flood, other("127.0.0.2");
+    const int kSent = 8;
+    for (int i = 0; i < kSent; ++i) {
+        Invite inv;
+        inv.callId = "flood-" + std::to_string(i);
+        inv.branch = "z9hG4bK-flood" + std::to_string(i);
+        flood.send(inv.text(flood.port(), line.port), line.port);
+    }
+    std::map<int, int> answers;
+    for (int i = 0; i < kSent; ++i) {
+        auto m = flood.receiveSip();
+        ASSERT_TRUE(m) << "answer " << i << " missing";
+        ++answers[m->status];
+        if (m->status == 503) {
+            EXPECT_EQ(m->header("Retry-After"), "1");
+        }
+    }
+    EXPECT_EQ(answers[180], 5);
+    EXPECT_EQ(answers[503], kSent - 5);
+
+    Invite inv;
+    inv.callId = "other";
+    other.send(inviteFrom(other, "127.0.0.2", inv, line.port), line.port);
+    auto m = other.receiveSip();
+    EXPECT_TRUE(m && m->status == 180) << (m ? m->raw : "no answer");
+    EXPECT_EQ(callsOffered(line.events, 6), 6);
+
+    // A refusal kept in a transaction would be sent again after half a second until acknowledged.
+    EXPECT_FALSE(flood.receive(1200ms)) << "a refusal was retransmitted";
+}
+
+}  // namespace
+}  // namespace kestrin::siptest
