@@ -1,5 +1,6 @@
 // INVITE to 180 Ringing on a SIP line over UDP loopback: how long a caller waits for the ring.
-// Each call is refused with 480 afterwards, so every INVITE is a new call.
+// Each call is refused with 480 afterwards, so every INVITE is a new call; each comes from a
+// loopback address of its own, as the line takes no more than five calls a second from one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,10 +12,12 @@ using namespace kestrin::siptest;
 
 int main() {
     LineUnderTest line;
-    UdpPeer caller;
     std::vector<double> us;
     const int kCalls = 500;
     for (int i = 0; i < kCalls; ++i) {
+        const std::string address =
+            "127.1." + std::to_string(i / 250) + "." + std::to_string(1 + i % 250);
+        UdpPeer caller(address.c_str());
         Invite invite;
         invite.callId = "bench-" + std::to_string(i);
         invite.branch = "z9hG4bK-bench" + std::to_string(i);
