@@ -3,11 +3,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "platform/desktop/Trash.h"
+
 namespace kestrin {
 
 Deleted DeleteMessage(const QString& path) {
     if (!QFileInfo(path).isFile()) return Deleted::Failed;
-    if (QFile::moveToTrash(path)) return Deleted::ToTrash;
+    if (platform::desktop::moveToTrash(path)) return Deleted::ToTrash;
     return QFile::remove(path) ? Deleted::Removed : Deleted::Failed;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/frmMain.h"
+#include "messages/DeleteMessage.h"
 
 namespace kestrin {
 
@@ -114,7 +115,7 @@ void frmMain::EndOfMessage() {
     ++intMsgIndex;
     const qsizetype count = colMessages ? colMessages->size() : 0;
     const qsizetype finished = intMsgIndex - 1;
-    if (finished >= 0 && finished < count) QFile::remove(messagePath(*this, finished));
+    if (finished >= 0 && finished < count) DeleteMessage(messagePath(*this, finished));
     ShowMessageCount();
     // Repeats given between two ticks add up; before the first message there is only the first.
     if (intMsgIndex < 0) intMsgIndex = 0;

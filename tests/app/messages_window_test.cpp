@@ -5,12 +5,19 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
+#include <QUrl>
 
 #include "app/MessageListModel.h"
 #include "app/MessagesWindow.h"
+#include "audio/MessagePlayer.h"
+#include "messages/DeleteMessage.h"
 #include "messages/MessageInfo.h"
 #include "messages/MessageStore.h"
 #include "support/MachineFixture.h"
@@ -53,6 +60,20 @@ class MessagesWindowTest : public MachineFixture {
             out << cells.join(QLatin1Char('|'));
         }
         return out;
+    }
+    // Makes the row whose From is `from` the current one, as a click would.
+    void choose(const QString& from) {
+        QAbstractItemModel* model = window().lstMessages->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, MessageListModel::From).data().toString() == from) {
+                window().lstMessages->setCurrentIndex(model->index(r, 0));
+                return;
+            }
+        FAIL() << "no row from " << from.toStdString();
+    }
+    static QByteArray contents(const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
     std::unique_ptr<MessagesWindow> window_;
 };
@@ -206,6 +227,168 @@ TEST_F(MessagesWindowTest, OpensFromTheCountPanelAndTheTrayAndKeepsItsPlace) {
     window_.reset();
     window().open();
     EXPECT_EQ(window().size(), QSize(640, 420)) << "the size is kept for next time";
+}
+
+TEST_F(MessagesWindowTest, PlaysTheChosenMessageWithItsPositionAndKeepsIt) {
+    QDir().mkpath(messagesDir());
+    const QDateTime t0(QDate(2026, 12, 20), QTime(9, 30));
+    store(QStringLiteral("t,Alice,1.wav"), 1.0, t0);
+    const QString bob = store(QStringLiteral("t,Bob,2.wav"), 3.0, t0.addSecs(10));
+    store(QStringLiteral("t,Carol,3.wav"), 1.0, t0.addSecs(20));
+    MessagesWindow& w = window();
+    w.open();
+    choose(QStringLiteral("Bob"));
+    EXPECT_FALSE(w.cmdStop->isEnabled());
+
+    QTest::keyClick(w.lstMessages, Qt::Key_Return);
+    EXPECT_EQ(w.player().file(), bob);
+    EXPECT_TRUE(w.cmdStop->isEnabled());
+    advance(1000);
+    EXPECT_EQ(w.lblPosition->text(), QStringLiteral("0:01 / 0:03"));
+    EXPECT_NEAR(w.barPosition->value(), 1000, 150);
+    EXPECT_EQ(w.barPosition->maximum(), 3000);
+    advance(2500);
+    EXPECT_FALSE(w.player().playing());
+    EXPECT_FALSE(w.cmdStop->isEnabled()) << "the end of the message is noticed";
+    EXPECT_EQ(w.lblPosition->text(), QString());
+    EXPECT_NEAR(static_cast<double>(audio->defaultOut()->played().size()), 3 * 8000, 400)
+        << "the whole message played on the PC";
+    EXPECT_EQ(messages().size(), 3) << "playing a chosen message does not delete it";
+    EXPECT_TRUE(trashed().isEmpty());
+    EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("3"));
+
+    // Play again, then Stop halfway: it stops at once.
+    w.cmdPlay->click();
+    advance(500);
+    w.cmdStop->click();
+    const size_t played = audio->defaultOut()->played().size();
+    advance(1000);
+    EXPECT_EQ(audio->defaultOut()->played().size(), played);
+    EXPECT_FALSE(w.cmdStop->isEnabled());
+    EXPECT_EQ(messages().size(), 3);
+
+    // A message that cannot be read says so and plays nothing.
+    const QString bad = messagesDir() + QStringLiteral("/t,Broken,9.wav");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("RIFF junk");
+    }
+    settle();
+    choose(QStringLiteral("Broken"));
+    w.cmdPlay->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The message cannot be played: ")));
+    EXPECT_FALSE(w.player().playing());
+    EXPECT_TRUE(QFileInfo::exists(bad)) << "kept for the owner to delete or save";
+}
+
+TEST_F(MessagesWindowTest, DeleteMovesTheChosenMessagesToTheTrash) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,Alice,1.wav"));
+    store(QStringLiteral("t,Bob,2.wav"), 3.0);
+    const QString carol = store(QStringLiteral("t,Carol,3.wav"));
+    MessagesWindow& w = window();
+    w.open();
+    choose(QStringLiteral("Bob"));
+    w.cmdPlay->click();
+    advance(200);
+    w.cmdDelete->click();
+    EXPECT_FALSE(w.player().playing()) << "the message playing stops when it is deleted";
+    EXPECT_EQ(messages(), (QStringList{"t,Alice,1.wav", "t,Carol,3.wav"}));
+    EXPECT_EQ(trashed(), QStringList{"t,Bob,2.wav"});
+    EXPECT_TRUE(QFileInfo::exists(userHome_.path() +
+                                  QStringLiteral("/.local/share/Trash/info/t,Bob,2.wav.trashinfo")))
+        << "the trash knows where to put it back";
+    EXPECT_EQ(rows(1).size(), 2);
+    EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("2"));
+
+    // The Delete key deletes what is selected, here both remaining rows.
+    w.lstMessages->selectAll();
+    QTest::keyClick(w.lstMessages, Qt::Key_Delete);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(trashed().size(), 3);
+    EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("0"));
+    EXPECT_FALSE(w.cmdDelete->isEnabled());
+    EXPECT_FALSE(QFileInfo::exists(carol));
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(MessagesWindowTest, WithoutATrashADeletedMessageIsRemoved) {
+    QDir().mkpath(messagesDir());
+    const QString alice = store(QStringLiteral("t,Alice,1.wav"));
+    // A data folder that cannot be made: no trash can be used.
+    const QString blocker = userHome_.path() + QStringLiteral("/not-a-folder");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_DATA_HOME", (blocker + QStringLiteral("/share")).toUtf8());
+    EXPECT_EQ(DeleteMessage(alice), Deleted::Removed);
+    EXPECT_FALSE(QFileInfo::exists(alice));
+    EXPECT_EQ(DeleteMessage(alice), Deleted::Failed) << "nothing left to delete";
+}
+
+TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {
+    QDir().mkpath(messagesDir());
+    const QString alice = store(QStringLiteral("t,Alice,1.wav"));
+    MessagesWindow& w = window();
+    choose(QStringLiteral("Alice"));
+    QTemporaryDir target;
+    QString suggested;
+    QString answer = target.filePath(QStringLiteral("kept.wav"));
+    w.askSavePath = [&](const QString& s) {
+        suggested = s;
+        return answer;
+    };
+    w.cmdSaveAs->click();
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/t,Alice,1.wav")));
+    EXPECT_EQ(contents(answer), contents(alice));
+    EXPECT_TRUE(QFileInfo::exists(alice));
+
+    // Over an existing file (the dialog asked already), and Cancel.
+    {
+        QFile f(answer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("old");
+    }
+    w.cmdSaveAs->click();
+    EXPECT_EQ(contents(answer), contents(alice));
+    answer.clear();
+    w.cmdSaveAs->click();
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A folder that cannot be written: said so, nothing half-written.
+    answer = target.filePath(QStringLiteral("missing/kept.wav"));
+    w.cmdSaveAs->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The message could not be saved as ")));
+    EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("missing"))));
+}
+
+TEST_F(MessagesWindowTest, ARowDragsOutAsItsFile) {
+    QDir().mkpath(messagesDir());
+    const QString alice = store(QStringLiteral("t,Alice,1.wav"));
+    MessagesWindow& w = window();
+    QAbstractItemModel* model = w.lstMessages->model();
+    EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsDragEnabled);
+    std::unique_ptr<QMimeData> mime(
+        model->mimeData({model->index(0, 0), model->index(0, MessageListModel::Length)}));
+    ASSERT_TRUE(mime);
+    EXPECT_EQ(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(alice)});
+    EXPECT_TRUE(w.lstMessages->dragEnabled());
+}
+
+TEST_F(MessagesWindowTest, TheMainWindowsPlaybackPutsEachPlayedMessageInTheTrash) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,Alice,1.wav"), 0.5);
+    store(QStringLiteral("t,Bob,2.wav"), 0.5);
+    frmMain& m = machine();
+    m.cmdPlay->click();
+    for (int i = 0; i < 100 && m.blnPlaying; ++i) advance(50);
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_EQ(trashed(), (QStringList{"t,Alice,1.wav", "t,Bob,2.wav"}));
+    EXPECT_EQ(m.lblNumMsg->text(), QStringLiteral("0"));
 }
 
 }  // namespace

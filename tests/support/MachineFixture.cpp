@@ -39,6 +39,10 @@ MachineFixture::MachineFixture()
       sim(std::make_shared<platform::telephony::SimProvider>(audio.get())) {
     savedConfigHome_ = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+    savedHome_ = qgetenv("HOME");
+    savedDataHome_ = qgetenv("XDG_DATA_HOME");
+    qputenv("HOME", userHome_.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (userHome_.path() + QStringLiteral("/.local/share")).toUtf8());
     platform::desktop::setProgramFolder(home_.path());
     platform::desktop::setMsgBoxHook([this](const QString& text) { boxes << text; });
     platform::desktop::setBeepHook([this] { ++beeps; });
@@ -56,6 +60,11 @@ MachineFixture::~MachineFixture() {
     platform::desktop::setMousePointer(platform::desktop::vbDefault);
     platform::desktop::setProgramFolder(QString());
     qputenv("XDG_CONFIG_HOME", savedConfigHome_);
+    qputenv("HOME", savedHome_);
+    if (savedDataHome_.isEmpty())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome_);
 }
 
 frmMain& MachineFixture::machine() {
@@ -99,6 +108,13 @@ void MachineFixture::switchOn() {
     ASSERT_EQ(m.cmdOn->text(), QStringLiteral("&On"));
     m.cmdOn->click();
     settle();
+}
+
+QStringList MachineFixture::trashed() const {
+    QStringList l =
+        QDir(userHome_.path() + QStringLiteral("/.local/share/Trash/files")).entryList(QDir::Files);
+    l.sort();
+    return l;
 }
 
 QStringList MachineFixture::messages() const {

@@ -60,6 +60,10 @@ class MachineFixture : public ::testing::Test {
 
     QTemporaryDir home_;
     QTemporaryDir config_;
+    // The user's home for the test: deleted messages go to its trash, never to the real one.
+    QTemporaryDir userHome_;
+    // The files in the test user's trash (the freedesktop.org trash under XDG_DATA_HOME).
+    QStringList trashed() const;
     platform::VirtualClock clock;
     std::shared_ptr<platform::sound::VirtualBackend> audio;
     platform::sound::SoundService sound;
@@ -72,6 +76,8 @@ class MachineFixture : public ::testing::Test {
   private:
     std::unique_ptr<frmMain> machine_;
     QByteArray savedConfigHome_;
+    QByteArray savedHome_;
+    QByteArray savedDataHome_;
 };
 
 }  // namespace kestrin::test
