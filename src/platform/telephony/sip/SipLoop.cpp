@@ -8,6 +8,7 @@
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/LibreLog.h"
 
 namespace platform::telephony::sip {
 
@@ -32,6 +33,8 @@ void SipLoop::start(std::function<void()> setup) {
     thread_ = std::thread([this, setup = std::move(setup), &started]() mutable {
         pthread_setname_np(pthread_self(), "kestrin-sip");
         int err = libre_init();
+        // A malformed packet makes libre write a line; a flood of them must not flood stderr.
+        routeLibreMessagesToLog();
         if (!err) err = mqueue_alloc(&mq_, &SipLoop::onWake, this);
         if (err) {
             started.set_exception(std::make_exception_ptr(
