@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Translations.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -12,6 +14,7 @@ void setApplicationNames() {
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIN_VERSION));
     // Ties the windows to the installed menu entry and its icon on Wayland and in task switchers.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.kestrin.Kestrin"));
+    installTranslations();
 }
 
 Options parseCommandLine(const QStringList& arguments) {

@@ -22,7 +22,7 @@ QLabel* plainLabel(QWidget* parent, const QString& text) {
 
 void frmMain::buildLayout() {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Answering Machine Kestrin"));
+    setWindowTitle(tr("Answering Machine Kestrin"));
     setWindowIcon(kestrinIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
@@ -36,8 +36,8 @@ void frmMain::buildLayout() {
         return b;
     };
 
-    cmdSetup = button("cmdSetup", QStringLiteral("Se&tup"), 120, 240, 735, 375);
-    cmdOn = button("cmdOn", QStringLiteral("&On"), 2640, 1920, 735, 375);
+    cmdSetup = button("cmdSetup", tr("Se&tup"), 120, 240, 735, 375);
+    cmdOn = button("cmdOn", tr("&On"), 2640, 1920, 735, 375);
 
     // The trace of the last telephony event, in the window's own face: its words are longer than
     // its place, so it shows what fits and the whole text as its tool tip.
@@ -46,12 +46,12 @@ void frmMain::buildLayout() {
     lblTest->setObjectName(QStringLiteral("lblTest"));
     placeTwips(lblTest, 0, 0, 975, 255);
 
-    cmdRepeat = button("cmdRepeat", QStringLiteral("&Repeat"), 960, 1920, 735, 375);
-    cmdStop = button("cmdStop", QStringLiteral("&Stop"), 1800, 1920, 735, 375);
-    cmdPlay = button("cmdPlay", QStringLiteral("&Play"), 120, 1920, 735, 375);
-    cmdGreeting = button("cmdGreeting", QStringLiteral("&Greeting"), 3480, 1920, 855, 375);
+    cmdRepeat = button("cmdRepeat", tr("&Repeat"), 960, 1920, 735, 375);
+    cmdStop = button("cmdStop", tr("&Stop"), 1800, 1920, 735, 375);
+    cmdPlay = button("cmdPlay", tr("&Play"), 120, 1920, 735, 375);
+    cmdGreeting = button("cmdGreeting", tr("&Greeting"), 3480, 1920, 855, 375);
 
-    Frame1 = new QGroupBox(QStringLiteral("Message Information"), this);
+    Frame1 = new QGroupBox(tr("Message Information"), this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
     placeTwips(Frame1, 960, 120, 3375, 1695);
 
@@ -80,9 +80,9 @@ void frmMain::buildLayout() {
         placeTwips(lbl, l, t, w, h);
         return lbl;
     };
-    Label2 = frameLabel("Label2", QStringLiteral("Name"), 240, 360, 615, 255);
-    Label3 = frameLabel("Label3", QStringLiteral("Number"), 240, 840, 615, 255);
-    Label4 = frameLabel("Label4", QStringLiteral("Time"), 240, 1320, 615, 255);
+    Label2 = frameLabel("Label2", tr("Name"), 240, 360, 615, 255);
+    Label3 = frameLabel("Label3", tr("Number"), 240, 840, 615, 255);
+    Label4 = frameLabel("Label4", tr("Time"), 240, 1320, 615, 255);
     lblName = frameLabel("lblName", QString(), 1200, 360, 2055, 255);
     lblNumber = frameLabel("lblNumber", QString(), 1200, 840, 2055, 255);
     lblTime = frameLabel("lblTime", QString(), 1200, 1320, 2055, 255);

@@ -99,7 +99,7 @@ void frmMain::InitTapi() {
 
 void frmMain::cmdOn_Click() {
     setMousePointer(vbHourglass);
-    if (cmdOn->text() == QLatin1String("&On")) {
+    if (!isOn()) {
         if (blnPlaying) cmdStop_Click();
         std::shared_ptr<ITCollection<ITAddress>> collection;
         try {
@@ -135,7 +135,7 @@ void frmMain::cmdOn_Click() {
         strWaveOut = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/out"));
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(false);
-        cmdOn->setText(QStringLiteral("&Off"));
+        cmdOn->setText(tr("&Off"));
     } else {
         // A call still being served ends first, as a hang-up ends it (a message being recorded
         // is kept): otherwise the end of its greeting would start a recording from the PC's
@@ -156,7 +156,7 @@ void frmMain::cmdOn_Click() {
         objCall.reset();
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(true);
-        cmdOn->setText(QStringLiteral("&On"));
+        cmdOn->setText(tr("&On"));
         strWaveIn.clear();
         strWaveOut.clear();
     }

@@ -114,7 +114,7 @@ class frmMain : public QWidget,
         const platform::telephony::ITCollection<platform::telephony::ITAddress>& objCollAddresses);
     void RegisterForCalls();
     void ResetCallState();
-    bool isOn() const { return cmdOn->text() == QLatin1String("&Off"); }
+    bool isOn() const { return cmdOn->text() == tr("&Off"); }
 
     // --- Telephony events (calls/).
     // ---------------------------------------------------------------

@@ -24,7 +24,7 @@ std::function<void(dlgGreet&)> execHook;
 
 dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
     setObjectName(QStringLiteral("dlgGreet"));
-    setWindowTitle(QStringLiteral("Record Greeting"));
+    setWindowTitle(tr("Record Greeting"));
     setWindowIcon(kestrinIcon());
     setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -49,10 +49,10 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
         return b;
     };
     // A picture button has no text for a screen reader to read: it says what the button does.
-    cmdPlay = button("cmdPlay", QStringLiteral("Play"), QStringLiteral("Play greeting"),
+    cmdPlay = button("cmdPlay", tr("Play"), tr("Play greeting"),
                      playPicture(), 120);
-    cmdStop = button("cmdStop", QStringLiteral("Stop"), QStringLiteral("Stop"), stopPicture(), 960);
-    cmdRecord = button("cmdRecord", QStringLiteral("Record"), QStringLiteral("Record greeting"),
+    cmdStop = button("cmdStop", tr("Stop"), tr("Stop"), stopPicture(), 960);
+    cmdRecord = button("cmdRecord", tr("Record"), tr("Record greeting"),
                        recordPicture(), 1800);
     setTabOrder(cmdPlay, cmdStop);
     setTabOrder(cmdStop, cmdRecord);

@@ -30,7 +30,7 @@ void leavePlaybackMode(frmMain& m) {
     m.blnPlaying = false;
     m.colMessages.reset();
     m.intMsgIndex = 0;
-    m.cmdPlay->setText(QStringLiteral("&Play"));
+    m.cmdPlay->setText(frmMain::tr("&Play"));
 }
 
 // Local playback mode that nothing will ever end: Play found nothing to play, or its first
@@ -73,7 +73,7 @@ void frmMain::cmdPlay_Click() {
         return;
     }
     ShowMessageInfo(colMessages->at(intMsgIndex));
-    cmdPlay->setText(QStringLiteral("&Next"));
+    cmdPlay->setText(tr("&Next"));
     PlayFile(messagePath(*this, intMsgIndex));
 }
 
