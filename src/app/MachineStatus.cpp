@@ -1,5 +1,6 @@
 #include "app/MachineStatus.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 #include "app/MessageListModel.h"
@@ -10,23 +11,29 @@
 
 namespace kestrin {
 
+namespace {
+QString tr(const char* text) {
+    return QCoreApplication::translate("kestrin::MachineStatus", text);
+}
+}  // namespace
+
 QString machineStatus(frmMain& m) {
-    if (!m.isOn()) return QStringLiteral("Off");
-    if (m.blnRemote && m.blnPlaying) return QStringLiteral("Playing to the caller");
+    if (!m.isOn()) return tr("Off");
+    if (m.blnRemote && m.blnPlaying) return tr("Playing to the caller");
     if (m.objCall && m.stream.capturing() && m.stream.isMessage()) {
         // The first notification comes at the start and each later one a second on, each
         // counting one second off.
         const int limit = std::max<int>(m.m_len, 0);
         const int elapsed = std::clamp(limit - 1 - m.intSecondsLeft, 0, limit);
-        return QStringLiteral("Recording %1 of %2")
+        return tr("Recording %1 of %2")
             .arg(lengthText(qint64{elapsed} * 1000), lengthText(qint64{limit} * 1000));
     }
-    if (m.objCall && m.dsBuffer && bufferPlaying(m.dsBuffer)) return QStringLiteral("Greeting");
+    if (m.objCall && m.dsBuffer && bufferPlaying(m.dsBuffer)) return tr("Greeting");
     if (m.objCall && m.intRings > 0) {
         const int threshold = m.messageStore().count() == 0 ? m.intNumRings : m.intTollSaver;
-        return QStringLiteral("Ringing (%1 of %2)").arg(m.intRings).arg(threshold);
+        return tr("Ringing (%1 of %2)").arg(m.intRings).arg(threshold);
     }
-    return QStringLiteral("On — waiting");
+    return tr("On — waiting");
 }
 
 MachineStatus::MachineStatus(frmMain& m, QObject* parent)

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "messages/MessageInfo.h"
+#include "messages/MessageName.h"
 #include "messages/MessageStore.h"
 
 namespace kestrin {
@@ -41,19 +42,19 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= store_.count()) return {};
     const MessageEntry& e = store_.at(index.row());
     if (role == PathRole) return store_.path(e.fileName);
-    if (role == Qt::ToolTipRole) return e.fileName;
+    if (role == Qt::ToolTipRole) return InertCallerText(e.fileName);
     if (role != Qt::DisplayRole && role != SortRole) return {};
     switch (index.column()) {
         case From:
-            return readMessageInfo(e.fileName).name.value_or(QString());
+            return InertCallerText(readMessageInfo(e.fileName).name.value_or(QString()));
         case Number:
-            return readMessageInfo(e.fileName).number.value_or(QString());
+            return InertCallerText(readMessageInfo(e.fileName).number.value_or(QString()));
         case Received:
             if (role == SortRole) return e.received;
             return QLocale().toString(e.received, QLocale::ShortFormat);
         case Length:
             if (role == SortRole) return e.lengthMs.value_or(-1);
-            return e.lengthMs ? lengthText(*e.lengthMs) : QStringLiteral("not a WAV file");
+            return e.lengthMs ? lengthText(*e.lengthMs) : tr("not a WAV file");
         default:
             return {};
     }
@@ -63,13 +64,13 @@ QVariant MessageListModel::headerData(int section, Qt::Orientation orientation, 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
         case From:
-            return QStringLiteral("From");
+            return tr("From");
         case Number:
-            return QStringLiteral("Number");
+            return tr("Number");
         case Received:
-            return QStringLiteral("Received");
+            return tr("Received");
         case Length:
-            return QStringLiteral("Length");
+            return tr("Length");
         default:
             return {};
     }

@@ -96,7 +96,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
 
     connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
     connect(listenIn_, &ListenIn::failed, this, [this](const QString& why) {
-        lblStatus->setToolTip(QStringLiteral("Listen in: ") + why);
+        lblStatus->setToolTip(tr("Listen in: ") + why);
     });
     lblStatus->setText(status_->text());
     connect(status_, &MachineStatus::changed, lblStatus, &QLabel::setText);
@@ -106,15 +106,15 @@ MessagesWindow::MessagesWindow(frmMain& machine)
             &MessagesWindow::showPosition);
 
     askSavePath = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Message As"), suggested,
-                                            QStringLiteral("WAV files (*.wav)"));
+        return QFileDialog::getSaveFileName(this, tr("Save Message As"), suggested,
+                                            tr("WAV files (*.wav)"));
     };
 
     // The count panel of the main window opens this window.
     for (QWidget* panel :
          {static_cast<QWidget*>(machine.lblNumMsg), static_cast<QWidget*>(machine.Label1)}) {
         panel->installEventFilter(this);
-        panel->setToolTip(QStringLiteral("Double-click to see the messages"));
+        panel->setToolTip(tr("Double-click to see the messages"));
     }
     connect(&machine, &frmMain::messagesWindowRequested, this, &MessagesWindow::open);
 
@@ -128,7 +128,7 @@ MessagesWindow::~MessagesWindow() = default;
 
 void MessagesWindow::buildLayout() {
     setObjectName(QStringLiteral("MessagesWindow"));
-    setWindowTitle(QStringLiteral("Messages"));
+    setWindowTitle(tr("Messages"));
     setWindowIcon(kestrinIcon());
     resize(560, 360);
 
@@ -150,10 +150,10 @@ void MessagesWindow::buildLayout() {
         b->setObjectName(QLatin1String(name));
         return b;
     };
-    cmdPlay = button("cmdPlay", QStringLiteral("&Play"));
-    cmdStop = button("cmdStop", QStringLiteral("&Stop"));
-    cmdDelete = button("cmdDelete", QStringLiteral("&Delete"));
-    cmdSaveAs = button("cmdSaveAs", QStringLiteral("Save &As…"));
+    cmdPlay = button("cmdPlay", tr("&Play"));
+    cmdStop = button("cmdStop", tr("&Stop"));
+    cmdDelete = button("cmdDelete", tr("&Delete"));
+    cmdSaveAs = button("cmdSaveAs", tr("Save &As…"));
 
     barPosition = new QProgressBar(this);
     barPosition->setObjectName(QStringLiteral("barPosition"));
@@ -163,10 +163,10 @@ void MessagesWindow::buildLayout() {
     lblPosition = new QLabel(this);
     lblPosition->setObjectName(QStringLiteral("lblPosition"));
 
-    chkListenIn = new QCheckBox(QStringLiteral("&Listen in"), this);
+    chkListenIn = new QCheckBox(tr("&Listen in"), this);
     chkListenIn->setObjectName(QStringLiteral("chkListenIn"));
     chkListenIn->setToolTip(
-        QStringLiteral("Hear a caller on the PC while the message is being recorded"));
+        tr("Hear a caller on the PC while the message is being recorded"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
@@ -227,7 +227,7 @@ void MessagesWindow::Play() {
     try {
         player_->play(file);
     } catch (const platform::Error& e) {
-        MsgBox(QStringLiteral("The message cannot be played: ") + e.description(), this);
+        MsgBox(tr("The message cannot be played: ") + e.description(), this);
     }
     positionTimer_->setEnabled(player_->playing());
     showPosition();
@@ -250,7 +250,7 @@ void MessagesWindow::Delete() {
     // The list follows at once rather than at the folder's next notification.
     m_.ShowMessageCount();
     if (!failed.isEmpty())
-        MsgBox(QStringLiteral("The message could not be deleted: ") +
+        MsgBox(tr("The message could not be deleted: ") +
                    failed.join(QStringLiteral(", ")),
                this);
 }
@@ -263,7 +263,7 @@ void MessagesWindow::SaveAs() {
     if (target.isEmpty()) return;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) return;
     if (const auto error = copyWhole(file, target))
-        MsgBox(QStringLiteral("The message could not be saved as %1: %2").arg(target, *error),
+        MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error),
                this);
 }
 

@@ -50,7 +50,7 @@ Tray::Tray(frmMain& window)
         window_.raise();
         window_.activateWindow();
     });
-    connect(menu->addAction(QStringLiteral("&Messages…")), &QAction::triggered, &window_,
+    connect(menu->addAction(tr("&Messages…")), &QAction::triggered, &window_,
             &frmMain::messagesWindowRequested);
     connect(menu->addAction(QStringLiteral("&Quit")), &QAction::triggered, &window_,
             &QWidget::close);
