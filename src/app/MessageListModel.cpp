@@ -17,7 +17,7 @@ QString lengthText(qint64 ms) {
 }
 
 MessageListModel::MessageListModel(MessageStore& store, QObject* parent)
-    : QAbstractTableModel(parent), store_(store) {
+    : QAbstractTableModel(parent), store_(&store) {
     connect(&store, &MessageStore::aboutToInsert, this,
             [this](int row) { beginInsertRows({}, row, row); });
     connect(&store, &MessageStore::inserted, this, [this] { endInsertRows(); });
@@ -31,7 +31,7 @@ MessageListModel::MessageListModel(MessageStore& store, QObject* parent)
 }
 
 int MessageListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : store_.count();
+    return parent.isValid() || !store_ ? 0 : store_->count();
 }
 
 int MessageListModel::columnCount(const QModelIndex& parent) const {
@@ -39,9 +39,9 @@ int MessageListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= store_.count()) return {};
-    const MessageEntry& e = store_.at(index.row());
-    if (role == PathRole) return store_.path(e.fileName);
+    if (!store_ || !index.isValid() || index.row() >= store_->count()) return {};
+    const MessageEntry& e = store_->at(index.row());
+    if (role == PathRole) return store_->path(e.fileName);
     if (role == Qt::ToolTipRole) return InertCallerText(e.fileName);
     if (role != Qt::DisplayRole && role != SortRole) return {};
     switch (index.column()) {
@@ -88,9 +88,9 @@ QStringList MessageListModel::mimeTypes() const {
 QMimeData* MessageListModel::mimeData(const QModelIndexList& indexes) const {
     std::set<int> rows;
     for (const QModelIndex& i : indexes)
-        if (i.isValid()) rows.insert(i.row());
+        if (i.isValid() && store_ && i.row() < store_->count()) rows.insert(i.row());
     QList<QUrl> urls;
-    for (int row : rows) urls << QUrl::fromLocalFile(store_.path(store_.at(row).fileName));
+    for (int row : rows) urls << QUrl::fromLocalFile(store_->path(store_->at(row).fileName));
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     return mime;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 namespace kestrin {
 
@@ -29,7 +30,8 @@ class MessageListModel : public QAbstractTableModel {
     Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
   private:
-    MessageStore& store_;
+    // The store may go first when the main window ends; the rows are gone with it.
+    QPointer<MessageStore> store_;
 };
 
 // "m:ss" (minutes go past 59 rather than to hours), to the nearest second.

@@ -211,6 +211,14 @@ TEST_F(MessagesWindowTest, AFolderThatGoesAndComesBackIsReadAgain) {
     EXPECT_EQ(s.count(), 2);
 }
 
+TEST_F(MessagesWindowTest, GoesWithTheMainWindow) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,A,1.wav"));
+    (new MessagesWindow(machine()))->open();  // as the program makes it: a child of frmMain
+    settle();
+    // The fixture ends the main window, which ends its store before this window.
+}
+
 TEST_F(MessagesWindowTest, OpensFromTheCountPanelAndTheTrayAndKeepsItsPlace) {
     MessagesWindow& w = window();
     EXPECT_FALSE(w.isVisible());
