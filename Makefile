@@ -1,39 +1,57 @@
-# Kestrin: `make run` builds and starts the program, `make test` builds and runs every test, once
-# in a normal build and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Kestrin: `make run` builds and starts the program, `make test` checks the formatting, then
+# builds and runs every test, once in a normal build and once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs the threaded parts (the SIP line and the machine) under
+# ThreadSanitizer. The test builds treat warnings as errors; `make run` does not.
 BUILD ?= build
 BUILD_ASAN ?= build-asan
+BUILD_TSAN ?= build-tsan
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build run test test-normal test-asan test-loaded bench install screenshots format clean
+.PHONY: all deps configure build run test check-format test-normal test-asan test-tsan test-loaded \
+	bench install screenshots format clean
 
 all: build
 
 deps:
 	@scripts/install-deps.sh
 
-$(BUILD)/build.ninja:
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+# The normal build serves both `make run` (warnings as warnings) and `make test` (as errors);
+# WERROR says which, and configuring again only changes what differs.
+WERROR ?= OFF
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=$(WERROR) $(CMAKE_FLAGS)
 
-$(BUILD_ASAN)/build.ninja:
-	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON -DKESTRIN_BENCH=OFF $(CMAKE_FLAGS)
-
-build: deps $(BUILD)/build.ninja
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
 	$(BUILD)/src/kestrin $(ARGS)
 
-test-normal: deps $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS)
+check-format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
+test-normal:
+	$(MAKE) --no-print-directory build WERROR=ON
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-test-asan: deps $(BUILD_ASAN)/build.ninja
+test-asan: deps
+	cmake -S . -B $(BUILD_ASAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_SANITIZE=ON \
+	  -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
-test: test-normal test-asan
+# The parts that run threads of their own: the SIP line's loop and media clock, and the machine
+# that receives their events.
+test-tsan: deps
+	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_TSAN=ON \
+	  -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF $(CMAKE_FLAGS)
+	cmake --build $(BUILD_TSAN) -j $(JOBS) --target test_sip test_machine
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -R '^(sip|machine)\.'
+
+test: check-format test-normal test-asan test-tsan
 
 # The whole suite, both builds, while CPU-bound processes on half the cores compete with it, as
 # other programs do on a user's desktop. LOAD sets the number of those processes.
@@ -57,4 +75,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)

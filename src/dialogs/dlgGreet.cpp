@@ -49,11 +49,9 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
         return b;
     };
     // A picture button has no text for a screen reader to read: it says what the button does.
-    cmdPlay = button("cmdPlay", tr("Play"), tr("Play greeting"),
-                     playPicture(), 120);
+    cmdPlay = button("cmdPlay", tr("Play"), tr("Play greeting"), playPicture(), 120);
     cmdStop = button("cmdStop", tr("Stop"), tr("Stop"), stopPicture(), 960);
-    cmdRecord = button("cmdRecord", tr("Record"), tr("Record greeting"),
-                       recordPicture(), 1800);
+    cmdRecord = button("cmdRecord", tr("Record"), tr("Record greeting"), recordPicture(), 1800);
     setTabOrder(cmdPlay, cmdStop);
     setTabOrder(cmdStop, cmdRecord);
     cmdPlay->setFocus();

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-
 namespace platform::telephony::sip {
 
 SourceAddress SourceAddress::of(const struct sockaddr& address) {
