@@ -7,6 +7,7 @@
 #include <QScreen>
 
 #include "app/Conversions.h"
+#include "app/MessageLength.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/TelephonyService.h"
@@ -27,6 +28,7 @@ const QString section = QStringLiteral("Settings");
 struct SettingError {
     QString key;
     QString text;
+    QString range = QStringLiteral("from -32768 to 32767");
 };
 
 int16_t loadNumber(const QString& key, const QString& def) {
@@ -76,6 +78,10 @@ void frmMain::Form_Load() {
 void frmMain::LoadSettings() {
     using platform::desktop::GetSetting;
     m_len = loadNumber(QStringLiteral("MaxMessage"), QStringLiteral("60"));
+    if (!messageLengthInRange(m_len))
+        throw SettingError{QStringLiteral("MaxMessage"),
+                           GetSetting(app, section, QStringLiteral("MaxMessage")),
+                           messageLengthRange()};
     intNumRings = loadNumber(QStringLiteral("NumRings"), QStringLiteral("5"));
     intTollSaver = loadNumber(QStringLiteral("TollSaver"), QStringLiteral("3"));
     const QString secret = GetSetting(app, section, QStringLiteral("Secret"));
@@ -112,9 +118,9 @@ void frmMain::cmdOn_Click() {
             const QString stored = e.key == QLatin1String("Secret")
                                        ? QStringLiteral("a value")
                                        : QStringLiteral("\"%1\"").arg(e.text);
-            MsgBox(QStringLiteral("The setting %1 holds %2, which is not a whole number from "
-                                  "-32768 to 32767.\rChoose Setup to correct it.")
-                       .arg(e.key, stored),
+            MsgBox(QStringLiteral("The setting %1 holds %2, which is not a whole number %3.\r"
+                                  "Choose Setup to correct it.")
+                       .arg(e.key, stored, e.range),
                    this);
             return;
         } catch (const platform::Error& e) {

@@ -7,6 +7,7 @@
 #include "app/Conversions.h"
 #include "app/Fonts.h"
 #include "app/Icon.h"
+#include "app/MessageLength.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "dialogs/ModalSeam.h"
@@ -244,6 +245,18 @@ void dlgSetup::secretChange() {
     putStored(boxes_[3]);
 }
 
+namespace {
+
+bool messageLengthAccepted(const QString& text) {
+    try {
+        return messageLengthInRange(CInt16(text));
+    } catch (const ConversionError&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 void dlgSetup::OKButton_Click() {
     int16_t rings = 0;
     int16_t tollSaver = 0;
@@ -272,6 +285,13 @@ void dlgSetup::OKButton_Click() {
             QStringLiteral("Rings To Answer and Toll Saver Rings must be whole numbers from "
                            "-32768 to 32767."),
             this);
+        return;
+    }
+    if (!messageLengthAccepted(txtLen->text())) {
+        platform::desktop::MsgBox(QStringLiteral("Max. Message Length must be a whole number of "
+                                                 "seconds %1.")
+                                      .arg(messageLengthRange()),
+                                  this);
         return;
     }
     if (tollSaver > rings) {

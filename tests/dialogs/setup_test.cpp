@@ -252,6 +252,38 @@ TEST_F(SetupDialog, OKChecksTollSaverAgainstRingsToAnswer) {
     }
 }
 
+TEST_F(SetupDialog, OKRefusesAMaxMessageLengthOutsideOneToThreeThousandSixHundredSeconds) {
+    addLine(lineNamed("Line 1"));
+    // Typed into the box, or stored longer than the box lets one type.
+    struct Case {
+        const char* length;
+        bool typed;
+        bool accepted;
+    } cases[] = {{"0", true, false},     {"-5", true, false}, {"0.4", true, false},
+                 {"3601", false, false}, {"1", true, true},   {"999", true, true},
+                 {"3600", false, true},  {"1.4", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        boxes.clear();
+        setSetting("MaxMessage", c.typed ? "" : c.length);
+        open([&](dlgSetup& d) {
+            if (c.typed) paste(d.txtLen, QLatin1String(c.length));
+            ASSERT_EQ(d.txtLen->text(), QLatin1String(c.length));
+            d.OKButton->click();
+            EXPECT_EQ(d.isVisible(), !c.accepted);
+            EXPECT_EQ(d.txtLen->text(), QLatin1String(c.length));
+        });
+        if (c.accepted) {
+            EXPECT_TRUE(boxes.isEmpty());
+            EXPECT_EQ(setting("MaxMessage"), QLatin1String(c.length));
+        } else {
+            EXPECT_EQ(boxes, QStringList{"Max. Message Length must be a whole number of seconds "
+                                         "from 1 to 3600."});
+            EXPECT_EQ(setting("MaxMessage"), c.typed ? "" : c.length) << "nothing is saved";
+        }
+    }
+}
+
 TEST_F(SetupDialog,
        OKSavesTheTextsThatStandAndReopeningShowsThemWhileCancelEscAndCloseSaveNothing) {
     addLine(lineNamed("Line 1"));

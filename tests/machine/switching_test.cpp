@@ -88,9 +88,9 @@ TEST_F(Switching, SettingsConvertLikeNumbersWithHalvesToEven) {
     } cases[] = {{"2.5", 2},         {"3.5", 4},       {" 7 ", 7},
                  {"-32768", -32768}, {"32767", 32767}, {"1e2", 100}};
     for (const Case& c : cases) {
-        setSetting(QStringLiteral("MaxMessage"), QString::fromLatin1(c.stored));
+        setSetting(QStringLiteral("NumRings"), QString::fromLatin1(c.stored));
         switchOn();
-        EXPECT_EQ(machine().m_len, c.loaded) << c.stored;
+        EXPECT_EQ(machine().intNumRings, c.loaded) << c.stored;
         machine().cmdOn->click();
     }
 }
@@ -107,6 +107,26 @@ TEST_F(Switching, ASettingThatIsNoNumberStopsTheSwitchOnWithANamedMessage) {
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"%1\"").arg(QString::fromLatin1(bad))));
         EXPECT_TRUE(boxes[0].contains(QStringLiteral("Setup")));
     }
+}
+
+TEST_F(Switching, AMaxMessageLengthOutsideItsRangeStopsTheSwitchOnWithANamedMessage) {
+    useLine();
+    for (const char* bad : {"0", "-5", "3601", "abc"}) {
+        boxes.clear();
+        setSetting(QStringLiteral("MaxMessage"), QString::fromLatin1(bad));
+        switchOn();
+        EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On")) << bad;
+        const bool number = QString::fromLatin1(bad) != QLatin1String("abc");
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("The setting MaxMessage holds \"%1\", which is "
+                                                    "not a whole number %2.\rChoose Setup to "
+                                                    "correct it.")
+                                         .arg(QString::fromLatin1(bad),
+                                              number ? QStringLiteral("from 1 to 3600")
+                                                     : QStringLiteral("from -32768 to 32767"))});
+    }
+    setSetting(QStringLiteral("MaxMessage"), QStringLiteral("3600"));
+    switchOn();
+    EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&Off"));
 }
 
 TEST_F(Switching, ABrokenRemoteCodeIsNamedButNeverShown) {
