@@ -119,8 +119,12 @@ void frmMain::StopRecording() {
                 QStringLiteral("SaveWaveFile Failed: ") + e.description() +
                     QStringLiteral(" The message is kept and saved at the next start."));
         } else {
+            // The owner's words stay on the disk: the box says where.
+            const QString kept = stream.KeepGreeting();
             platform::desktop::MsgBox(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
-                                          QStringLiteral(" The greeting was not changed."),
+                                          QStringLiteral(" The greeting was not changed. The "
+                                                         "recording is kept as %1.")
+                                              .arg(QDir::toNativeSeparators(kept)),
                                       this);
         }
     }

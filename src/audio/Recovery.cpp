@@ -43,11 +43,20 @@ QString basStream::KeepRecording(const CallerInfo& info) {
     return moveAside();
 }
 
-QString basStream::moveAside() {
+QString basStream::KeepGreeting() {
+    CloseFiles();
+    tempOwned_ = false;
+    // Not under the name the start-up recovery looks for: that would take a greeting for an
+    // interrupted one and remove it. These stay until the owner deals with them.
+    const QString stem = moveAside(QStringLiteral("greeting-unsaved-"));
+    return stem.isEmpty() ? tempFilePath() : QDir(programFolder_).filePath(stem + rawSuffix);
+}
+
+QString basStream::moveAside(const QString& prefix) {
     const QDir dir(programFolder_);
     if (inUse(tempFilePath())) return {};
     for (int n = 1; n < 100000; ++n) {
-        const QString stem = QStringLiteral("unsaved-%1").arg(n);
+        const QString stem = prefix + QString::number(n);
         const QString raw = dir.filePath(stem + rawSuffix);
         const QString info = dir.filePath(stem + infoSuffix);
         if (QFile::exists(raw) || QFile::exists(info)) continue;

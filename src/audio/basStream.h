@@ -96,6 +96,10 @@ class basStream {
     // are then moved aside by the next OpenTempFile). Either way tmp.tmp is no longer deleted
     // by DeleteTempFile.
     QString KeepRecording(const CallerInfo& info);
+    // Moves the raw samples of a greeting that could not be saved aside as
+    // greeting-unsaved-<n>.tmp (with its .inf), where nothing deletes them. Returns the path
+    // of the raw file.
+    QString KeepGreeting();
 
     // Saves every recording a crash or a failed save left in the program's folder as a message
     // in `messagesFolder`. Returns the message file names written and, in `failures`, a
@@ -106,7 +110,7 @@ class basStream {
     QString infoFilePath() const;
     void writeInfo(const CallerInfo& info);
     void appendChunk(const QByteArray& chunk);
-    QString moveAside();
+    QString moveAside(const QString& prefix = QStringLiteral("unsaved-"));
 
     platform::sound::SoundService& sound_;
     QString programFolder_;

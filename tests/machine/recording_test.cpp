@@ -415,12 +415,27 @@ TEST_F(Recording, FailedGreetingSaveIsShownAndKeepsTheOldGreeting) {
         m().StopRecording();
     }
     ASSERT_EQ(boxes.size(), 1);
+    const QString kept = home() + QStringLiteral("/greeting-unsaved-1.tmp");
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("SaveWaveFile Failed: ")))
         << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral(" The greeting was not changed. The recording "
+                                                 "is kept as %1.")
+                                      .arg(kept)))
+        << boxes[0].toStdString();
     EXPECT_EQ(fileBytes(greetFile()), greeting);
-    EXPECT_EQ(everythingIn(home()),
-              QStringList({QStringLiteral("Greet.wav"), QStringLiteral("Messages")}));
+    const QStringList left{QStringLiteral("Greet.wav"), QStringLiteral("greeting-unsaved-1.inf"),
+                           QStringLiteral("greeting-unsaved-1.tmp"), QStringLiteral("Messages")};
+    EXPECT_EQ(everythingIn(home()), left);
+    EXPECT_EQ(QFileInfo(kept).size(), 4 * 16000) << "every second recorded";
     EXPECT_FALSE(m().stream.dsCapture);
+
+    // Neither the next recording nor the next start takes it away.
+    m().RecordFile();
+    advance(2000);
+    m().StopRecording();
+    frmMain restarted(frmMain::Services{telephony, sound});
+    EXPECT_EQ(everythingIn(home()), left);
+    EXPECT_EQ(QFileInfo(kept).size(), 4 * 16000);
 }
 
 TEST_F(Recording, MessageCutOffByACrashIsSavedAtTheNextStartUnderItsLatestCallerInfo) {
