@@ -182,6 +182,8 @@ void frmMain::RegisterForCalls() {
         gobjTapi->UnregisterNotifications(lngRegister);
         lngRegister = 0;
     }
+    // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
+    if (blnClosing) return;
     try {
         lngRegister =
             gobjTapi->RegisterCallNotifications(objAddress, false, true, TAPIMEDIATYPE_AUDIO, 1);
@@ -204,6 +206,11 @@ void frmMain::ResetCallState() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // Closing while on (also the end a termination signal asks for) is a switch-off first: a
+    // call in progress ends as a hang-up ends it, with its message stored complete now rather
+    // than recovered at the next start, and the caller is not left on an open line.
+    blnClosing = true;
+    if (isOn()) cmdOn_Click();
     if (gobjTapi) {
         try {
             if (lngRegister != 0) gobjTapi->UnregisterNotifications(lngRegister);

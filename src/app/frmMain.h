@@ -104,6 +104,9 @@ class frmMain : public QWidget,
     // The Greeting dialog while it is shown, else nullptr.
     dlgGreet* greetDialog = nullptr;
 
+    // The window is closing: the program ends and takes no more calls.
+    bool blnClosing = false;
+
     // --- Switching on and off, settings (app/). ------------------------------------------------
     void Form_Load();
     void LoadSettings();

@@ -10,6 +10,7 @@
 #include "app/Tray.h"
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/TerminationSignals.h"
 #include "platform/sound/SoundService.h"
 #include "platform/telephony/LegacyLine.h"
 #include "platform/telephony/TelephonyService.h"
@@ -55,6 +56,11 @@ int main(int argc, char* argv[]) {
 #endif
 
     auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
+    // A termination signal ends the program as closing the window does: the call in progress
+    // hangs up with its message stored, the lines unregister, and the exit status is 0.
+    platform::desktop::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
+                     window.get(), [&window](int) { window->close(); });
     window->show();
     new kestrin::MessagesWindow(*window);
     if (!options.screenshotDir.isEmpty()) {

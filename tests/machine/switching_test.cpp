@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -161,6 +165,40 @@ TEST_F(Switching, CloseUnregistersAndShutsTheTelephonyObjectDown) {
     machine().close();
     EXPECT_EQ(line->unregistrations(), 1);
     EXPECT_FALSE(sim->initialized());
+}
+
+TEST_F(Switching, CloseDuringACallHangsUpStoresTheMessageCompleteAndUnregisters) {
+    useLine();
+    writeWav(greetFile(), tone(1.0));
+    for (bool recording : {false, true}) {
+        SCOPED_TRACE(recording ? "while recording" : "during the greeting");
+        frmMain m(frmMain::Services{telephony, sound});
+        m.cmdOn->click();
+        ASSERT_TRUE(m.isOn());
+        auto call = ringingCall(
+            5, platform::telephony::CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+        call->speak(tone(10));
+        advance(recording ? 3300 : 500);
+        ASSERT_EQ(m.stream.capturing(), recording);
+        const int registrations = line->registrations();
+        m.close();
+        EXPECT_EQ(call->disconnectCode(), platform::telephony::DC_NORMAL);
+        EXPECT_EQ(line->registrations(), registrations) << "no new registration on the way out";
+        EXPECT_EQ(line->unregistrations(), registrations);
+        EXPECT_FALSE(sim->initialized());
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+        const QStringList stored = messages();
+        if (recording) {
+            ASSERT_EQ(stored.size(), 1);
+            EXPECT_TRUE(stored[0].endsWith(QStringLiteral(",Smith,555.wav")));
+            // Two whole seconds and what the caller said of the third: complete, not cut.
+            EXPECT_GT(QFileInfo(messagesDir() + u'/' + stored[0]).size(), 44 + 2 * 16000);
+            EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/tmp.tmp")));
+        } else {
+            EXPECT_TRUE(stored.isEmpty());
+        }
+        QDir(messagesDir()).removeRecursively();
+    }
 }
 
 TEST_F(Switching, RemoteCodeIsReadFromPlainDigitsAndProtectedForm) {
