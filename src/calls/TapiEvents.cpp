@@ -27,6 +27,9 @@ bool sameCall(const std::shared_ptr<platform::telephony::Call>& call,
 
 void onRinging(frmMain& m, const ITAddressEvent& e) {
     if (e.Event() != AE_RINGING) return;
+    // Only the current call's own rings bring its answer nearer: rings of other calls (a
+    // rejected second caller, a flood of INVITEs) must not make the machine pick up early.
+    if (!sameCall(e.Call(), m.objCall) || m.objCall->CallState() != CS_OFFERING) return;
     m.ShowCallerInfo(m.objCall);
     if (m.intRings < std::numeric_limits<int16_t>::max()) ++m.intRings;
     // Toll saver: with a message waiting the machine answers early, so that an owner calling
@@ -41,12 +44,6 @@ void onRinging(frmMain& m, const ITAddressEvent& e) {
 void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
     const std::shared_ptr<Call> call = e.Call();
     if (!call) return;
-    if (!m.objCall) {
-        m.lblName->setText(QStringLiteral("UNKNOWN"));
-        m.lblNumber->setText(QStringLiteral("UNKNOWN"));
-        m.lblTime->setText(m.GetTimeStamp());
-        DoEvents();
-    }
     if (m.objCall) {
         // The labels name the current call's message: a rejected caller never changes them.
         try {
@@ -56,15 +53,24 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
         }
         return;
     }
-    m.ShowCallerInfo(call);
-    // A caller who hung up while we yielded leaves nothing to serve; taking the dead call as
+    // A caller who hung up before we got here leaves nothing to serve; taking the dead call as
     // current would make the machine reject every later call.
-    if (call->CallState() == CS_DISCONNECTED) {
-        m.ClearCallerInfo();
-        return;
-    }
+    if (call->CallState() == CS_DISCONNECTED) return;
+    // Current before the yield below: a call whose notification runs during the yield finds
+    // this one serving and is the one rejected, so the first caller to arrive is served.
     m.objCall = call;
     m.objMediaControl = call;
+    m.lblName->setText(QStringLiteral("UNKNOWN"));
+    m.lblNumber->setText(QStringLiteral("UNKNOWN"));
+    m.lblTime->setText(m.GetTimeStamp());
+    DoEvents();
+    // Its disconnect, if it came during the yield, has hung it up already.
+    if (!sameCall(call, m.objCall)) return;
+    if (call->CallState() == CS_DISCONNECTED) {
+        m.HangUp();
+        return;
+    }
+    m.ShowCallerInfo(call);
 }
 
 void onCallState(frmMain& m, const ITCallStateEvent& e) {

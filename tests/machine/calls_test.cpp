@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
+#include <functional>
 
 #include "dialogs/dlgGreet.h"
 #include "support/MachineFixture.h"
@@ -76,6 +79,59 @@ TEST_F(Calls, RingsPastTheThresholdBeforeTheTickAnswerOnce) {
     EXPECT_TRUE(call->answered());
     EXPECT_FALSE(m().blnAnswer);
     EXPECT_EQ(line->waveOutDevice()->starts(), 1);
+}
+
+TEST_F(Calls, OnlyTheCurrentCallsOwnRingsCountTowardsTheAnswer) {
+    switchOn();
+    auto first = ringingCall(2);
+    auto second = line->offerCall();
+    for (int i = 0; i < 5; ++i) line->ring(second);  // its rings, queued before its rejection
+    settle();
+    EXPECT_EQ(second->disconnectCode(), DC_REJECTED);
+    for (int i = 0; i < 5; ++i) line->ring(second);  // and late ones after it
+    line->raise(platform::telephony::TE_ADDRESS,
+                std::make_shared<platform::telephony::ITAddressEvent>(
+                    platform::telephony::AE_RINGING, line));  // the address's, no call's
+    settle();
+    EXPECT_EQ(m().intRings, 2);
+    advance(50);
+    EXPECT_FALSE(first->answered());
+
+    for (int i = 0; i < 3; ++i) line->ring(first);
+    settle();
+    advance(50);
+    EXPECT_TRUE(first->answered()) << "answered at its own fifth ring";
+}
+
+TEST_F(Calls, OfTwoCallsBackToBackTheFirstToArriveIsServed) {
+    switchOn();
+    settle();
+    // The second INVITE arrives while the first call's notification is being handled, as one
+    // from the SIP thread does.
+    struct SecondArrives : QObject {
+        std::function<void()> arrive;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::MetaCall && arrive) std::exchange(arrive, nullptr)();
+            return false;
+        }
+    } during;
+    std::shared_ptr<SimCall> second;
+    during.arrive = [&] {
+        second = line->offerCall(CallerId{QStringLiteral("Second"), QStringLiteral("222")});
+    };
+    QCoreApplication::instance()->installEventFilter(&during);
+    auto first = line->offerCall(CallerId{QStringLiteral("First"), QStringLiteral("111")});
+    settle();
+    QCoreApplication::instance()->removeEventFilter(&during);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(m().objCall, std::static_pointer_cast<platform::telephony::ITCallInfo>(first));
+    EXPECT_EQ(second->disconnectCode(), DC_REJECTED);
+    EXPECT_FALSE(first->disconnectCode().has_value());
+    EXPECT_EQ(m().lblName->text(), QStringLiteral("First"));
+    for (int i = 0; i < 5; ++i) line->ring();
+    settle();
+    advance(50);
+    EXPECT_TRUE(first->answered());
 }
 
 TEST_F(Calls, NewCallShowsUnknownAndItsArrivalTimeThenCallerIdWhenItComes) {

@@ -81,14 +81,18 @@ class ITTapiEventObject {
 
 class ITAddressEvent : public ITTapiEventObject {
   public:
-    ITAddressEvent(ADDRESS_EVENT e, std::shared_ptr<ITAddress> a)
-        : event_(e), address_(std::move(a)) {}
+    ITAddressEvent(ADDRESS_EVENT e, std::shared_ptr<ITAddress> a,
+                   std::shared_ptr<telephony::Call> c = nullptr)
+        : event_(e), address_(std::move(a)), call_(std::move(c)) {}
     ADDRESS_EVENT Event() const { return event_; }
     std::shared_ptr<ITAddress> Address() const { return address_; }
+    // The call a ring belongs to; nullptr for events of the address alone.
+    std::shared_ptr<telephony::Call> Call() const { return call_; }
 
   private:
     ADDRESS_EVENT event_;
     std::shared_ptr<ITAddress> address_;
+    std::shared_ptr<telephony::Call> call_;
 };
 
 class ITCallNotificationEvent : public ITTapiEventObject {

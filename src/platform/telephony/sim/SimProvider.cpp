@@ -150,7 +150,13 @@ std::shared_ptr<SimCall> SimLine::offerCall(std::optional<CallerId> id) {
 }
 
 void SimLine::ring() {
-    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_RINGING, shared_from_this()));
+    const std::vector<std::shared_ptr<SimCall>> calls = calls_;
+    for (const auto& call : calls)
+        if (call->CallState() == CS_OFFERING) ring(call);
+}
+
+void SimLine::ring(const std::shared_ptr<SimCall>& call) {
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_RINGING, shared_from_this(), call));
 }
 
 void SimLine::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event) {

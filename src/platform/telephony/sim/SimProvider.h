@@ -98,7 +98,10 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
 
     // The test side.
     std::shared_ptr<SimCall> offerCall(std::optional<CallerId> id = std::nullopt);
-    void ring();  // one ring of the offering call(s)
+    void ring();  // one ring of each offering call
+    // One ring of this call, whatever its state (a line may still report rings of a call
+    // that the machine has just rejected).
+    void ring(const std::shared_ptr<SimCall>& call);
     int registrations() const { return registrations_; }
     int unregistrations() const { return unregistrations_; }
     bool registered() const { return registered_; }

@@ -97,7 +97,8 @@ void CallSession::onRing(void* arg) {
     auto* self = static_cast<CallSession*>(arg);
     if (self->call_->CallState() != CS_OFFERING) return;
     auto& line = self->call_->line();
-    line.raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_RINGING, line.shared_from_this()));
+    line.raise(TE_ADDRESS,
+               std::make_shared<ITAddressEvent>(AE_RINGING, line.shared_from_this(), self->call_));
     tmr_start(&self->ringTimer_, static_cast<uint64_t>(line.config().ringIntervalMs),
               &CallSession::onRing, self);
 }
