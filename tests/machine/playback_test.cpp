@@ -132,6 +132,47 @@ TEST_F(Playback, WhatBecomesOfMessageKAndWhatPlaysNext) {
     }
 }
 
+TEST_F(Playback, RemoteKeysOneTwoThreeAreNextRepeatAndStop) {
+    struct Case {
+        const char* key;
+        bool secondKept;
+        int playsNext;  // position in the snapshot; -1: playback has ended and the call with it
+    } cases[] = {{"1", false, 2}, {"2", true, 1}, {"3", true, -1}, {"5", true, 1}, {"#", true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QDir(messagesDir()).removeRecursively();
+        QDir().mkpath(messagesDir());
+        store(3);
+        auto call = remoteCaller();
+        const QStringList snapshot = *m().colMessages;
+        advance(1100);
+        expectPlaying(snapshot[1]);
+        advance(500);
+        const int starts = line->waveOutDevice()->starts();
+
+        call->key(QLatin1String(c.key));
+        settle();
+        advance(50);
+
+        EXPECT_FALSE(kept(snapshot[0]));
+        EXPECT_EQ(kept(snapshot[1]), c.secondKept);
+        EXPECT_TRUE(kept(snapshot[2]));
+        if (c.playsNext >= 0) {
+            expectPlaying(snapshot[c.playsNext]);
+            const bool restarted = c.key == QLatin1String("1") || c.key == QLatin1String("2");
+            EXPECT_EQ(line->waveOutDevice()->starts(), starts + (restarted ? 1 : 0));
+            EXPECT_FALSE(call->disconnectCode().has_value());
+            call->hangUp();
+            settle();
+        } else {
+            expectEnded();
+            EXPECT_EQ(call->disconnectCode(), DC_NORMAL);
+        }
+        m().cmdOn->click();
+        m().colMessages.reset();
+    }
+}
+
 TEST_F(Playback, OneMessageToItsEndIsDeletedAndEndsPlaybackHangingUpARemoteCaller) {
     for (bool remote : {false, true}) {
         SCOPED_TRACE(remote ? "remote" : "local");

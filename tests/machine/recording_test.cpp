@@ -484,5 +484,54 @@ TEST_F(Recording, GreetingCutOffByACrashIsNotInstalled) {
     EXPECT_FALSE(rawLeft());
 }
 
+TEST_F(Recording, ANewRecordingMovesUnsavedRawSamplesAsideInsteadOfOverwritingThem) {
+    frmMain& w = m();  // loaded: the start-up recovery has run already
+    // Samples of an earlier recording that could not be saved, still waiting beside tmp.tmp.
+    const auto earlier = speech(2);
+    {
+        QFile raw(home() + QStringLiteral("/tmp.tmp"));
+        ASSERT_TRUE(raw.open(QIODevice::WriteOnly));
+        raw.write(pcm(earlier, earlier.size(), 16));
+        QFile info(home() + QStringLiteral("/tmp.inf"));
+        ASSERT_TRUE(info.open(QIODevice::WriteOnly));
+        info.write(R"({"bits":16,"message":true,"time":"t0","name":"Earlier","number":"1"})");
+    }
+    callerOnLine(speech(4));
+    w.m_len = 60;
+    w.RecordFile();
+    advance(3500);
+    w.StopRecording();
+    ASSERT_TRUE(QFile::exists(smithsMessage()));
+
+    frmMain restarted(frmMain::Services{telephony, sound});
+    EXPECT_EQ(fileBytes(messagePath(QStringLiteral("t0"), QStringLiteral("Earlier"),
+                                    QStringLiteral("1"))),
+              waveHeader(16, 32000) + pcm(earlier, earlier.size(), 16))
+        << "the earlier samples survive the new recording whole";
+}
+
+TEST_F(Recording, AStartBesideARecordingInProgressLeavesItsRawFileAlone) {
+    const auto said = speech(6);
+    callerOnLine(said);
+    m().m_len = 60;
+    m().RecordFile();
+    advance(2500);
+    ASSERT_TRUE(rawLeft());
+
+    // A second start on the same folder while the first still records.
+    frmMain second(frmMain::Services{telephony, sound});
+    EXPECT_TRUE(rawLeft());
+    EXPECT_TRUE(QFile::exists(home() + QStringLiteral("/tmp.inf")));
+    EXPECT_TRUE(messages().isEmpty()) << "nothing saved from under the running recording";
+
+    advance(2000);
+    m().StopRecording();
+    const QByteArray wav = fileBytes(smithsMessage());
+    ASSERT_GT(wav.size(), 44 + 4 * 16000);
+    EXPECT_EQ(wav.mid(44), pcm(said, static_cast<size_t>(wav.size() - 44) / 2, 16))
+        << "the message holds every second from the start";
+    EXPECT_EQ(messages().size(), 1);
+}
+
 }  // namespace
 }  // namespace kestrin::test
