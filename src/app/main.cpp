@@ -6,6 +6,7 @@
 #include "app/CommandLine.h"
 #include "app/MessagesWindow.h"
 #include "app/Screenshots.h"
+#include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/Tray.h"
 #include "app/frmMain.h"
@@ -45,6 +46,14 @@ int main(int argc, char* argv[]) {
         return 1;
     }
 
+    // One machine per program folder: a second start brings the running one forward (and
+    // switches it on when asked) instead of opening the line a second time.
+    kestrin::SingleInstance instance(platform::desktop::programFolder());
+    QStringList request{QStringLiteral("show")};
+    if (options.switchOn) request << QStringLiteral("switch-on");
+    // (Pictures of the windows are taken beside a running machine without touching it.)
+    if (options.screenshotDir.isEmpty() && instance.handOverOrListen(request)) return 0;
+
     platform::sound::SoundService sound;
 #ifdef KESTRIN_HAVE_SOUND_PORTAUDIO
     sound.addBackend(platform::sound::makePortAudioBackend());
@@ -63,6 +72,15 @@ int main(int argc, char* argv[]) {
                      window.get(), [&window](int) { window->close(); });
     window->show();
     new kestrin::MessagesWindow(*window);
+    instance.onCommand(QStringLiteral("show"), [&window] {
+        if (!window) return;
+        window->showNormal();
+        window->raise();
+        window->activateWindow();
+    });
+    instance.onCommand(QStringLiteral("switch-on"), [&window] {
+        if (window) kestrin::switchOnWhenLoaded(*window);
+    });
     if (!options.screenshotDir.isEmpty()) {
         kestrin::takeScreenshots(*window, options.screenshotDir);
     } else {

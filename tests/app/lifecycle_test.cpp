@@ -1,6 +1,6 @@
-// The end of the program on a termination signal: the call in progress is hung up with a BYE,
-// its message is stored complete, and the program exits 0 within 2 s. Real time: the program
-// runs as a process and a scripted caller calls it on the loopback.
+// The program's life as a process: one instance per program folder, and its end on a
+// termination signal. Real time: the program runs as a process and a scripted caller calls it
+// on the loopback.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -28,23 +28,48 @@ int mediaPort(const SipMessage& answer) {
     return std::regex_search(answer.body, m, audio) ? std::stoi(m[1]) : 0;
 }
 
-class Shutdown : public Program {
+class Lifecycle : public Program {
   protected:
-    // Switched on at a local line that answers at the first ring, with no greeting: the caller
-    // is recorded at once.
-    std::unique_ptr<QProcess> startSwitchedOn(uint16_t port) {
+    // Calls the line until it answers (200), or with `untilAnswered` false until any final
+    // answer; none when it gives none within `attempts` tries.
+    std::optional<SipMessage> call(UdpPeer& caller, Invite& invite, uint16_t port,
+                                   int attempts = 100, bool untilAnswered = true) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            invite.callId = "lifecycle-" + std::to_string(++calls_) + "@127.0.0.1";
+            invite.branch = "z9hG4bK-l" + std::to_string(calls_);
+            caller.send(invite.text(caller.port(), port), port);
+            while (auto m = caller.receiveSip(1000ms)) {
+                if (m->status == 200 || (m->status > 200 && !untilAnswered)) return m;
+                if (m->status >= 200) break;
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+        return std::nullopt;
+    }
+    int calls_ = 0;
+
+    void writeLine(uint16_t port) {
         writeConfig(QStringLiteral("Kestrin.ini"),
                     "[Settings]\nCard=Test line\nNumRings=1\nTollSaver=1\n");
         writeConfig(QStringLiteral("lines.ini"),
                     "[a]\nname=Test line\nlisten=127.0.0.1:" + QByteArray::number(port) +
                         "\nring_interval=0.5\n");
+    }
+    QList<QPair<QString, QString>> offscreen() const {
+        return {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+    }
+
+    // Switched on at a local line that answers at the first ring, with no greeting: the caller
+    // is recorded at once.
+    std::unique_ptr<QProcess> startSwitchedOn(uint16_t port) {
+        writeLine(port);
         return start({QStringLiteral("--switch-on"), QStringLiteral("--home"), home()},
-                     {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+                     offscreen());
     }
     QString home() const { return dir_.filePath(QStringLiteral("home")); }
 };
 
-TEST_F(Shutdown, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwoSeconds) {
+TEST_F(Lifecycle, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwoSeconds) {
     for (int signalNumber : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signalNumber));
         QDir(home()).removeRecursively();
@@ -56,17 +81,7 @@ TEST_F(Shutdown, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwoS
         invite.rtpPort = rtp.port();
 
         // Until the machine is on, the line turns callers away: call again until it answers.
-        std::optional<SipMessage> ok;
-        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
-            invite.callId = "shutdown-" + std::to_string(attempt) + "@127.0.0.1";
-            invite.branch = "z9hG4bK-s" + std::to_string(attempt);
-            caller.send(invite.text(caller.port(), port), port);
-            while (auto m = caller.receiveSip(1000ms)) {
-                if (m->status == 200) ok = m;
-                if (m->status >= 200) break;
-            }
-            if (!ok) std::this_thread::sleep_for(100ms);
-        }
+        const std::optional<SipMessage> ok = call(caller, invite, port);
         ASSERT_TRUE(ok) << "the machine never answered";
         caller.send(siptest::inDialog("ACK", invite, *ok, caller.port(), port, 1, "z9hG4bK-ack"),
                     port);
@@ -109,6 +124,46 @@ TEST_F(Shutdown, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwoS
             program->waitForFinished();
         }
     }
+}
+
+TEST_F(Lifecycle, ASecondStartHandsOverToTheRunningOneAndEndsWithStatusZero) {
+    const uint16_t port = siptest::freePort();
+    writeLine(port);
+    std::unique_ptr<QProcess> first = start({QStringLiteral("--home"), home()}, offscreen());
+    UdpPeer caller;
+    Invite invite;
+    // Up, and off: it turns callers away.
+    const std::optional<SipMessage> refused = call(caller, invite, port, 100, false);
+    ASSERT_TRUE(refused);
+    ASSERT_NE(refused->status, 200);
+
+    for (const bool switchOn : {false, true}) {
+        SCOPED_TRACE(switchOn ? "--switch-on" : "plain");
+        QElapsedTimer took;
+        took.start();
+        QStringList args{QStringLiteral("--home"), home()};
+        if (switchOn) args << QStringLiteral("--switch-on");
+        const Outcome second = run(args, offscreen());
+        EXPECT_EQ(second.code, 0);
+        EXPECT_FALSE(second.crashed);
+        EXPECT_EQ(second.err.toStdString(), "") << "no second line, no second tray";
+        EXPECT_LT(took.elapsed(), 5000);
+        EXPECT_EQ(first->state(), QProcess::Running);
+    }
+    // The running one was switched on by the second start.
+    const std::optional<SipMessage> answered = call(caller, invite, port, 30);
+    ASSERT_TRUE(answered);
+    caller.send(siptest::inDialog("ACK", invite, *answered, caller.port(), port, 1, "z9hG4bK-a"),
+                port);
+
+    // A start after the running one died without a word takes over its socket.
+    first->kill();
+    first->waitForFinished();
+    std::unique_ptr<QProcess> next = startSwitchedOn(port);
+    ASSERT_TRUE(call(caller, invite, port)) << "the new start answers calls itself";
+    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    EXPECT_TRUE(next->waitForFinished(5000));
+    EXPECT_EQ(next->exitCode(), 0);
 }
 
 }  // namespace
