@@ -47,9 +47,9 @@ TEST_F(Telephony, EventsReachTheSinkOnlyForFilteredKindsOnRegisteredAddresses) {
         tapi->RegisterCallNotifications(addresses->Item(1), false, true, TAPIMEDIATYPE_AUDIO, 1);
     EXPECT_NE(cookie, 0);
     auto call = lineA->offerCall();
-    lineA->ring();
-    call->hangUp();  // TE_CALLSTATE: filtered out
-    lineB->ring();   // not registered
+    lineA->ring(call);
+    call->hangUp();                   // TE_CALLSTATE: filtered out
+    lineB->ring(lineB->offerCall());  // not registered
     pump();
     EXPECT_EQ(sink.kinds, (std::vector<TAPI_EVENT>{TE_CALLNOTIFICATION, TE_ADDRESS}));
 
