@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Pictures of Kestrin's three windows (the main window, Setup, Record Greeting) for the README,
-# taken under a virtual X display (Xvfb) from a fresh home with two messages waiting.
+# Pictures of Kestrin's windows (the main window, Setup, Record Greeting, Messages) for the
+# README, taken under a virtual X display (Xvfb) from a fresh home with three messages waiting.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]   (defaults: build, docs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,13 +31,19 @@ NumRings=5
 TollSaver=3
 Card=Local SIP line
 INI
-for caller in "Alice Example,5551234" "Bob Builder,5559876"; do
-  sox -q -n -r 8000 -c 1 -b 16 "$work/home/Messages/22-12-2026 09-15-00,$caller.wav" synth 1 sine 440
-done
+while IFS='|' read -r when name number seconds; do
+  file="$work/home/Messages/22-12-2026 ${when//:/-},$name,$number.wav"
+  sox -q -n -r 8000 -c 1 -b 16 "$file" synth "$seconds" sine 440
+  touch -d "2026-12-22 $when" "$file"
+done <<'LIST'
+09:15:00|Alice Example|5551234|12
+11:42:10|Bob Builder|5559876|47
+12:03:55|UNKNOWN|UNKNOWN|3
+LIST
 
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$bin" --home "$work/home" --screenshot-dir "$out"
-for f in main setup greeting; do
+xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ${KESTRIN_WRAP:-} "$bin" --home "$work/home" --screenshot-dir "$out"
+for f in main setup greeting messages; do
   [ -s "$out/$f.png" ] || { echo "screenshots: $out/$f.png missing" >&2; exit 1; }
 done
-echo "screenshots: $out/main.png $out/setup.png $out/greeting.png"
+echo "screenshots: $out/main.png $out/setup.png $out/greeting.png $out/messages.png"

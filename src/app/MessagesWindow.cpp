@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
@@ -77,8 +78,18 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     header->setStretchLastSection(false);
     header->setSectionResizeMode(MessageListModel::From, QHeaderView::Stretch);
     header->resizeSection(MessageListModel::Number, 130);
-    header->resizeSection(MessageListModel::Received, 140);
-    header->resizeSection(MessageListModel::Length, 70);
+    // Wide enough for the locale's date and time and for the longest length text, measured
+    // once instead of from every row.
+    const QFontMetrics fm(lstMessages->font());
+    const QString sampleTime =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    header->resizeSection(MessageListModel::Received, fm.horizontalAdvance(sampleTime) + 24);
+    header->resizeSection(
+        MessageListModel::Length,
+        std::max(fm.horizontalAdvance(
+                     model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
+                     32,
+                 fm.horizontalAdvance(QStringLiteral("88:88")) + 24));
     lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
 
     connect(lstMessages, &QTreeView::activated, this, [this] { Play(); });
@@ -95,9 +106,8 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
 
     connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
-    connect(listenIn_, &ListenIn::failed, this, [this](const QString& why) {
-        lblStatus->setToolTip(tr("Listen in: ") + why);
-    });
+    connect(listenIn_, &ListenIn::failed, this,
+            [this](const QString& why) { lblStatus->setToolTip(tr("Listen in: ") + why); });
     lblStatus->setText(status_->text());
     connect(status_, &MachineStatus::changed, lblStatus, &QLabel::setText);
 
@@ -165,8 +175,7 @@ void MessagesWindow::buildLayout() {
 
     chkListenIn = new QCheckBox(tr("&Listen in"), this);
     chkListenIn->setObjectName(QStringLiteral("chkListenIn"));
-    chkListenIn->setToolTip(
-        tr("Hear a caller on the PC while the message is being recorded"));
+    chkListenIn->setToolTip(tr("Hear a caller on the PC while the message is being recorded"));
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
@@ -250,9 +259,7 @@ void MessagesWindow::Delete() {
     // The list follows at once rather than at the folder's next notification.
     m_.ShowMessageCount();
     if (!failed.isEmpty())
-        MsgBox(tr("The message could not be deleted: ") +
-                   failed.join(QStringLiteral(", ")),
-               this);
+        MsgBox(tr("The message could not be deleted: ") + failed.join(QStringLiteral(", ")), this);
 }
 
 void MessagesWindow::SaveAs() {
@@ -263,8 +270,7 @@ void MessagesWindow::SaveAs() {
     if (target.isEmpty()) return;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) return;
     if (const auto error = copyWhole(file, target))
-        MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error),
-               this);
+        MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error), this);
 }
 
 void MessagesWindow::showPosition() {

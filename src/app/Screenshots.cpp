@@ -4,10 +4,12 @@
 #include <QDir>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "app/MessagesWindow.h"
 #include "app/frmMain.h"
 
 namespace kestrin {
@@ -28,6 +30,25 @@ struct Session {
             std::fprintf(stderr, "kestrin: cannot save %s\n", qPrintable(file));
             failed = true;
         }
+    }
+
+    // Opens the Messages window as the tray's "Messages…" does, pictures it with its first
+    // message chosen, and ends the program.
+    void messages(const std::shared_ptr<Session>& self) {
+        emit window.messagesWindowRequested();
+        QTimer::singleShot(settleMs, &window, [this, self] {
+            if (auto* w = window.findChild<MessagesWindow*>()) {
+                w->lstMessages->setFocus();
+                save(*w, QStringLiteral("messages.png"));
+                w->close();
+            } else {
+                std::fprintf(stderr, "kestrin: no Messages window\n");
+                failed = true;
+            }
+            const bool fail = failed;
+            window.close();
+            if (fail) QCoreApplication::exit(1);
+        });
     }
 
     // Clicks `opener`, pictures the modal dialog it opens (which must be of class `expected`),
@@ -71,12 +92,7 @@ void takeScreenshots(frmMain& window, const QString& folder) {
             [s] {
                 s->dialog(
                     s->window.cmdGreeting, "dlgGreet", QStringLiteral("greeting.png"),
-                    [s] {
-                        const bool failed = s->failed;
-                        s->window.close();
-                        if (failed) QCoreApplication::exit(1);
-                    },
-                    s);
+                    [s] { s->messages(s); }, s);
             },
             s);
     });
