@@ -56,7 +56,14 @@ class Lifecycle : public Program {
                         "\nring_interval=0.5\n");
     }
     QList<QPair<QString, QString>> offscreen() const {
-        return {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}};
+        // Under the sanitizers: the sound library loads the system's device plug-ins and
+        // unloads them at its end, and the leak checker then reports their allocations (from an
+        // "unknown module") in place of the exit status these tests are about. The program's
+        // own code is leak-checked by the in-process tests.
+        QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+        if (!asan.isEmpty()) asan += QLatin1Char(':');
+        return {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")},
+                {QStringLiteral("ASAN_OPTIONS"), asan + QStringLiteral("detect_leaks=0")}};
     }
 
     // Switched on at a local line that answers at the first ring, with no greeting: the caller
