@@ -18,8 +18,8 @@
 #ifdef KESTRIN_HAVE_TELEPHONY_SIP
 #include "platform/telephony/sip/SipProvider.h"
 #endif
-#ifdef KESTRIN_HAVE_SOUND_PORTAUDIO
-#include "platform/sound/portaudio/PortAudioBackend.h"
+#ifdef KESTRIN_HAVE_SOUND_PULSE
+#include "platform/sound/pulse/PcSound.h"
 #endif
 
 int main(int argc, char* argv[]) {
@@ -55,8 +55,8 @@ int main(int argc, char* argv[]) {
     if (options.screenshotDir.isEmpty() && instance.handOverOrListen(request)) return 0;
 
     platform::sound::SoundService sound;
-#ifdef KESTRIN_HAVE_SOUND_PORTAUDIO
-    sound.addBackend(platform::sound::makePortAudioBackend());
+#ifdef KESTRIN_HAVE_SOUND_PULSE
+    sound.addBackend(platform::sound::makePcSoundBackend());
 #endif
     platform::telephony::TelephonyService telephony;
     platform::telephony::setLegacyLineService(&telephony);

@@ -8,11 +8,11 @@
 #include <QApplication>
 #include <chrono>
 
-#include "PulseServer.h"
-#include "Signal.h"
 #include "dialogs/dlgGreet.h"
-#include "platform/sound/portaudio/PortAudioBackend.h"
+#include "platform/sound/PortAudioModule.h"
 #include "support/MachineFixture.h"
+#include "support/PulseServer.h"
+#include "support/Signal.h"
 
 namespace kestrin::test {
 namespace {
@@ -30,7 +30,7 @@ class GreetOnPulseAudio : public MachineFixture {
         variable_ = std::make_unique<PulseServerVariable>(server_->address());
         // Only the PC's devices: "" must reach PortAudio, not the virtual ones.
         sound.removeBackend(audio);
-        backend_ = platform::sound::makePortAudioBackend();
+        backend_ = platform::sound::loadPortAudioBackend();
         sound.addBackend(backend_);
     }
     void TearDown() override { dlgGreet::setExecHook(nullptr); }

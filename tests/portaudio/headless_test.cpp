@@ -12,12 +12,12 @@
 #include <cstdio>
 
 #include "AlsaPlugins.h"
-#include "PulseServer.h"
-#include "Signal.h"
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
+#include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
-#include "platform/sound/portaudio/PortAudioBackend.h"
+#include "support/PulseServer.h"
+#include "support/Signal.h"
 
 using namespace kestrin::test;
 using namespace platform::sound;
@@ -77,7 +77,7 @@ TEST(PortAudioWithoutDevices, ListsNothingAndFailsWithADescriptionQuietly) {
 
     const auto start = std::chrono::steady_clock::now();
     CapturedStderr err(dir.filePath(QStringLiteral("stderr.txt")));
-    auto backend = makePortAudioBackend();
+    auto backend = loadPortAudioBackend();
     EXPECT_TRUE(backend->outputs().empty());
     EXPECT_TRUE(backend->inputs().empty());
 

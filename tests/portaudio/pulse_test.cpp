@@ -11,12 +11,12 @@
 #include <QTemporaryDir>
 #include <chrono>
 
-#include "PulseServer.h"
-#include "Signal.h"
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
+#include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
-#include "platform/sound/portaudio/PortAudioBackend.h"
+#include "support/PulseServer.h"
+#include "support/Signal.h"
 
 using namespace kestrin::test;
 using namespace platform::sound;
@@ -77,7 +77,7 @@ class PulseAudioDevices : public testing::Test {
         ASSERT_TRUE(server_ && server_->running())
             << "The PulseAudio server for the sound tests did not start: "
             << (server_ ? server_->error().toStdString() : std::string());
-        backend_ = makePortAudioBackend();
+        backend_ = loadPortAudioBackend();
     }
     void TearDown() override {
         // A sound that ended plays its last buffers out on its own and is closed from the event
@@ -131,7 +131,7 @@ TEST_F(PulseAudioDevices, ListsDevicesWithIdentifiersThatSurviveARestart) {
     in.reset();
     backend_.reset();  // ends PortAudio, as ending the program does
 
-    backend_ = makePortAudioBackend();
+    backend_ = loadPortAudioBackend();
     std::vector<QString> second;
     for (const auto& d : backend_->outputs()) second.push_back(d->info().guid);
     for (const auto& d : backend_->inputs()) second.push_back(d->info().guid);
@@ -281,7 +281,7 @@ TEST_F(PulseAudioDevices, DeviceWhoseServerHasGoneFailsWithADescription) {
     std::shared_ptr<InputDevice> in;
     {
         PulseServerVariable there(gone.address());
-        backend = makePortAudioBackend();
+        backend = loadPortAudioBackend();
         out = byName(backend->outputs(), QStringLiteral("pulse"));
         in = byName(backend->inputs(), QStringLiteral("pulse"));
         ASSERT_TRUE(out && in);

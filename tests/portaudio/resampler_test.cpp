@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "Signal.h"
 #include "platform/Error.h"
 #include "platform/sound/Resampler.h"
+#include "support/Signal.h"
 
 using namespace kestrin::test;
 using platform::sound::CaptureConverter;

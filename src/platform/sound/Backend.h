@@ -6,8 +6,9 @@
 #include <memory>
 #include <vector>
 
-// The small interface every sound-device backend implements: the PC's sound card (PortAudio),
-// a telephone line's audio, the virtual devices of the tests.
+// The small interface every sound-device backend implements: the PC's sound (the desktop's sound
+// server, or PortAudio where none answers), a telephone line's audio, the virtual devices of the
+// tests.
 //
 // Threads: start() and the destruction of a Stream happen on the GUI thread. A backend calls
 // PlaybackSource::read and CaptureSink::write from its own thread (or the GUI thread, for the
@@ -39,6 +40,13 @@ class CaptureSink {
 class Stream {
   public:
     virtual ~Stream() = default;
+    // For a playback whose source has ended: whether the device has played its last sample.
+    // Thread-safe. A backend that cannot tell says true, and the end then counts from the moment
+    // the source was read to its end.
+    virtual bool playedOut() const { return true; }
+    // Whether the stream has stopped for good by itself (its device or server went away).
+    // Thread-safe.
+    virtual bool broken() const { return false; }
 };
 
 struct DeviceInfo {

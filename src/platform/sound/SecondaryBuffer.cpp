@@ -55,7 +55,10 @@ void DirectSoundSecondaryBuffer8::Stop() {
 }
 
 int32_t DirectSoundSecondaryBuffer8::GetStatus() {
-    return (stream_ && cursor_ && !cursor_->ended()) ? DSBSTATUS_PLAYING : 0;
+    // Playing until the device has played the end, not only taken it.
+    const bool playing =
+        stream_ && cursor_ && !stream_->broken() && !(cursor_->ended() && stream_->playedOut());
+    return playing ? DSBSTATUS_PLAYING : 0;
 }
 
 void DirectSound8::SetCooperativeLevel(WId /*window*/, int32_t /*level*/) {}

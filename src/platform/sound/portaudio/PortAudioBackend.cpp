@@ -1,5 +1,7 @@
 #include "platform/sound/portaudio/PortAudioBackend.h"
 
+#include "platform/sound/PortAudioModule.h"
+
 #include <map>
 
 #include "platform/sound/portaudio/PaDevices.h"
@@ -86,3 +88,9 @@ std::shared_ptr<Backend> makePortAudioBackend() {
 }
 
 }  // namespace platform::sound
+
+// The module's one exported symbol (see platform/sound/PortAudioModule.h).
+extern "C" __attribute__((visibility("default"))) platform::sound::Backend*
+kestrin_portaudio_backend() {
+    return new platform::sound::PortAudioBackend;
+}

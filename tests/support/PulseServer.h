@@ -21,7 +21,7 @@
 #include <optional>
 #include <vector>
 
-#include "Signal.h"
+#include "support/Signal.h"
 
 namespace kestrin::test {
 

@@ -1,0 +1,56 @@
+#include "platform/sound/PortAudioModule.h"
+
+#include <dlfcn.h>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace platform::sound {
+
+namespace {
+
+// Where the module is: beside the installed program (KESTRIN_PORTAUDIO_MODULE_RELATIVE, from the
+// program's folder), else where the build put it.
+QStringList candidates() {
+    QStringList list;
+#ifdef KESTRIN_PORTAUDIO_MODULE_RELATIVE
+    if (QCoreApplication::instance())
+        list << QCoreApplication::applicationDirPath() + QLatin1Char('/') +
+                    QStringLiteral(KESTRIN_PORTAUDIO_MODULE_RELATIVE);
+#endif
+#ifdef KESTRIN_PORTAUDIO_MODULE_BUILT
+    list << QStringLiteral(KESTRIN_PORTAUDIO_MODULE_BUILT);
+#endif
+    return list;
+}
+
+}  // namespace
+
+std::shared_ptr<Backend> loadPortAudioBackend(QString* why) {
+    using Entry = Backend* (*)();
+    static Entry entry = nullptr;
+    static QString failure;
+    if (!entry && failure.isEmpty()) {
+        for (const QString& path : candidates()) {
+            if (!QFileInfo::exists(path)) continue;
+            void* module =
+                dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (!module) {
+                failure = QString::fromLocal8Bit(dlerror());
+                break;
+            }
+            entry = reinterpret_cast<Entry>(dlsym(module, kPortAudioEntry));
+            if (!entry) failure = QStringLiteral("%1 has no PortAudio backend").arg(path);
+            break;
+        }
+        if (!entry && failure.isEmpty())
+            failure = QStringLiteral("the PortAudio module is not installed");
+    }
+    if (!entry) {
+        if (why) *why = failure;
+        return nullptr;
+    }
+    return std::shared_ptr<Backend>(entry());
+}
+
+}  // namespace platform::sound

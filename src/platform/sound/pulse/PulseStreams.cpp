@@ -1,0 +1,255 @@
+#include "platform/sound/pulse/PulseStreams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+
+#include "platform/Error.h"
+
+namespace platform::sound {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// How far ahead of the sink the server holds a playback. Generous: the sound is in memory, and
+// what the server holds plays on however late this process gets to run on a busy machine.
+constexpr pa_usec_t kAhead = 600 * PA_USEC_PER_MSEC;
+// The pieces a capture arrives in: small enough that stopping loses little, large enough that
+// the process wakes seldom. The server keeps what the process is late to take (seconds of it).
+constexpr pa_usec_t kCapturePiece = 50 * PA_USEC_PER_MSEC;
+constexpr auto kOpen = 5s;
+
+// Waits for a new stream to be ready; throws with the server's reason when it is not.
+void waitReady(PulseContext& c, pa_stream* s, const QString& label, const char* verb) {
+    const bool settled =
+        c.wait([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; }, kOpen);
+    if (settled && pa_stream_get_state(s) == PA_STREAM_READY) return;
+    throw Error(
+        QStringLiteral("The sound device \"%1\" cannot %2 (%3).")
+            .arg(label, QLatin1String(verb),
+                 settled ? c.lastError() : QStringLiteral("the sound server did not answer")));
+}
+
+void dropStream(pa_stream*& s) {
+    if (!s) return;
+    pa_stream_set_state_callback(s, nullptr, nullptr);
+    pa_stream_set_write_callback(s, nullptr, nullptr);
+    pa_stream_set_read_callback(s, nullptr, nullptr);
+    if (pa_stream_get_state(s) == PA_STREAM_READY || pa_stream_get_state(s) == PA_STREAM_CREATING)
+        pa_stream_disconnect(s);
+    pa_stream_unref(s);
+    s = nullptr;
+}
+
+// What the main loop reaches of a playback. Everything but the atomics is touched only with the
+// context's lock held (in callbacks, or by the GUI thread inside a Lock).
+struct Playback {
+    PulseContext* context = nullptr;  // outlives it: held by its Stream, or holding it as an orphan
+    std::shared_ptr<PlaybackSource> source;
+    pa_stream* stream = nullptr;
+    size_t frameBytes = 0;
+    bool handedOver = false;  // the source has been read to its end and the drain asked for
+    bool orphaned = false;    // its Stream is gone; the context holds it until the drain ends
+    std::atomic<bool> playedOut{false};
+    std::atomic<bool> broken{false};
+
+    // Lock held.
+    ~Playback() { dropStream(stream); }
+
+    static void state(pa_stream* s, void* user) {
+        auto* p = static_cast<Playback*>(user);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(s))) {
+            p->broken.store(true);
+            p->finish();
+        }
+        p->context->signal();
+    }
+
+    // Fills what the server asks for; one piece of server memory holds at most 64 KiB, so a
+    // large request takes several.
+    static void write(pa_stream* s, size_t bytes, void* user) {
+        auto* p = static_cast<Playback*>(user);
+        while (bytes >= p->frameBytes && !p->handedOver) {
+            void* buffer = nullptr;
+            size_t size = bytes;
+            if (pa_stream_begin_write(s, &buffer, &size) < 0 || !buffer) return;
+            const size_t frames = std::min(size, bytes) / p->frameBytes;
+            const size_t got = frames ? p->source->read(static_cast<int16_t*>(buffer), frames) : 0;
+            if (got > 0)
+                pa_stream_write(s, buffer, got * p->frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
+            else
+                pa_stream_cancel_write(s);
+            bytes -= got * p->frameBytes;
+            if (got < frames) {
+                p->handedOver = true;
+                if (pa_operation* op = pa_stream_drain(s, &Playback::drained, p))
+                    pa_operation_unref(op);
+                else
+                    p->finish();
+            }
+            if (frames == 0) return;
+        }
+    }
+
+    static void drained(pa_stream*, int, void* user) { static_cast<Playback*>(user)->finish(); }
+
+    // The end: played out, failed, or the server gone. An orphan is let go; this may destroy it.
+    void finish() {
+        playedOut.store(true);
+        context->signal();
+        if (orphaned) context->release(this);
+    }
+};
+
+class PulsePlaybackStream final : public Stream {
+  public:
+    PulsePlaybackStream(std::shared_ptr<PulseContext> context, std::shared_ptr<Playback> p)
+        : context_(std::move(context)), p_(std::move(p)) {}
+
+    // A sound handed over whole plays out on its own, so that dropping the Stream right at the
+    // end of its source cuts nothing off; anything else stops at once.
+    ~PulsePlaybackStream() override {
+        PulseContext::Lock lock(*context_);
+        if (p_->handedOver && !p_->playedOut.load() && p_->stream) {
+            p_->orphaned = true;
+            void* key = p_.get();
+            context_->adopt(std::move(p_), key);
+        } else {
+            p_.reset();
+        }
+    }
+
+    bool playedOut() const override { return p_->playedOut.load(); }
+    bool broken() const override { return p_->broken.load(); }
+
+  private:
+    std::shared_ptr<PulseContext> context_;
+    std::shared_ptr<Playback> p_;
+};
+
+struct Capture {
+    PulseContext* context = nullptr;  // held by its Stream
+    std::shared_ptr<CaptureSink> sink;
+    pa_stream* stream = nullptr;
+    std::vector<int16_t> silence;
+
+    ~Capture() { dropStream(stream); }
+
+    static void state(pa_stream*, void* user) { static_cast<Capture*>(user)->context->signal(); }
+
+    static void read(pa_stream* s, size_t, void* user) {
+        auto* c = static_cast<Capture*>(user);
+        while (pa_stream_readable_size(s) > 0) {
+            const void* data = nullptr;
+            size_t bytes = 0;
+            if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0) return;
+            const size_t count = bytes / sizeof(int16_t);
+            if (data) {
+                c->sink->write(static_cast<const int16_t*>(data), count);
+            } else {
+                // A hole the server reports in the capture: kept as silence, so the time stays.
+                if (c->silence.size() < count) c->silence.assign(count, 0);
+                c->sink->write(c->silence.data(), count);
+            }
+            pa_stream_drop(s);
+        }
+    }
+};
+
+class PulseCaptureStream final : public Stream {
+  public:
+    PulseCaptureStream(std::shared_ptr<PulseContext> context, std::unique_ptr<Capture> c)
+        : context_(std::move(context)), c_(std::move(c)) {}
+    ~PulseCaptureStream() override {
+        PulseContext::Lock lock(*context_);
+        c_.reset();
+    }
+
+  private:
+    std::shared_ptr<PulseContext> context_;
+    std::unique_ptr<Capture> c_;
+};
+
+pa_channel_map channelMap(int channels) {
+    pa_channel_map map;
+    if (!pa_channel_map_init_auto(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_WAVEEX))
+        pa_channel_map_init_extend(&map, static_cast<unsigned>(channels), PA_CHANNEL_MAP_AUX);
+    return map;
+}
+
+}  // namespace
+
+std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context,
+                                           const QString& device, const QString& label,
+                                           std::shared_ptr<PlaybackSource> source) {
+    pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(std::max(source->sampleRate(), 0)),
+                        static_cast<uint8_t>(std::clamp(source->channels(), 0, 255))};
+    if (!pa_sample_spec_valid(&spec) || source->channels() > static_cast<int>(PA_CHANNELS_MAX))
+        throw Error(QStringLiteral("The sound device \"%1\" cannot play %2 Hz with %3 channel(s).")
+                        .arg(label)
+                        .arg(source->sampleRate())
+                        .arg(source->channels()));
+    // The lock first: on a failure below, the half-made stream goes while it is still held.
+    PulseContext::Lock lock(*context);
+    auto p = std::make_shared<Playback>();
+    p->context = context.get();
+    p->source = std::move(source);
+    p->frameBytes = pa_frame_size(&spec);
+    if (!context->ready())
+        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
+                        .arg(label, QStringLiteral("the sound server has gone")));
+    const pa_channel_map map = channelMap(spec.channels);
+    p->stream = pa_stream_new(context->context(), "Kestrin", &spec, &map);
+    if (!p->stream)
+        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
+                        .arg(label, context->lastError()));
+    pa_stream_set_state_callback(p->stream, &Playback::state, p.get());
+    pa_stream_set_write_callback(p->stream, &Playback::write, p.get());
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kAhead, &spec));
+    attr.prebuf = static_cast<uint32_t>(-1);
+    attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(-1);
+    const QByteArray name = device.toUtf8();
+    if (pa_stream_connect_playback(p->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
+                                   PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
+                        .arg(label, context->lastError()));
+    waitReady(*context, p->stream, label, "play");
+    return std::make_unique<PulsePlaybackStream>(std::move(context), std::move(p));
+}
+
+std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
+                                          const QString& device, const QString& label,
+                                          std::shared_ptr<CaptureSink> sink) {
+    const pa_sample_spec spec{PA_SAMPLE_S16NE, 8000, 1};
+    PulseContext::Lock lock(*context);
+    auto c = std::make_unique<Capture>();
+    c->context = context.get();
+    c->sink = std::move(sink);
+    if (!context->ready())
+        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+                        .arg(label, QStringLiteral("the sound server has gone")));
+    c->stream = pa_stream_new(context->context(), "Kestrin", &spec, nullptr);
+    if (!c->stream)
+        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+                        .arg(label, context->lastError()));
+    pa_stream_set_state_callback(c->stream, &Capture::state, c.get());
+    pa_stream_set_read_callback(c->stream, &Capture::read, c.get());
+    pa_buffer_attr attr;
+    attr.maxlength = static_cast<uint32_t>(-1);
+    attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCapturePiece, &spec));
+    const QByteArray name = device.toUtf8();
+    if (pa_stream_connect_record(c->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
+                                 PA_STREAM_ADJUST_LATENCY) < 0)
+        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+                        .arg(label, context->lastError()));
+    waitReady(*context, c->stream, label, "record");
+    return std::make_unique<PulseCaptureStream>(std::move(context), std::move(c));
+}
+
+}  // namespace platform::sound

@@ -1,0 +1,258 @@
+// The sound-server backend against a private PulseAudio server with one null sink. What it plays
+// is checked on the sink's monitor with parec, independently of the code under test. Real sound in
+// real time: each sound is short, every wait is on a condition with a timeout, and the
+// tolerances are what a listener would notice, not what an idle machine achieves.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <chrono>
+
+#include "platform/Error.h"
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/SoundService.h"
+#include "platform/sound/pulse/PulseBackend.h"
+#include "support/PulseServer.h"
+#include "support/Signal.h"
+
+using namespace kestrin::test;
+using namespace platform::sound;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kHz = 1000;
+constexpr double kAmplitude = 10000;
+constexpr int kLoud = 3000;
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+void processEvents() {
+    QCoreApplication::processEvents();
+}
+
+class PulseBackendTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (auto why = PulseServer::missing()) GTEST_SKIP() << why->toStdString();
+        server_ = std::make_unique<PulseServer>();
+        ASSERT_TRUE(server_->running())
+            << "The PulseAudio server for the sound tests did not start: "
+            << server_->error().toStdString();
+        variable_ = std::make_unique<PulseServerVariable>(server_->address());
+        QString why;
+        backend_ = makePulseBackend(5s, &why);
+        ASSERT_TRUE(backend_) << why.toStdString();
+    }
+    void TearDown() override {
+        if (!server_ || !server_->running()) return;
+        EXPECT_TRUE(waitFor([this] { return server_->sinkInputs() == 0; }, 5s, processEvents))
+            << "a stream stayed open";
+    }
+
+    std::shared_ptr<OutputDevice> nullSink() {
+        const QString guid = stableGuid(QStringLiteral("pulse/out/") + PulseServer::kSink);
+        for (const auto& d : backend_->outputs())
+            if (d->info().guid == guid) return d;
+        return nullptr;
+    }
+
+    std::unique_ptr<PulseServer> server_;
+    std::unique_ptr<PulseServerVariable> variable_;
+    std::shared_ptr<Backend> backend_;
+};
+
+TEST_F(PulseBackendTest, ListsTheServersSinksAndSourcesUnderIdentifiersThatLast) {
+    auto out = nullSink();
+    ASSERT_TRUE(out) << "the null sink is not listed";
+    EXPECT_FALSE(out->info().name.isEmpty());
+    const QString monitor = stableGuid(QStringLiteral("pulse/in/") + server_->monitor());
+    bool listed = false;
+    for (const auto& d : backend_->inputs()) listed |= d->info().guid == monitor;
+    EXPECT_TRUE(listed) << "the sink's monitor is not among the sources";
+
+    auto again = makePulseBackend(5s);
+    ASSERT_TRUE(again);
+    std::vector<QString> first, second;
+    for (const auto& d : backend_->outputs()) first.push_back(d->info().guid);
+    for (const auto& d : again->outputs()) second.push_back(d->info().guid);
+    EXPECT_EQ(first, second);
+}
+
+TEST(PulseBackendWithoutServer, SaysWhyAndReturnsNothing) {
+    QTemporaryDir dir;
+    PulseServerVariable nowhere(QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
+    QString why;
+    const auto start = Clock::now();
+    EXPECT_FALSE(makePulseBackend(2s, &why));
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_LT(seconds(Clock::now() - start), 2.5);
+}
+
+struct WavCase {
+    const char* name;
+    int rate;
+    int channels;
+    int format;
+};
+
+class PulseBackendWav : public PulseBackendTest, public testing::WithParamInterface<WavCase> {};
+
+// The machine's way: by the device's identifier, from the file, its end found by polling the
+// status. The status may end only once the sink has played the last sample, and every sample is
+// heard, in the file's own time and pitch.
+TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
+    const WavCase c = GetParam();
+    constexpr double kLength = 0.8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.wav"));
+    {
+        SF_INFO info{};
+        info.samplerate = c.rate;
+        info.channels = c.channels;
+        info.format = c.format;
+        SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+        ASSERT_TRUE(f) << sf_strerror(nullptr);
+        const auto samples = tone(kHz, c.rate, c.channels, kLength, kAmplitude);
+        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()) / c.channels);
+        sf_close(f);
+    }
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    SoundService service;
+    service.addBackend(backend_);
+    DirectX8 dx(service);
+    DSBUFFERDESC desc;
+    desc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+    auto buffer = dx.DirectSoundCreate(out->info().guid)->CreateSoundBufferFromFile(path, desc);
+
+    MonitorRecorder recorder(*server_);
+    ASSERT_TRUE(recorder.started());
+    const size_t before = recorder.samples().size();
+    const auto start = Clock::now();
+    buffer->Play(DSBPLAY_DEFAULT);
+    EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
+    ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
+    EXPECT_GE(seconds(Clock::now() - start), kLength) << "the status ended before the sound did";
+    const auto atEnd = recorder.samples();
+
+    const auto heard = recorder.untilSoundEnds(kLoud, 200ms, 10s);
+    const Span span = loudSpan(heard, kLoud);
+    EXPECT_NEAR(double(span.length()) / MonitorRecorder::kRate, kLength, 0.02)
+        << "not played whole";
+    // The monitor lags the sink by its own small latency, and a listener does not notice a
+    // tenth of a second.
+    EXPECT_LE(span.end, atEnd.size() + MonitorRecorder::kRate / 10)
+        << "the status ended while the sound was still playing";
+    EXPECT_LT(double(span.begin - std::min(span.begin, before)) / MonitorRecorder::kRate, 0.5)
+        << "the sound started late";
+    EXPECT_NEAR(frequency(heard.data() + span.begin, span.length(), MonitorRecorder::kRate), kHz,
+                2);
+    EXPECT_NEAR(rms(heard.data() + span.begin + span.length() / 10, span.length() * 8 / 10),
+                kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PulseBackendWav,
+    testing::Values(WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW},
+                    WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                    WavCase{"Pcm16Mono22k", 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsItPlayOut) {
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 10, kAmplitude), 8000, 1);
+    auto playing = out->start(source);
+    ASSERT_TRUE(waitFor([&] { return source->reads() > 0; }, 5s));
+    playing.reset();
+    EXPECT_FALSE(source->ended());
+    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 2s));
+
+    // The Stream goes the moment its source has been read to the end: the sound still plays whole.
+    MonitorRecorder recorder(*server_);
+    ASSERT_TRUE(recorder.started());
+    auto ended = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.5, kAmplitude), 8000, 1);
+    auto stream = out->start(ended);
+    ASSERT_TRUE(waitFor([&] { return ended->ended(); }, 5s));
+    stream.reset();
+    const Span span = loudSpan(recorder.untilSoundEnds(kLoud, 200ms, 10s), kLoud);
+    EXPECT_NEAR(double(span.length()) / MonitorRecorder::kRate, 0.5, 0.02);
+}
+
+TEST_F(PulseBackendTest, CaptureDeliversEightKilohertzMonoWithNothingLost) {
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    // Alone, the null sink renders seconds at a time, and a sound that starts then is mixed in
+    // behind what its monitor already delivered; a listener at a sound card's pace prevents that.
+    MonitorRecorder pace(*server_);
+    ASSERT_TRUE(pace.started());
+    auto sink = std::make_shared<CollectingSink>();
+    auto capture = backend_->defaultInput()->start(sink);  // the server's default: the monitor
+    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
+    auto playing =
+        out->start(std::make_shared<VectorSource>(tone(kHz, 48000, 2, 0.7, kAmplitude), 48000, 2));
+    const size_t from = sink->size();
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Span span = loudSpan(sink->samples(), kLoud);
+            return span.length() > 0 && sink->size() > span.end + 1600 && Clock::now() - t0 > 1s;
+        },
+        10s));
+    const double rate = double(sink->size() - from) / seconds(Clock::now() - t0);
+    capture.reset();
+    EXPECT_NEAR(rate, 8000, 800);
+    const auto samples = sink->samples();
+    const Span span = loudSpan(samples, kLoud);
+    EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
+    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
+}
+
+TEST_F(PulseBackendTest, ServerThatGoesAwayEndsTheSoundAndFailsTheNextWithADescription) {
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    SoundService service;
+    service.addBackend(backend_);
+    DirectX8 dx(service);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.wav"));
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+        ASSERT_TRUE(f);
+        const auto samples = tone(kHz, 8000, 1, 20, kAmplitude);
+        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()));
+        sf_close(f);
+    }
+    DSBUFFERDESC desc;
+    auto buffer = dx.DirectSoundCreate(out->info().guid)->CreateSoundBufferFromFile(path, desc);
+    buffer->Play(DSBPLAY_DEFAULT);
+    server_->stop();
+    EXPECT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 5s))
+        << "the status still says playing with no server";
+    try {
+        out->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.2, kAmplitude), 8000, 1));
+        ADD_FAILURE() << "played without a server";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("cannot play")))
+            << e.description().toStdString();
+    }
+    try {
+        backend_->defaultInput()->start(std::make_shared<CollectingSink>());
+        ADD_FAILURE() << "recorded without a server";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("cannot record")))
+            << e.description().toStdString();
+    }
+}
+
+}  // namespace
