@@ -123,6 +123,7 @@ class PulseServer {
     }
 
     QString folder() const { return dir_.path(); }
+    qint64 pid() const { return server_.processId(); }
 
   private:
     QTemporaryDir dir_;
