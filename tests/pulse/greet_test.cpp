@@ -12,6 +12,7 @@
 
 #include "dialogs/dlgGreet.h"
 #include "platform/sound/pulse/PcSound.h"
+#include "portaudio/AlsaPlugins.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
@@ -101,6 +102,7 @@ TEST_F(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoading
 TEST(PcSoundWithoutServer, FallsBackToPortAudio) {
     QTemporaryDir dir;
     PulseServerVariable nowhere(QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
+    keepAlsaPluginsLoaded();  // so that the leak check sees only this program's leaks
     auto backend = platform::sound::makePcSoundBackend();
     backend->outputs();
     EXPECT_TRUE(fallbackLibraries().contains(QStringLiteral("kestrin_portaudio")));
