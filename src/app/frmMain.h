@@ -29,11 +29,15 @@ class MessageStore;
 // The main window and the controller of the machine: its members are the whole state of the
 // machine, it receives every telephony event and every sound event, and its 50 ms timer drives
 // each call. Its procedures live in the folder of their concern:
-//   app/       load, switching on and off, settings, close (frmMain.cpp, Settings.cpp), layout
-//   calls/     telephony events (TapiEvents.cpp), the timer tick, answer and hang-up
-//   (Sequencer.cpp) audio/     PlayFile (Playback.cpp), recording (Recording.cpp) messages/ message
-//   files and caller information (MessageFiles.cpp), playback (MessagePlayback.cpp) dialogs/   the
-//   Setup and Greeting buttons
+// clang-format off
+//   app/       load, switching on and off, settings, close (frmMain.cpp); layout (Layout.cpp)
+//   calls/     telephony events (TapiEvents.cpp); the timer tick, answer and hang-up
+//              (Sequencer.cpp)
+//   audio/     PlayFile (Playback.cpp); recording and its recovery (Recording.cpp)
+//   messages/  message files and caller information (MessageFiles.cpp); playback
+//              (MessagePlayback.cpp)
+//   dialogs/   the Setup and Greeting buttons (DialogButtons.cpp)
+// clang-format on
 //
 // Everything runs on the GUI thread, one event at a time. The code yields to the event loop at
 // three places only (a new call, the wait for a stopped greeting, between answering and playing).
@@ -50,7 +54,7 @@ class frmMain : public QWidget,
     explicit frmMain(Services services, QWidget* parent = nullptr);
     ~frmMain() override;
 
-    // --- The state of the machine, in declaration order. -------------------------------------
+    // --- The state of the machine, in declaration order ---
     std::shared_ptr<platform::telephony::TAPI> gobjTapi;
     std::shared_ptr<platform::sound::DirectSoundSecondaryBuffer8> dsBuffer;
     int16_t m_len = 0;
@@ -82,7 +86,7 @@ class frmMain : public QWidget,
     // The recording module: capture objects, temporary file, WAV writer.
     basStream stream;
 
-    // --- Controls. ------------------------------------------------------------------------------
+    // --- Controls ---
     QPushButton* cmdSetup;
     QPushButton* cmdOn;
     QLabel* lblTest;
@@ -107,7 +111,7 @@ class frmMain : public QWidget,
     // The window is closing: the program ends and takes no more calls.
     bool blnClosing = false;
 
-    // --- Switching on and off, settings (app/). ------------------------------------------------
+    // --- Switching on and off, settings (app/) ---
     void Form_Load();
     void LoadSettings();
     void InitTapi();
@@ -119,16 +123,14 @@ class frmMain : public QWidget,
     void ResetCallState();
     bool isOn() const { return cmdOn->text() == tr("&Off"); }
 
-    // --- Telephony events (calls/).
-    // ---------------------------------------------------------------
+    // --- Telephony events (calls/) ---
     void Event(platform::telephony::TAPI_EVENT tapiEvent,
                std::shared_ptr<platform::telephony::ITTapiEventObject> event) override;
     void gobjTapiWithEvents_Event(platform::telephony::TAPI_EVENT tapiEvent,
                                   std::shared_ptr<platform::telephony::ITTapiEventObject> event);
     void ShowCallerInfo(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
 
-    // --- The call sequence (calls/).
-    // --------------------------------------------------------------
+    // --- The call sequence (calls/) ---
     void tmrUpdate_Timer();
     void AM_Start();
     void AnswerCall();
@@ -137,16 +139,14 @@ class frmMain : public QWidget,
     // The greeting played to a caller has ended (or could not start): beep, then record.
     void GreetingEnded();
 
-    // --- Sound (audio/).
-    // ---------------------------------------------------------------------------
+    // --- Sound (audio/) ---
     void PlayFile(const QString& strFile);
     void RecordFile();
     void StopRecording();
     void SetEvents();
     void DXCallback(int32_t eventid) override;
 
-    // --- Messages (messages/).
-    // ----------------------------------------------------------------------
+    // --- Messages (messages/) ---
     QStringList GetMessages();
     void ShowMessageCount();
     QString GetTimeStamp();
@@ -161,8 +161,7 @@ class frmMain : public QWidget,
     // The messages in the folder, followed as they come and go (made on first use).
     MessageStore& messageStore();
 
-    // --- Dialogs (dialogs/).
-    // -----------------------------------------------------------------------
+    // --- Dialogs (dialogs/) ---
     void cmdSetup_Click();
     void cmdGreeting_Click();
 
@@ -185,7 +184,7 @@ class frmMain : public QWidget,
   private:
     void buildLayout();
 
-    // --- Recording safety (audio/Recording.cpp). -----------------------------------------------
+    // --- Recording safety (audio/Recording.cpp) ---
     // Saves as messages the recordings that a crash or a failed save left beside tmp.tmp.
     void RecoverRecordings();
 
