@@ -1,15 +1,17 @@
 # Kestrin: `make run` builds and starts the program, `make test` checks the formatting, then
 # builds and runs every test, once in a normal build and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the threaded parts (the SIP line and the machine) under
-# ThreadSanitizer. The test builds treat warnings as errors; `make run` does not.
+# ThreadSanitizer, then each fuzzer for a few seconds. The test builds treat warnings as errors;
+# `make run` does not.
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_TSAN ?= build-tsan
+BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test check-format test-normal test-asan test-tsan test-loaded \
-	bench install screenshots format clean
+.PHONY: all deps configure build run test check-format test-normal test-asan test-tsan test-fuzz fuzz \
+	test-loaded bench install screenshots format clean
 
 all: build
 
@@ -42,6 +44,31 @@ test-asan: deps
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS)
 
+# The libFuzzer harnesses in fuzz/ (built with clang): each runs a few seconds on its corpus.
+$(BUILD_FUZZ)/build.ninja:
+	cmake -S fuzz -B $(BUILD_FUZZ) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+test-fuzz: deps $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	ctest --test-dir $(BUILD_FUZZ) --output-on-failure -j $(JOBS)
+
+# Fuzzing for as long as one likes: `make fuzz FUZZER=sdp FUZZ_SECONDS=600`. FUZZER is one of
+# request, sdp, callerid, rtp (all four, one after the other, when unset); FUZZ_SECONDS=0 runs
+# until interrupted. New inputs are kept in
+# $(BUILD_FUZZ)/corpus/<name>, inputs that break something in $(BUILD_FUZZ)/crashes/.
+FUZZER ?= request sdp callerid rtp
+FUZZ_SECONDS ?= 600
+fuzz: deps $(BUILD_FUZZ)/build.ninja
+	cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@for f in $(FUZZER); do \
+	  echo "== fuzz_$$f for $(FUZZ_SECONDS) s"; \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$f $(BUILD_FUZZ)/crashes; \
+	  $(BUILD_FUZZ)/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=2048 \
+	    -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD_FUZZ)/crashes/$$f- \
+	    $(BUILD_FUZZ)/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
+
 # The parts that run threads of their own: the SIP line's loop and media clock, and the machine
 # that receives their events.
 test-tsan: deps
@@ -51,7 +78,7 @@ test-tsan: deps
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -R '^(sip|machine)\.'
 
-test: check-format test-normal test-asan test-tsan
+test: check-format test-normal test-asan test-tsan test-fuzz
 
 # The whole suite, both builds, while CPU-bound processes on half the cores compete with it, as
 # other programs do on a user's desktop. LOAD sets the number of those processes.
@@ -75,4 +102,4 @@ format:
 	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_TSAN) $(BUILD_FUZZ)
