@@ -27,29 +27,57 @@ std::optional<QDBusConnection> DesktopNotifier::sessionBus() {
 }
 
 DesktopNotifier::DesktopNotifier(std::optional<QDBusConnection> bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)) {}
+    : QObject(parent), bus_(std::move(bus)) {
+    if (!bus_) return;
+    bus_->connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(actionInvoked(uint, QString)));
+    bus_->connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(notificationClosed(uint, uint)));
+}
 
-void DesktopNotifier::notify(const QString& summary, const QString& body) {
+void DesktopNotifier::actionInvoked(uint id, const QString& action) {
+    if (action == QLatin1String("default") && clickable_.contains(id)) emit clicked();
+}
+
+void DesktopNotifier::notificationClosed(uint id, uint /*reason*/) {
+    clickable_.remove(id);
+}
+
+void DesktopNotifier::notify(const QString& summary, const QString& body, bool clickable) {
     if (!bus_) return;
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetCapabilities"));
     auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(ask), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, summary, body](QDBusPendingCallWatcher* w) {
+            [this, summary, body, clickable](QDBusPendingCallWatcher* w) {
                 w->deleteLater();
                 const QDBusPendingReply<QStringList> capabilities = *w;
                 if (capabilities.isError()) return;
-                send(summary, body, capabilities.value().contains(QStringLiteral("body-markup")));
+                const QStringList can = capabilities.value();
+                send(summary, body, can.contains(QStringLiteral("body-markup")),
+                     clickable && can.contains(QStringLiteral("actions")));
             });
 }
 
-void DesktopNotifier::send(const QString& summary, const QString& body, bool bodyReadsMarkup) {
+void DesktopNotifier::send(const QString& summary, const QString& body, bool bodyReadsMarkup,
+                           bool clickable) {
     QDBusMessage m =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("kestrin")}};
     m << QStringLiteral("Kestrin") << 0u << QStringLiteral("kestrin") << summary
-      << (bodyReadsMarkup ? body.toHtmlEscaped() : body) << QStringList() << hints << -1;
-    bus_->asyncCall(m);
+      << (bodyReadsMarkup ? body.toHtmlEscaped() : body)
+      << (clickable ? QStringList{QStringLiteral("default"), tr("Show messages")} : QStringList())
+      << hints << -1;
+    if (!clickable) {
+        bus_->asyncCall(m);
+        return;
+    }
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(m), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<uint> id = *w;
+        if (!id.isError()) clickable_.insert(id.value());
+    });
 }
 
 }  // namespace kestrin

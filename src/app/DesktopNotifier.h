@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <optional>
 
@@ -19,12 +20,23 @@ class DesktopNotifier : public QObject {
 
     explicit DesktopNotifier(std::optional<QDBusConnection> bus, QObject* parent = nullptr);
 
-    void notify(const QString& summary, const QString& body);
+    // `clickable`: a click on the notification emits clicked().
+    void notify(const QString& summary, const QString& body, bool clickable = false);
+
+  signals:
+    // The owner clicked one of this program's clickable notifications.
+    void clicked();
+
+  private slots:
+    // From the notification service only (the bus delivers the signal of that name's owner).
+    void actionInvoked(uint id, const QString& action);
+    void notificationClosed(uint id, uint reason);
 
   private:
-    void send(const QString& summary, const QString& body, bool bodyReadsMarkup);
+    void send(const QString& summary, const QString& body, bool bodyReadsMarkup, bool clickable);
 
     std::optional<QDBusConnection> bus_;
+    QSet<uint> clickable_;  // ids of the clickable notifications still shown
 };
 
 }  // namespace kestrin

@@ -39,8 +39,14 @@ Tray::Tray(frmMain& window)
       model_(new MessageWaiting(window)),
       notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)),
       status_(new MachineStatus(window, this)) {
-    connect(model_, &MessageWaiting::messageArrived, notifier_, &DesktopNotifier::notify);
-    connect(&window, &frmMain::unattendedFailure, notifier_, &DesktopNotifier::notify);
+    connect(model_, &MessageWaiting::messageArrived, notifier_,
+            [this](const QString& summary, const QString& body) {
+                notifier_->notify(summary, body, true);
+            });
+    connect(notifier_, &DesktopNotifier::clicked, &window_, &frmMain::messagesWindowRequested);
+    connect(
+        &window, &frmMain::unattendedFailure, notifier_,
+        [this](const QString& summary, const QString& text) { notifier_->notify(summary, text); });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     icon_ = new QSystemTrayIcon(this);

@@ -20,20 +20,23 @@ class FakeNotifications : public QObject {
     QStringList capabilities;
     struct Shown {
         QString app, icon, summary, body;
+        QStringList actions;
     };
     QList<Shown> shown;
 
   public slots:
     QStringList GetCapabilities() { return capabilities; }
     uint Notify(const QString& app, uint, const QString& icon, const QString& summary,
-                const QString& body, const QStringList&, const QVariantMap&, int) {
-        shown.append({app, icon, summary, body});
+                const QString& body, const QStringList& actions, const QVariantMap&, int) {
+        shown.append({app, icon, summary, body, actions});
         emit notified();
         return static_cast<uint>(shown.size());
     }
 
   signals:
     void notified();
+    // What the service sends when a notification is clicked.
+    void ActionInvoked(uint id, const QString& action);
 };
 
 namespace {
@@ -65,8 +68,9 @@ class Notifications : public ::testing::Test {
         QDBusConnection bus = connect("kestrin-test-service");
         ASSERT_TRUE(bus.isConnected());
         ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
-        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
-                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerObject(
+            QStringLiteral("/org/freedesktop/Notifications"), &service,
+            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals));
     }
 
     QTemporaryDir dir_;
@@ -100,6 +104,31 @@ TEST_F(Notifications, CallerIdIsShownAsPlainTextWhetherOrNotTheServiceReadsMarku
         EXPECT_EQ(service.shown[0].summary.toStdString(), "New message");
         EXPECT_EQ(service.shown[0].body.toStdString(), c.shown.toStdString());
     }
+}
+
+TEST_F(Notifications, AClickOnANewMessageNotificationIsReported) {
+    FakeNotifications service;
+    service.capabilities = {QStringLiteral("body"), QStringLiteral("actions")};
+    serve(service);
+    DesktopNotifier notifier(connect("kestrin-test-client"));
+    QSignalSpy notified(&service, &FakeNotifications::notified);
+    QSignalSpy clicked(&notifier, &DesktopNotifier::clicked);
+
+    notifier.notify(QStringLiteral("Failure"), QStringLiteral("not clickable"));
+    ASSERT_TRUE(notified.wait(10000));
+    EXPECT_TRUE(service.shown[0].actions.isEmpty());
+    notifier.notify(QStringLiteral("New message"), QStringLiteral("From Alice"), true);
+    ASSERT_TRUE(notified.wait(10000));
+    ASSERT_EQ(service.shown.size(), 2);
+    EXPECT_EQ(service.shown[1].actions.value(0).toStdString(), "default");
+
+    // Another program's notification, another action, then the click on ours (id 2).
+    emit service.ActionInvoked(1, QStringLiteral("default"));
+    emit service.ActionInvoked(2, QStringLiteral("other"));
+    emit service.ActionInvoked(2, QStringLiteral("default"));
+    // The bus keeps one sender's signals in order: when ours has arrived, so have the others.
+    ASSERT_TRUE(clicked.wait(10000));
+    EXPECT_EQ(clicked.size(), 1);
 }
 
 TEST(SessionBus, ASessionWithoutABusHasNoNotifications) {
