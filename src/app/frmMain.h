@@ -143,6 +143,8 @@ class frmMain : public QWidget,
     void PlayFile(const QString& strFile);
     void RecordFile();
     void StopRecording();
+    // A recording that holds no message (the caller hung up on the beep) goes to the trash.
+    void DiscardEmptyRecording(const QString& fileName);
     void SetEvents();
     void DXCallback(int32_t eventid) override;
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "app/frmMain.h"
+#include "audio/EmptyRecording.h"
 #include "messages/MessageName.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Trash.h"
 
 namespace kestrin {
 
@@ -105,6 +107,11 @@ void frmMain::StopRecording() {
         if (info.blank()) return;
         fileName = MessageFileName(info.time, info.name, info.number);
         target = QDir(messagesFolder()).filePath(fileName);
+        // A limit under a second is the owner's choice of short messages, not a hang-up.
+        if (m_len >= 1 && isEmptyRecording(stream.tempFilePath(), stream.WaveFormat)) {
+            DiscardEmptyRecording(fileName);
+            return;
+        }
     }
     bool saved = false;
     try {
@@ -130,6 +137,22 @@ void frmMain::StopRecording() {
     }
     releaseCaptureObjects(stream);
     if (saved && stream.isMessage()) emit messageRecorded(fileName);
+    HangUp();
+}
+
+void frmMain::DiscardEmptyRecording(const QString& fileName) {
+    // A caller who hung up on the beep: no message, no count, no notification. The sound still
+    // goes to the trash rather than nowhere; where no trash takes it, it stays in the program's
+    // folder beside the Messages folder.
+    const QString kept = QDir(stream.programFolder()).filePath(QStringLiteral("empty ") + fileName);
+    try {
+        stream.SaveWaveFile(kept);
+        platform::desktop::moveToTrash(kept);
+    } catch (const platform::Error& e) {
+        qCWarning(lcRecording).noquote()
+            << "An empty recording could not be kept:" << e.description();
+    }
+    releaseCaptureObjects(stream);
     HangUp();
 }
 

@@ -187,6 +187,8 @@ TEST_F(Calls, SecondCallIsRejectedAndTheFirstCallGoesOnUnderItsOwnName) {
     EXPECT_TRUE(line->waveInDevice()->capturing());
     EXPECT_EQ(m().objCall, std::static_pointer_cast<platform::telephony::ITCallInfo>(first));
 
+    first->speak(tone(0.5));
+    advance(600);
     first->hangUp();
     settle();
     ASSERT_EQ(messages().size(), 1);
