@@ -104,6 +104,13 @@ void frmMain::StopRecording() {
     QString fileName;
     QString target = strGreetFile;
     if (stream.isMessage()) {
+        // Not one packet came from the caller while it recorded: a forged call or a phone that
+        // is gone. There is nobody's message to keep.
+        if (!stream.dsCaptureBuffer->HeardSource()) {
+            releaseCaptureObjects(stream);
+            HangUp();
+            return;
+        }
         if (info.blank()) return;
         fileName = MessageFileName(info.time, info.name, info.number);
         target = QDir(messagesFolder()).filePath(fileName);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QSignalSpy>
 #include <functional>
 
 #include "dialogs/dlgGreet.h"
@@ -246,6 +247,29 @@ TEST_F(Calls, CallerHangingUpDuringTheGreetingStopsItAndNothingIsRecorded) {
     advance(2000);
     EXPECT_EQ(call->generatedDigits(), QString());
     EXPECT_FALSE(m().stream.dsCapture);
+}
+
+TEST_F(Calls, ACallWhoseLineNeverHeardTheCallerLeavesNoMessageNoCountNoNotice) {
+    // Once as a forged call that sends nothing, once as a caller who speaks: only the second
+    // is a message.
+    QSignalSpy recorded(&m(), &frmMain::messageRecorded);
+    for (const bool silent : {true, false}) {
+        SCOPED_TRACE(silent ? "nothing heard" : "heard");
+        switchOn();
+        line->waveInDevice()->setSourceSilent(silent);
+        auto call = answeredCall(CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+        advance(1100);
+        ASSERT_TRUE(m().stream.dsCapture);
+        advance(3000);
+        call->hangUp();
+        settle();
+        EXPECT_FALSE(m().stream.dsCapture);
+        EXPECT_FALSE(QFile::exists(home() + QStringLiteral("/tmp.tmp")));
+        EXPECT_EQ(messages().size(), silent ? 0 : 1);
+        EXPECT_EQ(recorded.size(), silent ? 0 : 1);
+        EXPECT_EQ(m().lblNumMsg->text(), silent ? QStringLiteral("0") : QStringLiteral("1"));
+        m().cmdOn->click();
+    }
 }
 
 TEST_F(Calls, CallerHangingUpJustAsTheMachineAnswersGetsNoGreeting) {

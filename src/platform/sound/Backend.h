@@ -47,6 +47,10 @@ class Stream {
     // Whether the stream has stopped for good by itself (its device or server went away).
     // Thread-safe.
     virtual bool broken() const { return false; }
+    // For a capture: false when the device knows that nothing at all reached it from its
+    // source while it ran (a telephone line whose caller never sent one packet). A sound card
+    // always hears something.
+    virtual bool heardSource() const { return true; }
 };
 
 struct DeviceInfo {

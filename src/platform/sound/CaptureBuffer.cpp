@@ -54,7 +54,12 @@ void DirectSoundCaptureBuffer8::Start(int32_t /*flags*/) {
 }
 
 void DirectSoundCaptureBuffer8::Stop() {
+    if (stream_) heard_ = heard_ || stream_->heardSource();
     stream_.reset();
+}
+
+bool DirectSoundCaptureBuffer8::HeardSource() const {
+    return heard_ || (stream_ && stream_->heardSource());
 }
 
 int32_t DirectSoundCaptureBuffer8::GetStatus() {

@@ -78,11 +78,15 @@ class DirectSoundCaptureBuffer8 {
     // device's thread), at 8000 Hz mono 16-bit whatever the buffer's width; nullptr stops it.
     // What the buffer captures does not change.
     void SetMonitor(std::shared_ptr<CaptureSink> monitor);
+    // Not a DirectSound call: whether anything reached the device from its source while this
+    // buffer captured (false: a telephone line whose caller never sent a packet).
+    bool HeardSource() const;
 
   private:
     std::shared_ptr<InputDevice> device_;
     std::shared_ptr<CaptureRing> ring_;
     std::unique_ptr<Stream> stream_;
+    bool heard_ = false;
 };
 
 class DirectSoundCapture8 {

@@ -10,6 +10,9 @@ class LineStream : public Stream {
     LineStream(std::shared_ptr<LineChannel> channel, uint64_t token)
         : channel_(std::move(channel)), token_(token) {}
     ~LineStream() override { ((*channel_).*Stop)(token_); }
+    bool heardSource() const override {
+        return Stop != &LineChannel::stopCapture || channel_->captureHeard(token_);
+    }
 
   private:
     std::shared_ptr<LineChannel> channel_;

@@ -32,6 +32,7 @@ void LineChannel::stopPlayback(uint64_t token) {
 uint64_t LineChannel::startCapture(std::shared_ptr<CaptureSink> sink) {
     std::lock_guard lock(mutex_);
     sink_ = std::move(sink);
+    captureHeard_ = false;
     captureToken_ = nextToken_++;
     return captureToken_;
 }
@@ -63,6 +64,16 @@ void LineChannel::pullFrame(int16_t* frame) {
 void LineChannel::pushCaptured(const int16_t* samples, size_t count) {
     std::lock_guard lock(mutex_);
     if (sink_) sink_->write(samples, count);
+}
+
+void LineChannel::callerHeard() {
+    std::lock_guard lock(mutex_);
+    if (sink_) captureHeard_ = true;
+}
+
+bool LineChannel::captureHeard(uint64_t token) const {
+    std::lock_guard lock(mutex_);
+    return token == captureToken_ && captureHeard_;
 }
 
 bool LineChannel::playing() const {

@@ -34,6 +34,10 @@ class LineChannel {
     void pullFrame(int16_t* frame);
     // Media thread. What the caller said, 8000 Hz mono.
     void pushCaptured(const int16_t* samples, size_t count);
+    // Media thread. A packet from the caller arrived (audio or a key), whatever it carried.
+    void callerHeard();
+    // Whether the capture of this token has had a packet from the caller since it started.
+    bool captureHeard(uint64_t token) const;
 
     bool playing() const;
 
@@ -46,6 +50,7 @@ class LineChannel {
     uint64_t playToken_ = 0;
     std::shared_ptr<CaptureSink> sink_;
     uint64_t captureToken_ = 0;
+    bool captureHeard_ = false;
     uint64_t nextToken_ = 1;
 };
 

@@ -88,6 +88,7 @@ class VirtualInputStream : public Stream {
         ++device_.active_;
     }
     ~VirtualInputStream() override { --device_.active_; }
+    bool heardSource() const override { return !device_.sourceSilent_; }
 
   private:
     void push(size_t n) {

@@ -48,6 +48,9 @@ class VirtualInput : public InputDevice {
 
     void setRefuse16Bit(bool refuse) { refuse16_ = refuse; }
     void setFailure(const QString& description) { failure_ = description; }
+    // Makes the device report that nothing reached it from its source, as a line whose caller
+    // sends no packets does.
+    void setSourceSilent(bool silent) { sourceSilent_ = silent; }
 
     // What the device hears from now on: these 8000 Hz samples, then silence.
     void setSamples(std::vector<int16_t> samples);
@@ -61,6 +64,7 @@ class VirtualInput : public InputDevice {
   private:
     DeviceInfo info_;
     bool refuse16_ = false;
+    bool sourceSilent_ = false;
     QString failure_;
     std::vector<int16_t> samples_;
     size_t pos_ = 0;
