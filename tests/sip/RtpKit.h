@@ -13,13 +13,13 @@
 namespace kestrin::siptest {
 
 inline std::string rtpPacket(uint8_t type, uint16_t seq, uint32_t ts, const std::string& payload,
-                             bool marker = false) {
+                             bool marker = false, uint32_t ssrc = 0x12345678) {
     std::string p(12, '\0');
     p[0] = char(0x80);
     p[1] = char((marker ? 0x80 : 0) | type);
     p[2] = char(seq >> 8), p[3] = char(seq);
     for (int i = 0; i < 4; ++i) p[4 + i] = char(ts >> (24 - 8 * i));
-    p[8] = 0x12, p[9] = 0x34, p[10] = 0x56, p[11] = 0x78;
+    for (int i = 0; i < 4; ++i) p[8 + i] = char(ssrc >> (24 - 8 * i));
     return p + payload;
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "platform/Error.h"
@@ -44,10 +45,12 @@ int bindRtpSocket(const struct sa& host, uint16_t min, uint16_t max, uint16_t& p
 CallSession::CallSession(LineAgent& agent, std::shared_ptr<SipCall> call)
     : agent_(agent), call_(std::move(call)) {
     tmr_init(&ringTimer_);
+    tmr_init(&ackTimer_);
 }
 
 CallSession::~CallSession() {
     tmr_cancel(&ringTimer_);
+    tmr_cancel(&ackTimer_);
     rtp_.reset();
     if (rtpFd_ >= 0) ::close(rtpFd_);
     mem_deref(sess_);
@@ -113,8 +116,15 @@ void CallSession::answer() {
     if (err) throw Error(QStringLiteral("The call cannot be answered: %1").arg(strerror(err)));
     answered_ = true;
     tmr_cancel(&ringTimer_);
-    if (haveOffer_) startMedia();
+    // Media waits for the ACK: a forged INVITE from someone else's address gets no stream sent
+    // there, and a call that is never acknowledged records nothing.
+    tmr_start(&ackTimer_, static_cast<uint64_t>(call_->line().config().ackTimeoutMs),
+              &CallSession::onNoAck, this);
     call_->setState(CS_CONNECTED);
+}
+
+void CallSession::onNoAck(void* arg) {
+    static_cast<CallSession*>(arg)->finish();
 }
 
 void CallSession::disconnect(DISCONNECT_CODE code) {
@@ -138,16 +148,30 @@ void CallSession::end() {
     finish();
 }
 
-void CallSession::startMedia() {
+std::optional<RtpPeer> CallSession::peer() const {
     const struct sa* remote = sdp_->remote();
-    if (rtp_ || !remote || !sa_isset(remote, SA_ALL) || rtpFd_ < 0) return;
+    if (!remote) return std::nullopt;
+    RtpPeer peer;
+    // c=0.0.0.0 is the old way to hold: no address to send to.
+    const bool reachable = sa_isset(remote, SA_ALL);
+    if (reachable) {
+        std::memcpy(&peer.remote, &remote->u, remote->len);
+        peer.remoteLength = remote->len;
+    }
+    peer.sendPayloadType = sdp_->codec().value_or(kPcmu);
+    peer.telephoneEventType = sdp_->telephoneEventType();
+    peer.send = reachable && sdp_->callerReceives();
+    peer.expectAudio = reachable && sdp_->callerReceives() && sdp_->callerSends();
+    return peer;
+}
+
+void CallSession::startMedia() {
+    auto peer = this->peer();
+    if (rtp_ || !peer || !peer->remoteLength || rtpFd_ < 0) return;
     RtpConfig config;
     config.fd = rtpFd_;
     rtpFd_ = -1;
-    std::memcpy(&config.remote, &remote->u, remote->len);
-    config.remoteLength = remote->len;
-    config.sendPayloadType = sdp_->codec().value_or(kPcmu);
-    config.telephoneEventType = sdp_->telephoneEventType();
+    config.peer = *peer;
     config.channel = call_->line().channel();
     config.silenceLimit = std::chrono::milliseconds(call_->line().config().mediaTimeoutMs);
     std::weak_ptr<SipCall> call = call_;
@@ -177,7 +201,12 @@ int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* 
     const int err = self->sdp_->decode(msg->mb, true);
     if (err) return err;
     *answer = self->sdp_->encode(false);
-    return *answer ? 0 : ENOMEM;
+    if (!*answer) return ENOMEM;
+    // The running stream follows at once: new address, codec, event type, hold or resume.
+    if (auto peer = self->peer(); peer && self->rtp_) {
+        self->rtp_->update(*peer);
+    }
+    return 0;
 }
 
 int CallSession::onAnswer(const struct sip_msg* msg, void* arg) {
@@ -186,11 +215,15 @@ int CallSession::onAnswer(const struct sip_msg* msg, void* arg) {
     const int err = self->sdp_->decode(msg->mb, false);
     if (err) return err;
     self->haveOffer_ = true;
-    if (self->answered_) self->startMedia();
     return 0;
 }
 
-void CallSession::onEstablished(const struct sip_msg*, void*) {}
+void CallSession::onEstablished(const struct sip_msg*, void* arg) {
+    // The ACK of our 200 (after onAnswer, when it carried the caller's answer).
+    auto* self = static_cast<CallSession*>(arg);
+    tmr_cancel(&self->ackTimer_);
+    if (self->haveOffer_) self->startMedia();
+}
 
 void CallSession::onClosed(int, const struct sip_msg*, void* arg) {
     // The caller's CANCEL or BYE, or a transaction that failed: libre has answered it already.
@@ -202,6 +235,7 @@ void CallSession::onClosed(int, const struct sip_msg*, void* arg) {
 void CallSession::finish() {
     auto keep = shared_from_this();  // the agent lets go of us below
     tmr_cancel(&ringTimer_);
+    tmr_cancel(&ackTimer_);
     stopMedia();
     sess_ = static_cast<struct sipsess*>(mem_deref(sess_));
     call_->setState(CS_DISCONNECTED);

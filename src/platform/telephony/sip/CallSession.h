@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/telephony/TapiTypes.h"
@@ -10,6 +11,7 @@ namespace platform::telephony::sip {
 
 class LineAgent;
 class RtpStream;
+struct RtpPeer;
 class SdpNegotiation;
 class SipCall;
 
@@ -42,11 +44,14 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
 
   private:
     static void onRing(void* arg);
+    static void onNoAck(void* arg);
     static int onOffer(struct mbuf** answer, const struct sip_msg* msg, void* arg);
     static int onAnswer(const struct sip_msg* msg, void* arg);
     static void onEstablished(const struct sip_msg* msg, void* arg);
     static void onClosed(int err, const struct sip_msg* msg, void* arg);
 
+    // The caller's media as its latest SDP describes it.
+    std::optional<RtpPeer> peer() const;
     void startMedia();
     void stopMedia();
     // The call is over: state, media, session and the agent's hold on us.
@@ -56,6 +61,7 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     std::shared_ptr<SipCall> call_;
     struct sipsess* sess_ = nullptr;
     struct tmr ringTimer_ {};
+    struct tmr ackTimer_ {};
     std::unique_ptr<SdpNegotiation> sdp_;
     bool haveOffer_ = false;
     bool answered_ = false;

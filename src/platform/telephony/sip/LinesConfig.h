@@ -19,6 +19,8 @@ struct LineConfig {
     // A connected call whose caller sends no RTP for this long is over (the caller's phone or
     // network is gone without a BYE).
     int mediaTimeoutMs = 60000;
+    // An answered call whose 200 gets no ACK for this long is over (64 T1 of RFC 3261).
+    int ackTimeoutMs = 32000;
     // How long registering for the line's calls waits for the registrar's first verdict.
     int registrationTimeoutMs = 5000;
 

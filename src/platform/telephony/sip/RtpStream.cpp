@@ -11,12 +11,14 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "platform/sound/line/JitterBuffer.h"
 #include "platform/sound/line/LineChannel.h"
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/SourceLatch.h"
 
 namespace platform::telephony::sip {
 
@@ -27,22 +29,6 @@ constexpr size_t kFrame = sound::LineChannel::kFrame;
 constexpr auto kPtime = std::chrono::milliseconds(20);
 constexpr auto kResync = std::chrono::milliseconds(100);
 constexpr size_t kHeader = 12;
-
-bool sameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
-    if (a.ss_family != b.ss_family) return false;
-    if (a.ss_family == AF_INET) {
-        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
-        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
-        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
-    }
-    if (a.ss_family == AF_INET6) {
-        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
-        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
-        return x.sin6_port == y.sin6_port &&
-               std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
-    }
-    return false;
-}
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
@@ -65,7 +51,10 @@ uint32_t get32(const uint8_t* p) {
 class RtpStream::Media {
   public:
     Media(RtpStream& owner, RtpConfig config)
-        : owner_(owner), config_(std::move(config)), digits_([this](char d) {
+        : owner_(owner),
+          config_(std::move(config)),
+          latch_(config_.peer.remote),
+          digits_([this](char d) {
               if (config_.onDigit) config_.onDigit(d);
           }) {
         std::random_device rd;
@@ -80,10 +69,12 @@ class RtpStream::Media {
   private:
     void tick();
     void receive(Clock::time_point now);
-    void packet(const uint8_t* p, size_t n, Clock::time_point now);
+    void packet(const uint8_t* p, size_t n, const sockaddr_storage& from, Clock::time_point now);
+    void takeNewPeer();
 
     RtpStream& owner_;
     RtpConfig config_;
+    SourceLatch latch_;
     DigitDetector digits_;
     sound::JitterBuffer jitter_;
     uint32_t ssrc_ = 0;
@@ -92,14 +83,13 @@ class RtpStream::Media {
     bool first_ = true;
     Clock::time_point lastHeard_ = Clock::now();
     bool silenceReported_ = false;
-    bool heardSource_ = false;
-    uint32_t source_ = 0;  // the SSRC of the caller's audio
 };
 
 void RtpStream::Media::run() {
     auto deadline = Clock::now();
     std::array<pollfd, 2> fds{{{config_.fd, POLLIN, 0}, {owner_.wakeFd_, POLLIN, 0}}};
     while (!owner_.stop_.load()) {
+        if (owner_.peerChanged_.load()) takeNewPeer();
         auto now = Clock::now();
         if (now >= deadline) {
             if (now - deadline > kResync) deadline = now;  // a stall: start afresh, no burst
@@ -114,6 +104,8 @@ void RtpStream::Media::run() {
                   static_cast<long>(wait.count() % 1000000000)};
         if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN))
             receive(Clock::now());
+        // A caller who holds the call, or says it sends nothing, cannot fall silent.
+        if (!config_.peer.expectAudio) lastHeard_ = Clock::now();
         if (!silenceReported_ && Clock::now() - lastHeard_ > config_.silenceLimit) {
             silenceReported_ = true;
             if (config_.onSilence) config_.onSilence();
@@ -135,18 +127,24 @@ void RtpStream::Media::tick() {
 
     std::array<uint8_t, kHeader + kFrame> pkt;
     pkt[0] = 0x80;
-    pkt[1] = static_cast<uint8_t>((first_ ? 0x80 : 0) | config_.sendPayloadType);
+    pkt[1] = static_cast<uint8_t>((first_ ? 0x80 : 0) | config_.peer.sendPayloadType);
     put16(&pkt[2], seq_++);
     put32(&pkt[4], timestamp_);
     put32(&pkt[8], ssrc_);
     timestamp_ += kFrame;
     first_ = false;
-    const bool alaw = config_.sendPayloadType == kPcma;
+    const bool alaw = config_.peer.sendPayloadType == kPcma;
     for (size_t i = 0; i < kFrame; ++i)
         pkt[kHeader + i] = alaw ? g711_pcm2alaw(frame[i]) : g711_pcm2ulaw(frame[i]);
-    ::sendto(config_.fd, pkt.data(), pkt.size(), MSG_DONTWAIT,
-             reinterpret_cast<const sockaddr*>(&config_.remote), config_.remoteLength);
-    owner_.framesSent_.fetch_add(1);
+    // Held: the frame is gone all the same, so that the timeline goes on at resume.
+    if (config_.peer.send) {
+        const sockaddr_storage& to = latch_.target();
+        const socklen_t length =
+            to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+        ::sendto(config_.fd, pkt.data(), pkt.size(), MSG_DONTWAIT,
+                 reinterpret_cast<const sockaddr*>(&to), length);
+        owner_.framesSent_.fetch_add(1);
+    }
 
     std::array<int16_t, kFrame> heard;
     jitter_.get(heard.data());
@@ -162,11 +160,27 @@ void RtpStream::Media::receive(Clock::time_point now) {
         const ssize_t n = ::recvfrom(config_.fd, buf.data(), buf.size(), MSG_DONTWAIT,
                                      reinterpret_cast<sockaddr*>(&from), &len);
         if (n < 0) return;
-        if (sameEndpoint(from, config_.remote)) packet(buf.data(), static_cast<size_t>(n), now);
+        packet(buf.data(), static_cast<size_t>(n), from, now);
     }
 }
 
-void RtpStream::Media::packet(const uint8_t* p, size_t n, Clock::time_point now) {
+void RtpStream::Media::takeNewPeer() {
+    std::optional<RtpPeer> peer;
+    {
+        std::lock_guard lock(owner_.peerMutex_);
+        peer = std::exchange(owner_.newPeer_, std::nullopt);
+        owner_.peerChanged_ = false;
+    }
+    if (!peer) return;
+    if (!config_.peer.expectAudio && peer->expectAudio) lastHeard_ = Clock::now();
+    if (peer->remoteLength) latch_.moveTo(peer->remote);
+    // A new payload type starts a new run of numbers for the caller's decoder.
+    if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
+    config_.peer = *peer;
+}
+
+void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage& from,
+                              Clock::time_point now) {
     if (n < kHeader || (p[0] >> 6) != 2) return;
     size_t header = kHeader + 4 * size_t(p[0] & 0x0F);
     if (p[0] & 0x10) {  // header extension
@@ -180,20 +194,22 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, Clock::time_point now)
     }
     if (end < header) return;
     const uint8_t type = p[1] & 0x7F;
+    const bool event =
+        config_.peer.telephoneEventType >= 0 && type == config_.peer.telephoneEventType;
+    if (!event && type != kPcmu && type != kPcma) return;
+    const auto verdict = latch_.offer(from, get32(p + 8), get16(p + 2));
+    if (verdict == SourceLatch::Verdict::Drop) return;
+    // A new source (the caller's phone restarted its stream) has a timeline of its own.
+    if (verdict == SourceLatch::Verdict::Restart) jitter_.reset();
     const uint8_t* payload = p + header;
     const size_t size = end - header;
     lastHeard_ = now;
+    config_.channel->callerHeard();
 
-    if (config_.telephoneEventType >= 0 && type == config_.telephoneEventType) {
+    if (event) {
         digits_.telephoneEvent(payload, size, get32(p + 4), now);
         return;
     }
-    if (type != kPcmu && type != kPcma) return;
-    // A new source (the caller's phone restarted its stream) has a timeline of its own.
-    const uint32_t ssrc = get32(p + 8);
-    if (heardSource_ && ssrc != source_) jitter_.reset();
-    heardSource_ = true;
-    source_ = ssrc;
     // One byte a sample: the packet's length is its duration, whatever ptime was asked for.
     std::array<int16_t, sound::JitterBuffer::kMaxPacket> samples;
     const size_t count = std::min(size, samples.size());
@@ -218,6 +234,14 @@ RtpStream::~RtpStream() {
     thread_.join();
     media_.reset();
     ::close(wakeFd_);
+}
+
+void RtpStream::update(const RtpPeer& peer) {
+    {
+        std::lock_guard lock(peerMutex_);
+        newPeer_ = peer;
+    }
+    peerChanged_ = true;
 }
 
 void RtpStream::generateDigits(const std::string& digits) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,12 +23,19 @@ namespace platform::telephony::sip {
 constexpr uint8_t kPcmu = 0;
 constexpr uint8_t kPcma = 8;
 
-struct RtpConfig {
-    int fd = -1;                // a bound UDP socket; the stream owns it from now on
+// Where the caller's media is and what it takes, as its latest SDP says.
+struct RtpPeer {
     sockaddr_storage remote{};  // where the caller's SDP says its RTP comes from and goes to
     socklen_t remoteLength = 0;
     uint8_t sendPayloadType = kPcmu;
     int telephoneEventType = -1;  // the payload type of the caller's RFC 4733 events; -1: none
+    bool send = true;             // false while the caller holds the call or takes no audio
+    bool expectAudio = true;      // the caller sends audio: only then can it fall silent
+};
+
+struct RtpConfig {
+    int fd = -1;  // a bound UDP socket; the stream owns it from now on
+    RtpPeer peer;
     std::shared_ptr<sound::LineChannel> channel;
     // Called on the media thread.
     std::function<void(char)> onDigit;
@@ -41,7 +49,9 @@ struct RtpConfig {
 // G.711 frame of what the line's WaveOut device plays, or silence, with any DTMF tone asked
 // for mixed in, and hands one frame of the caller's audio from the jitter buffer to the
 // WaveIn device. Between ticks it waits for the caller's packets, taking RTP only from the
-// address and port the caller's SDP named.
+// caller's endpoint (SourceLatch: the SDP's, or the one the caller's RTP really comes from),
+// and sends its own there. While the caller holds the call nothing is sent and the caller's
+// silence does not end the call.
 class RtpStream {
   public:
     explicit RtpStream(RtpConfig config);
@@ -52,6 +62,9 @@ class RtpStream {
     // Any thread. Queues the in-band tones of these keys, about 200 ms each, 50 ms apart.
     void generateDigits(const std::string& digits);
 
+    // Any thread. The caller's new SDP (a re-INVITE): applied from the next frame on.
+    void update(const RtpPeer& peer);
+
     uint64_t framesSent() const { return framesSent_.load(); }
 
   private:
@@ -60,6 +73,9 @@ class RtpStream {
     std::atomic<uint64_t> framesSent_{0};
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
+    std::mutex peerMutex_;
+    std::optional<RtpPeer> newPeer_;
+    std::atomic<bool> peerChanged_{false};
     std::mutex toneMutex_;
     std::vector<int16_t> tone_;
     std::thread thread_;

@@ -7,6 +7,10 @@
 
 namespace platform::telephony::sip {
 
+namespace {
+constexpr uint32_t kRate = 8000;  // PCMU and PCMA
+}  // namespace
+
 SdpNegotiation::SdpNegotiation(const struct sa& localAddress) {
     sdp_session_alloc(&session_, &localAddress);
     if (!session_) return;
@@ -64,9 +68,21 @@ int SdpNegotiation::telephoneEventType() const {
     const struct list* remote = media_ ? sdp_media_format_lst(media_, false) : nullptr;
     for (const struct le* le = remote ? remote->head : nullptr; le; le = le->next) {
         const auto* f = static_cast<const struct sdp_format*>(le->data);
-        if (f->name && strcasecmp(f->name, telev_rtpfmt) == 0) return f->pt;
+        // An offer may list the events at several rates (48000, 16000, 8000): only those at
+        // the audio's own rate belong to our stream.
+        if (f->name && strcasecmp(f->name, telev_rtpfmt) == 0 && f->srate == kRate) return f->pt;
     }
     return -1;
+}
+
+// libre keeps the caller's direction as seen from our side: a caller's "sendonly" is our
+// "recvonly".
+bool SdpNegotiation::callerSends() const {
+    return media_ && (sdp_media_rdir(media_) & SDP_RECVONLY);
+}
+
+bool SdpNegotiation::callerReceives() const {
+    return media_ && (sdp_media_rdir(media_) & SDP_SENDONLY);
 }
 
 const struct sa* SdpNegotiation::remote() const {

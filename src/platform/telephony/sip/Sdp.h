@@ -21,7 +21,11 @@ class SdpNegotiation {
     int decode(struct mbuf* body, bool offer);
     // What the caller's description allows, once decoded. No codec: the call cannot go on.
     std::optional<uint8_t> codec() const;
+    // The caller's telephone-event type at the clock rate of the codec (G.711: 8000 Hz), or -1.
     int telephoneEventType() const;
+    // The direction the caller asks for: a caller who holds sends only, or nothing.
+    bool callerSends() const;
+    bool callerReceives() const;
     const struct sa* remote() const;  // the caller's RTP address and port
 
     void setLocalPort(uint16_t port);
