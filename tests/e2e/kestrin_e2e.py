@@ -91,16 +91,19 @@ def tone_spans(samples, hz, others, block=160, rate=8000):
 class Kestrin:
     """The program in its own home and configuration folders, on its own SIP port."""
 
-    def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1):
+    def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1, default_line=False):
+        """With `default_line` the program writes its own lines.ini, as on a first start: the
+        local line on 127.0.0.1:5060."""
         self.dir = tempfile.mkdtemp(prefix="kestrin-e2e-")
         self.home = os.path.join(self.dir, "home")
         self.config = os.path.join(self.dir, "config")
         os.makedirs(os.path.join(self.config, "Kestrin"))
         os.makedirs(self.home)
-        self.port = free_port()
-        with open(os.path.join(self.config, "Kestrin", "lines.ini"), "w") as f:
-            f.write("[local]\nname=Local SIP line\nlisten=127.0.0.1:%d\nrtp_ports=%d-%d\n"
-                    "ring_interval=%g\n" % (self.port, 30000, 30999, ring_interval))
+        self.port = 5060 if default_line else free_port()
+        if not default_line:
+            with open(os.path.join(self.config, "Kestrin", "lines.ini"), "w") as f:
+                f.write("[local]\nname=Local SIP line\nlisten=127.0.0.1:%d\nrtp_ports=%d-%d\n"
+                        "ring_interval=%g\n" % (self.port, 30000, 30999, ring_interval))
         with open(os.path.join(self.config, "Kestrin", "Kestrin.ini"), "w") as f:
             f.write("[Settings]\nCard=Local SIP line\n")
             for k, v in settings.items():
@@ -335,3 +338,98 @@ class Ear:
 
     def summary(self):
         return {hz: self.runs(hz) for hz in self.tones}
+
+
+# --- The README's quick start -----------------------------------------------------------------
+
+def add_lan_address(address="192.168.77.1/24", gateway="192.168.77.254"):
+    """Gives this (private) network namespace what a PC with a network card has: a LAN address on
+    an interface (a veth pair whose other end stays here) and a default route through it, so a
+    softphone with its default settings names that address in its SDP. Nothing can leave the
+    namespace. Returns a function that takes it away again."""
+    subprocess.run(["ip", "link", "add", "kestrin-lan", "type", "veth", "peer", "name", "kestrin-gw"], check=True)
+    subprocess.run(["ip", "addr", "add", address, "dev", "kestrin-lan"], check=True)
+    for dev in ("kestrin-lan", "kestrin-gw"):
+        subprocess.run(["ip", "link", "set", dev, "up"], check=True)
+    subprocess.run(["ip", "route", "add", "default", "via", gateway], check=True)
+    return lambda: subprocess.run(["ip", "link", "del", "kestrin-lan"], check=False)
+
+
+README = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+README_DIAL = 'baresip -f ~/.baresip -e "/dial sip:kestrin@127.0.0.1"'
+
+
+def readme_recipe():
+    """The shell commands of the README's quick start that set baresip up: its first ```sh
+    block, up to the command that dials."""
+    with open(README) as f:
+        text = f.read()
+    block = text[text.index("```sh", text.index("## Quick start")) + 5:]
+    lines = [line.strip() for line in block[:block.index("```")].strip().splitlines()]
+    if lines[-1] != README_DIAL:
+        raise AssertionError("the README's recipe no longer ends with: " + README_DIAL)
+    return "\n".join(lines[:-1])
+
+
+class ReadmeCaller:
+    """baresip set up by the README's quick start (its commands run as they stand, with a fresh
+    folder as ~), calling with its default network settings as the README's last command does.
+    The one change: a test has no sound card, so the caller's voice comes from a WAV file and
+    what it hears goes into a dump instead of to ALSA; `-t` ends the call as a user's hang-up
+    would."""
+
+    def __init__(self, voice, seconds):
+        self.dir = tempfile.mkdtemp(prefix="baresip-readme-")
+        env = dict(os.environ, HOME=self.dir)
+        subprocess.run(["sh", "-e", "-c", readme_recipe()], env=env, check=True, stdin=subprocess.DEVNULL)
+        conf = os.path.join(self.dir, ".baresip")
+        write_wav(os.path.join(conf, "voice.wav"), voice)
+        os.makedirs(os.path.join(conf, "dump"))
+        with open(os.path.join(conf, "config")) as f:
+            lines = f.read().splitlines()
+        sound = {
+            "audio_player": "audio_player\t\taufile,/dev/null",
+            "audio_source": "audio_source\t\taufile,%s" % os.path.join(conf, "voice.wav"),
+            "audio_alert": "audio_alert\t\tnone,none",
+        }
+        out = []
+        for line in lines:
+            key = line.split()[0] if line.split() else ""
+            if key in sound:
+                out.append(sound.pop(key))
+            elif line.split()[:2] == ["module", "alsa.so"]:
+                continue
+            else:
+                out.append(line)
+        self.config_text = "\n".join(out)
+        out += ["module\t\t\taufile.so", "module\t\t\tsndfile.so", "snd_path\t\t%s" % os.path.join(conf, "dump")]
+        with open(os.path.join(conf, "config"), "w") as f:
+            f.write("\n".join(out) + "\n")
+        self.conf = conf
+        self.log = open(os.path.join(self.dir, "baresip.log"), "w")
+        self.proc = subprocess.Popen(["baresip", "-f", conf, "-e", "/dial sip:kestrin@127.0.0.1", "-t", str(seconds)],
+                                     env=env, stdout=self.log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+
+    def wait(self, timeout):
+        try:
+            self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+
+    def heard(self):
+        d = os.path.join(self.conf, "dump")
+        dumps = sorted(f for f in os.listdir(d) if f.endswith("-dec.wav"))
+        return read_wav(os.path.join(d, dumps[-1]))[1] if dumps else []
+
+    def output(self):
+        self.log.flush()
+        with open(os.path.join(self.dir, "baresip.log")) as f:
+            return f.read()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)

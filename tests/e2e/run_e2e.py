@@ -184,13 +184,56 @@ class SwitchedOff(Machine):
         self.assertEqual(self.kestrin.messages(), [])
 
 
+class ReadmeQuickStart(unittest.TestCase):
+    """The README's first-message recipe as a new user on a PC with a network card runs it:
+    baresip with its default settings names the LAN address in its SDP and sends its RTP from
+    127.0.0.1. The message must hold the caller's voice, and the caller must hear the greeting."""
+
+    def setUp(self):
+        if not ISOLATED:
+            self.skipTest("needs a network namespace of its own (root)")
+        self.remove_lan = e2e.add_lan_address()
+        self.kestrin = e2e.Kestrin(KESTRIN, {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30},
+                                   e2e.sine(2.0, 440), default_line=True)
+        self.caller = None
+
+    def tearDown(self):
+        if self.caller:
+            self.caller.stop()
+        self.kestrin.stop()
+        self.remove_lan()
+
+    def test_the_first_message_holds_the_callers_voice_and_the_caller_hears_the_greeting(self):
+        voice = e2e.silence(4.0) + e2e.sine(3.0, 1000) + e2e.silence(20)
+        self.caller = e2e.ReadmeCaller(voice, seconds=13)
+        self.assertIsNone(re.search(r"^net_interface", self.caller.config_text, re.M))
+        self.caller.wait(30)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not self.kestrin.messages():
+            time.sleep(0.1)
+        names = self.kestrin.messages()
+        self.assertEqual(len(names), 1, self.kestrin.output() + self.caller.output())
+        self.assertRegex(names[0], r"^[^,]+,Alice Example,alice\.wav$")
+        _, said = e2e.read_wav(os.path.join(self.kestrin.home, "Messages", names[0]))
+        self.assertGreater(len(e2e.tone_spans(said, 1000, (440, 941, 1209))), 50,
+                           "the caller's voice is not in the message")
+        heard = self.caller.heard()
+        self.assertGreater(len(e2e.tone_spans(heard, 440, (1000, 941, 1209))), 50,
+                           "the caller did not hear the greeting")
+
+
+ISOLATED = False
+
+
 def main():
     global KESTRIN
     KESTRIN = os.path.abspath(sys.argv.pop(1))
     if not e2e.BARESIP:
         print("baresip is not installed: end-to-end tests skipped")
         return 0
+    global ISOLATED
     if e2e.enter_private_network():
+        ISOLATED = True
         print("running in a private network namespace")
     result = unittest.main(argv=sys.argv, exit=False, verbosity=2).result
     return 0 if result.wasSuccessful() else 1
