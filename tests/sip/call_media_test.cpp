@@ -240,6 +240,17 @@ TEST_F(CallMediaShortTimeouts, HoldStopsWhatWeSendAndTheMediaTimeoutUntilResume)
     EXPECT_GE(line.events.waitState(tel::CS_DISCONNECTED), 0);
 }
 
+TEST_F(CallMediaShortTimeouts, ACallHeldFromItsInviteGetsMediaOnResume) {
+    caller.initialOffer().address = "0.0.0.0";
+    connect();
+    EXPECT_EQ(packetsAt(caller.media, 700ms), 0);
+    EXPECT_EQ(call->CallState(), tel::CS_CONNECTED);
+    Offer resume = caller.offer(caller.media.port());
+    resume.address = "127.0.0.1";
+    ASSERT_TRUE(caller.reinvite(resume));
+    EXPECT_GT(packetsAt(caller.media, 200ms), 5);
+}
+
 TEST_F(CallMediaShortTimeouts, AnAnswerThatIsNeverAcknowledgedEndsTheCallWithoutMedia) {
     connect(false);
     capture();

@@ -167,7 +167,9 @@ std::optional<RtpPeer> CallSession::peer() const {
 
 void CallSession::startMedia() {
     auto peer = this->peer();
-    if (rtp_ || !peer || !peer->remoteLength || rtpFd_ < 0) return;
+    // A caller on hold from the start (c=0.0.0.0) still gets a stream: the greeting runs on its
+    // clock, and nothing is sent until the caller resumes.
+    if (rtp_ || !peer || rtpFd_ < 0) return;
     RtpConfig config;
     config.fd = rtpFd_;
     rtpFd_ = -1;
@@ -203,9 +205,10 @@ int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* 
     *answer = self->sdp_->encode(false);
     if (!*answer) return ENOMEM;
     // The running stream follows at once: new address, codec, event type, hold or resume.
-    if (auto peer = self->peer(); peer && self->rtp_) {
+    if (auto peer = self->peer(); peer && self->rtp_)
         self->rtp_->update(*peer);
-    }
+    else if (self->established_)
+        self->startMedia();
     return 0;
 }
 
@@ -222,6 +225,7 @@ void CallSession::onEstablished(const struct sip_msg*, void* arg) {
     // The ACK of our 200 (after onAnswer, when it carried the caller's answer).
     auto* self = static_cast<CallSession*>(arg);
     tmr_cancel(&self->ackTimer_);
+    self->established_ = true;
     if (self->haveOffer_) self->startMedia();
 }
 

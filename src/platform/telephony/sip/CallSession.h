@@ -65,6 +65,7 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     std::unique_ptr<SdpNegotiation> sdp_;
     bool haveOffer_ = false;
     bool answered_ = false;
+    bool established_ = false;  // the ACK of our 200 came: media may flow
     int rtpFd_ = -1;
     std::unique_ptr<RtpStream> rtp_;
 };
