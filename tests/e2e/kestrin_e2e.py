@@ -1,6 +1,7 @@
 """Helpers of the end-to-end tests: Kestrin as a program, baresip as the caller, WAV files."""
 
 import json
+import re
 import math
 import os
 import shutil
@@ -433,3 +434,96 @@ class ReadmeCaller:
             self.proc.wait()
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+# --- A scripted caller over raw UDP -----------------------------------------------------------
+
+class ScriptedCall:
+    """One call played by hand over UDP on 127.0.0.1, for what baresip does not do on demand: a
+    200 that is never acknowledged, a caller that sends no RTP, RTP from another port than the
+    SDP names. Plain SIP text; every wait has a timeout."""
+
+    def __init__(self, line_port, user="5551234", name="Scripted Caller"):
+        self.line_port = line_port
+        self.user, self.name = user, name
+        self.sip = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sip.bind(("127.0.0.1", 0))
+        self.rtp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.rtp.bind(("127.0.0.1", 0))
+        self.call_id = "scripted-%d@127.0.0.1" % self.sip.getsockname()[1]
+        self.cseq = 1
+        self.to = "<sip:kestrin@127.0.0.1>"
+        self.line_rtp = None
+        self.seq, self.ts = 1000, 8000
+
+    def close(self):
+        self.sip.close()
+        self.rtp.close()
+
+    def offer(self):
+        port = self.rtp.getsockname()[1]
+        return ("v=0\r\no=- 1 1 IN IP4 127.0.0.1\r\ns=-\r\nc=IN IP4 127.0.0.1\r\nt=0 0\r\n"
+                "m=audio %d RTP/AVP 0 101\r\na=rtpmap:0 PCMU/8000\r\n"
+                "a=rtpmap:101 telephone-event/8000\r\na=fmtp:101 0-15\r\na=ptime:20\r\n" % port)
+
+    def request(self, method, body="", cseq=None):
+        me = self.sip.getsockname()[1]
+        text = ("%s sip:kestrin@127.0.0.1:%d SIP/2.0\r\n"
+                "Via: SIP/2.0/UDP 127.0.0.1:%d;branch=z9hG4bK-%s-%d-%f\r\n"
+                "Max-Forwards: 70\r\nFrom: \"%s\" <sip:%s@127.0.0.1>;tag=sc1\r\nTo: %s\r\n"
+                "Call-ID: %s\r\nCSeq: %d %s\r\nContact: <sip:%s@127.0.0.1:%d>\r\n"
+                % (method, self.line_port, me, method, self.cseq, time.monotonic(), self.name,
+                   self.user, self.to, self.call_id, self.cseq if cseq is None else cseq, method,
+                   self.user, me))
+        if body:
+            text += "Content-Type: application/sdp\r\n"
+        text += "Content-Length: %d\r\n\r\n%s" % (len(body), body)
+        self.sip.sendto(text.encode(), ("127.0.0.1", self.line_port))
+
+    def wait_status(self, status, timeout=5):
+        """The next answer with this status, as (status line, headers dict, body); None if none."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.sip.settimeout(max(0.01, deadline - time.monotonic()))
+            try:
+                data = self.sip.recv(65536).decode(errors="replace")
+            except socket.timeout:
+                return None
+            head, _, body = data.partition("\r\n\r\n")
+            lines = head.split("\r\n")
+            if not lines[0].startswith("SIP/2.0 %d" % status):
+                continue
+            headers = {}
+            for line in lines[1:]:
+                k, _, v = line.partition(":")
+                headers.setdefault(k.strip().lower(), v.strip())
+            return lines[0], headers, body
+        return None
+
+    def invite(self):
+        self.request("INVITE", self.offer())
+
+    def answered(self, acknowledge=True, timeout=30):
+        ok = self.wait_status(200, timeout)
+        if ok:
+            self.to = ok[1].get("to", self.to)
+            found = re.search(r"m=audio (\d+) ", ok[2])
+            self.line_rtp = int(found.group(1)) if found else None
+            if acknowledge:
+                self.request("ACK")
+        return ok
+
+    def audio(self, packets, value=0x20):
+        """Paced 20 ms PCMU packets of one value to the line's RTP port."""
+        start = time.monotonic()
+        for i in range(packets):
+            header = struct.pack("!BBHII", 0x80, 0, self.seq & 0xFFFF, self.ts & 0xFFFFFFFF, 0x5C417)
+            self.rtp.sendto(header + bytes([value]) * 160, ("127.0.0.1", self.line_rtp))
+            self.seq += 1
+            self.ts += 160
+            time.sleep(max(0, start + 0.02 * (i + 1) - time.monotonic()))
+
+    def bye(self):
+        self.cseq += 1
+        self.request("BYE")
+        return self.wait_status(200, 5)

@@ -184,6 +184,29 @@ class SwitchedOff(Machine):
         self.assertEqual(self.kestrin.messages(), [])
 
 
+class ForgedCalls(Machine):
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30}
+    greeting = e2e.sine(1.0, 440)
+
+    def test_a_caller_who_sends_no_audio_leaves_no_message_one_who_speaks_does(self):
+        for packets in (0, 150):
+            c = e2e.ScriptedCall(self.kestrin.port)
+            try:
+                c.invite()
+                self.assertTrue(c.answered(), "no 200")
+                time.sleep(1.6)  # the greeting and the beep: recording
+                if packets:
+                    c.audio(packets)
+                else:
+                    time.sleep(3.0)
+                self.assertTrue(c.bye(), "no 200 for the BYE")
+            finally:
+                c.close()
+            time.sleep(1.0)
+            self.assertEqual(len(self.kestrin.messages()), 1 if packets else 0,
+                             "%d packets: %s" % (packets, self.kestrin.messages()))
+
+
 class ReadmeQuickStart(unittest.TestCase):
     """The README's first-message recipe as a new user on a PC with a network card runs it:
     baresip with its default settings names the LAN address in its SDP and sends its RTP from
