@@ -8,32 +8,12 @@
 #include "FuzzCheck.h"
 #include "platform/telephony/sip/CallerId.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/MessageCaller.h"
 #include "platform/telephony/sip/RequestCheck.h"
 
 using namespace platform::telephony::sip;
 
 namespace {
-
-std::optional<std::string_view> headerValue(const struct sip_msg* msg, enum sip_hdrid id) {
-    const struct sip_hdr* h = sip_msg_hdr(msg, id);
-    if (!h) return std::nullopt;
-    return std::string_view(h->val.p, h->val.l);
-}
-
-std::optional<std::string> assertedIdentity(const struct sip_msg* msg) {
-    std::string all;
-    sip_msg_hdr_apply(
-        msg, true, SIP_HDR_P_ASSERTED_IDENTITY,
-        [](const struct sip_hdr* hdr, const struct sip_msg*, void* arg) {
-            auto& out = *static_cast<std::string*>(arg);
-            if (!out.empty()) out += ',';
-            out.append(hdr->val.p, hdr->val.l);
-            return false;
-        },
-        &all);
-    if (all.empty()) return std::nullopt;
-    return all;
-}
 
 void checkRejection(const std::optional<Rejection>& r) {
     if (!r) return;
@@ -57,11 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             r = checkInvite(msg);
             checkRejection(r);
             if (!r) {
-                const auto asserted = assertedIdentity(msg);
-                const auto caller = callerIdentity(
-                    asserted ? std::optional<std::string_view>(*asserted) : std::nullopt,
-                    headerValue(msg, SIP_HDR_FROM));
-                if (caller) {
+                if (const auto caller = messageCaller(msg)) {
                     FUZZ_CHECK(caller->name.size() <= kMaxCallerIdBytes);
                     FUZZ_CHECK(caller->number.size() <= kMaxCallerIdBytes);
                 }

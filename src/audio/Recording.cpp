@@ -58,8 +58,8 @@ void frmMain::RecordFile() {
         // A caller who cannot leave a message is a message lost: said, unless it is the owner
         // at the PC whose greeting recording did not start.
         if (stream.isMessage())
-            reportUnattended(*this, QStringLiteral("Message not recorded"),
-                             QStringLiteral("RecordFile Failed: ") + e.description());
+            reportUnattended(*this, tr("Message not recorded"),
+                             tr("RecordFile Failed: ") + e.description());
         releaseCaptureObjects(stream);
         HangUp();
     }
@@ -129,7 +129,7 @@ void frmMain::StopRecording() {
             // Unattended: the caption tells the owner later; the samples wait for the next start.
             stream.KeepRecording(info);
             reportUnattended(
-                *this, QStringLiteral("Message not saved"),
+                *this, tr("Message not saved"),
                 QStringLiteral("SaveWaveFile Failed: ") + e.description() +
                     QStringLiteral(" The message is kept and saved at the next start."));
         } else {
@@ -168,7 +168,7 @@ void frmMain::RecoverRecordings() {
     for (const QString& name : stream.RecoverRecordings(messagesFolder(), failures))
         emit messageRecorded(name);
     if (!failures.isEmpty())
-        reportUnattended(*this, QStringLiteral("Message not saved"),
+        reportUnattended(*this, tr("Message not saved"),
                          QStringLiteral("Recovering a recording failed: ") +
                              failures.join(QLatin1Char(' ')) +
                              QStringLiteral(" It is kept for the next start."));

@@ -7,7 +7,7 @@
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/CallSession.h"
-#include "platform/telephony/sip/CallerId.h"
+#include "platform/telephony/sip/MessageCaller.h"
 #include "platform/telephony/sip/PeerResolver.h"
 #include "platform/telephony/sip/RequestCheck.h"
 #include "platform/telephony/sip/SipCall.h"
@@ -38,28 +38,6 @@ bool isNewInvite(const struct sip_msg* msg) {
 
 std::string text(const QString& s) {
     return s.toStdString();
-}
-
-std::optional<std::string_view> headerValue(const struct sip_msg* msg, enum sip_hdrid id) {
-    const struct sip_hdr* h = sip_msg_hdr(msg, id);
-    if (!h) return std::nullopt;
-    return std::string_view(h->val.p, h->val.l);
-}
-
-// All P-Asserted-Identity headers as one comma-separated value.
-std::optional<std::string> assertedIdentity(const struct sip_msg* msg) {
-    std::string all;
-    sip_msg_hdr_apply(
-        msg, true, SIP_HDR_P_ASSERTED_IDENTITY,
-        [](const struct sip_hdr* hdr, const struct sip_msg*, void* arg) {
-            auto& out = *static_cast<std::string*>(arg);
-            if (!out.empty()) out += ',';
-            out.append(hdr->val.p, hdr->val.l);
-            return false;
-        },
-        &all);
-    if (all.empty()) return std::nullopt;
-    return all;
 }
 
 // "sip:user@host:port;params" -> "host" (the domain of the line's address of record).
@@ -279,10 +257,7 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
         return;
     }
 
-    const auto asserted = assertedIdentity(msg);
-    auto caller =
-        callerIdentity(asserted ? std::optional<std::string_view>(*asserted) : std::nullopt,
-                       headerValue(msg, SIP_HDR_FROM));
+    auto caller = messageCaller(msg);
     auto call = std::make_shared<SipCall>(self->line_, self->loop_, std::move(caller));
     auto session = std::make_shared<CallSession>(*self, call);
     if (!session->accept(self->sessions_, msg)) return;
