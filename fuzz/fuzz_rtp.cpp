@@ -11,9 +11,7 @@
 #include "FuzzCheck.h"
 #include "platform/sound/line/JitterBuffer.h"
 #include "platform/telephony/sip/DigitDetector.h"
-#ifdef KESTRIN_HAVE_RTP_PACKET
 #include "platform/telephony/sip/RtpPacket.h"
-#endif
 
 using platform::sound::JitterBuffer;
 using platform::telephony::sip::DigitDetector;
@@ -85,14 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             case 4: {  // a whole datagram
                 const auto [p, n] = s.take(s.byte());
-#ifdef KESTRIN_HAVE_RTP_PACKET
                 if (const auto packet = platform::telephony::sip::parseRtp(p, n)) {
                     FUZZ_CHECK(packet->payload >= p && packet->payload + packet->size <= p + n);
+                    if (packet->type == 101)
+                        digits.telephoneEvent(packet->payload, packet->size, packet->timestamp,
+                                              now);
+                    else
+                        jitter.put(packet->timestamp, samples.data(),
+                                   std::min(packet->size, samples.size()));
                 }
-#else
-                (void)p;
-                (void)n;
-#endif
                 break;
             }
         }
