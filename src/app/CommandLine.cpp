@@ -33,16 +33,20 @@ Options parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption switchOn(
         QStringLiteral("switch-on"),
         QStringLiteral("Switch the machine on once it has loaded, as a click on On would."));
+    const QCommandLineOption messages(
+        QStringLiteral("messages"),
+        QStringLiteral("Open the Messages window; in the Kestrin already running, if one is."));
     QCommandLineOption screenshots(QStringLiteral("screenshot-dir"),
                                    QStringLiteral("Save pictures of the three windows and quit."),
                                    QStringLiteral("DIR"));
     screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({home, switchOn, screenshots});
+    parser.addOptions({home, switchOn, messages, screenshots});
     parser.process(arguments);
 
     Options o;
     o.home = parser.value(home);
     o.switchOn = parser.isSet(switchOn);
+    o.messages = parser.isSet(messages);
     o.screenshotDir = parser.value(screenshots);
     return o;
 }

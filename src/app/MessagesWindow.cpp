@@ -24,6 +24,7 @@
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
+#include "app/SingleInstance.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
@@ -215,6 +216,10 @@ void MessagesWindow::open() {
     lstMessages->setFocus();
     if (!lstMessages->currentIndex().isValid() && sorted_->rowCount() > 0)
         lstMessages->setCurrentIndex(sorted_->index(0, 0));
+}
+
+void MessagesWindow::openOnCommand(SingleInstance& instance) {
+    instance.onCommand(QStringLiteral("messages"), [this] { open(); });
 }
 
 QString MessagesWindow::currentFile() const {

@@ -22,6 +22,7 @@ class ListenIn;
 class MachineStatus;
 class MessageListModel;
 class MessagePlayer;
+class SingleInstance;
 
 // The Messages window, beside the main window: the waiting messages with who called and when,
 // played, deleted or saved one by one at the owner's choice, what the machine is doing, and
@@ -39,6 +40,8 @@ class MessagesWindow : public QWidget {
 
     // Shows the window (as it was left), in front.
     void open();
+    // A later start with --messages (the word "messages" handed over) opens this window.
+    void openOnCommand(SingleInstance& instance);
 
     // Where "Save As…" asks for the target: a file dialog in the program, a test's answer in
     // tests ("" is Cancel).

@@ -51,6 +51,7 @@ int main(int argc, char* argv[]) {
     kestrin::SingleInstance instance(platform::desktop::programFolder());
     QStringList request{QStringLiteral("show")};
     if (options.switchOn) request << QStringLiteral("switch-on");
+    if (options.messages) request << QStringLiteral("messages");
     // (Pictures of the windows are taken beside a running machine without touching it.)
     if (options.screenshotDir.isEmpty() && instance.handOverOrListen(request)) return 0;
 
@@ -71,7 +72,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
     window->show();
-    new kestrin::MessagesWindow(*window);
+    auto* messages = new kestrin::MessagesWindow(*window);
+    messages->openOnCommand(instance);
     instance.onCommand(QStringLiteral("show"), [&window] {
         if (!window) return;
         window->showNormal();
@@ -81,6 +83,7 @@ int main(int argc, char* argv[]) {
     instance.onCommand(QStringLiteral("switch-on"), [&window] {
         if (window) kestrin::switchOnWhenLoaded(*window);
     });
+    if (options.messages) messages->open();
     if (!options.screenshotDir.isEmpty()) {
         kestrin::takeScreenshots(*window, options.screenshotDir);
     } else {

@@ -22,7 +22,7 @@ TEST_F(Program, HelpAndVersionAnswerOnStandardOutputWithoutADisplay) {
         const char* arg;
         QStringList expected;
     } cases[] = {
-        {"--help", {"Usage:", "--home <DIR>", "--switch-on", "--version"}},
+        {"--help", {"Usage:", "--home <DIR>", "--switch-on", "--messages", "--version"}},
         {"-h", {"Usage:", "--switch-on"}},
         {"--version", {version}},
         {"-v", {version}},

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocalSocket>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +18,7 @@
 
 #include "app/MessageListModel.h"
 #include "app/MessagesWindow.h"
+#include "app/SingleInstance.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageInfo.h"
@@ -209,6 +212,29 @@ TEST_F(MessagesWindowTest, AFolderThatGoesAndComesBackIsReadAgain) {
     store(QStringLiteral("t,C,3.wav"));
     settle();
     EXPECT_EQ(s.count(), 2);
+}
+
+TEST_F(MessagesWindowTest, ALaterStartWithMessagesOpensIt) {
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        SingleInstance running(home());
+        ASSERT_FALSE(running.handOverOrListen({QStringLiteral("show")}));
+        window().openOnCommand(running);
+        ASSERT_FALSE(window().isVisible());
+
+        // What `kestrin --messages` hands over to the one running on the same folder.
+        QLocalSocket later;
+        later.connectToServer(running.socketPath());
+        later.write("show messages\n");
+        QElapsedTimer waited;
+        waited.start();
+        while (!window().isVisible() && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_TRUE(window().isVisible());
+    }
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
 }
 
 TEST_F(MessagesWindowTest, GoesWithTheMainWindow) {
