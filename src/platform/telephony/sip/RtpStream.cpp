@@ -18,6 +18,7 @@
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/RtpPacket.h"
 #include "platform/telephony/sip/SourceLatch.h"
 
 namespace platform::telephony::sip {
@@ -37,12 +38,6 @@ void put16(uint8_t* p, uint16_t v) {
 void put32(uint8_t* p, uint32_t v) {
     put16(p, static_cast<uint16_t>(v >> 16));
     put16(p + 2, static_cast<uint16_t>(v));
-}
-uint16_t get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] << 8 | p[1]);
-}
-uint32_t get32(const uint8_t* p) {
-    return uint32_t{get16(p)} << 16 | get16(p + 2);
 }
 
 }  // namespace
@@ -181,41 +176,29 @@ void RtpStream::Media::takeNewPeer() {
 
 void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage& from,
                               Clock::time_point now) {
-    if (n < kHeader || (p[0] >> 6) != 2) return;
-    size_t header = kHeader + 4 * size_t(p[0] & 0x0F);
-    if (p[0] & 0x10) {  // header extension
-        if (n < header + 4) return;
-        header += 4 + 4 * size_t(get16(p + header + 2));
-    }
-    size_t end = n;
-    if (p[0] & 0x20) {  // padding
-        if (p[n - 1] > n) return;
-        end -= p[n - 1];
-    }
-    if (end < header) return;
-    const uint8_t type = p[1] & 0x7F;
+    const auto rtp = parseRtp(p, n);
+    if (!rtp) return;
     const bool event =
-        config_.peer.telephoneEventType >= 0 && type == config_.peer.telephoneEventType;
-    if (!event && type != kPcmu && type != kPcma) return;
-    const auto verdict = latch_.offer(from, get32(p + 8), get16(p + 2));
+        config_.peer.telephoneEventType >= 0 && rtp->type == config_.peer.telephoneEventType;
+    if (!event && rtp->type != kPcmu && rtp->type != kPcma) return;
+    const auto verdict = latch_.offer(from, rtp->ssrc, rtp->seq);
     if (verdict == SourceLatch::Verdict::Drop) return;
     // A new source (the caller's phone restarted its stream) has a timeline of its own.
     if (verdict == SourceLatch::Verdict::Restart) jitter_.reset();
-    const uint8_t* payload = p + header;
-    const size_t size = end - header;
     lastHeard_ = now;
     config_.channel->callerHeard();
 
     if (event) {
-        digits_.telephoneEvent(payload, size, get32(p + 4), now);
+        digits_.telephoneEvent(rtp->payload, rtp->size, rtp->timestamp, now);
         return;
     }
     // One byte a sample: the packet's length is its duration, whatever ptime was asked for.
     std::array<int16_t, sound::JitterBuffer::kMaxPacket> samples;
-    const size_t count = std::min(size, samples.size());
+    const size_t count = std::min(rtp->size, samples.size());
+    const bool alaw = rtp->type == kPcma;
     for (size_t i = 0; i < count; ++i)
-        samples[i] = type == kPcma ? g711_alaw2pcm(payload[i]) : g711_ulaw2pcm(payload[i]);
-    jitter_.put(get32(p + 4), samples.data(), count);
+        samples[i] = alaw ? g711_alaw2pcm(rtp->payload[i]) : g711_ulaw2pcm(rtp->payload[i]);
+    jitter_.put(rtp->timestamp, samples.data(), count);
 }
 
 RtpStream::RtpStream(RtpConfig config) {
