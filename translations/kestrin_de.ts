@@ -98,4 +98,127 @@
         <translation>&amp;Weiter</translation>
     </message>
 </context>
+<context>
+    <name>kestrin::MessagesWindow</name>
+    <message>
+        <source>Messages</source>
+        <translation>Nachrichten</translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation>&amp;Hören</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Save &amp;As…</source>
+        <translation>Speichern &amp;unter…</translation>
+    </message>
+    <message>
+        <source>&amp;Listen in</source>
+        <translation>&amp;Mithören</translation>
+    </message>
+    <message>
+        <source>Hear a caller on the PC while the message is being recorded</source>
+        <translation>Den Anrufer am PC hören, während seine Nachricht aufgenommen wird</translation>
+    </message>
+    <message>
+        <source>Double-click to see the messages</source>
+        <translation>Doppelklick zeigt die Nachrichten</translation>
+    </message>
+    <message>
+        <source>Save Message As</source>
+        <translation>Nachricht speichern unter</translation>
+    </message>
+    <message>
+        <source>WAV files (*.wav)</source>
+        <translation>WAV-Dateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>The message cannot be played: </source>
+        <translation>Die Nachricht kann nicht abgespielt werden: </translation>
+    </message>
+    <message>
+        <source>The message could not be deleted: </source>
+        <translation>Die Nachricht konnte nicht gelöscht werden: </translation>
+    </message>
+    <message>
+        <source>The message could not be saved as %1: %2</source>
+        <translation>Die Nachricht konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+    <message>
+        <source>Listen in: </source>
+        <translation>Mithören: </translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MessageListModel</name>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>Eingegangen</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+    <message>
+        <source>not a WAV file</source>
+        <translation>keine WAV-Datei</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MachineStatus</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>On — waiting</source>
+        <translation>Ein — wartet</translation>
+    </message>
+    <message>
+        <source>Ringing (%1 of %2)</source>
+        <translation>Es klingelt (%1 von %2)</translation>
+    </message>
+    <message>
+        <source>Greeting</source>
+        <translation>Ansage</translation>
+    </message>
+    <message>
+        <source>Recording %1 of %2</source>
+        <translation>Aufnahme %1 von %2</translation>
+    </message>
+    <message>
+        <source>Playing to the caller</source>
+        <translation>Spielt dem Anrufer vor</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::Tray</name>
+    <message>
+        <source>&amp;Messages…</source>
+        <translation>&amp;Nachrichten…</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::DesktopNotifier</name>
+    <message>
+        <source>Show messages</source>
+        <translation>Nachrichten zeigen</translation>
+    </message>
+</context>
 </TS>

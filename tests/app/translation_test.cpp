@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLocale>
+#include <QPushButton>
 #include <QTranslator>
+#include <QTreeView>
 
+#include "app/MessagesWindow.h"
 #include "app/Translations.h"
 #include "app/frmMain.h"
 #include "dialogs/dlgGreet.h"
@@ -45,6 +49,12 @@ TEST_F(Translation, AGermanLocaleGivesGermanCaptionsThatStillWork) {
     EXPECT_FALSE(m.isOn()) << "the on/off state reads the translated caption";
     dlgGreet greet(m);
     EXPECT_EQ(greet.windowTitle(), QStringLiteral("Ansage aufnehmen"));
+    MessagesWindow messages(m);
+    EXPECT_EQ(messages.windowTitle(), QStringLiteral("Nachrichten"));
+    EXPECT_EQ(messages.cmdPlay->text(), QStringLiteral("&Hören"));
+    EXPECT_EQ(messages.lblStatus->text(), QStringLiteral("Aus"));
+    EXPECT_EQ(messages.lstMessages->model()->headerData(0, Qt::Horizontal).toString(),
+              QStringLiteral("Von"));
 }
 
 TEST_F(Translation, OtherLocalesKeepTheEnglishTexts) {
