@@ -9,10 +9,13 @@ legitimate calls come from, as a provider's calls come from its proxy); the floo
   invite    INVITEs, each a new call as a SIP scanner sends them (refused 403)
   options   OPTIONS (answered 200)
   register  REGISTERs (refused 405)
+  torture   the torture messages of RFC 4475 and RFC 5118 in turn, as a fuzzer's mix (malformed
+            ones, requests for dialogs that do not exist, valid INVITEs, answers to nothing);
+            KESTRIN_SIP_TORTURE names their folder (default /work/shared/sip-torture)
 With --local the line is a local line (no registrar) and the flood's INVITEs ask for an
 extension it lacks (refused 420).
 
-Usage: flood.py KESTRIN_BINARY [--kind invite|options|register] [--rate 1000] [--seconds 60]
+Usage: flood.py KESTRIN_BINARY [--kind invite|options|register|torture] [--rate 1000] [--seconds 60]
                 [--runs 5] [--local]
 Run as root: it moves into a network namespace of its own with only loopback.
 """
@@ -49,14 +52,34 @@ def request(method, line_port, src, port, n, extra=""):
                                           method, n, src, method, src, port, extra)).encode()
 
 
+def torture_messages():
+    root = os.environ.get("KESTRIN_SIP_TORTURE", "/work/shared/sip-torture")
+    found = []
+    for sub in ("rfc4475", "rfc5118"):
+        d = os.path.join(root, sub)
+        for name in sorted(os.listdir(d)) if os.path.isdir(d) else []:
+            if name.endswith(".dat"):
+                with open(os.path.join(d, name), "rb") as f:
+                    found.append(f.read())
+    if not found:
+        raise SystemExit("no torture messages under " + root)
+    return found
+
+
 def flood(kind, local, line_port, rate, seconds, result):
     """Sends `rate` requests a second for `seconds` from the stranger; counts the answers."""
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.bind((STRANGER, 0))
     s.setblocking(False)
     port = s.getsockname()[1]
-    method = {"invite": "INVITE", "options": "OPTIONS", "register": "REGISTER"}[kind]
-    extra = "Require: x-nothing-known\r\n" if local and kind == "invite" else ""
+    if kind == "torture":
+        mix = torture_messages()
+        request = lambda *a: mix[a[4] % len(mix)]  # noqa: E731
+        method = extra = ""
+    else:
+        request = globals()["request"]
+        method = {"invite": "INVITE", "options": "OPTIONS", "register": "REGISTER"}[kind]
+        extra = "Require: x-nothing-known\r\n" if local and kind == "invite" else ""
     sent = answered = 0
     start = time.monotonic()
     end = start + seconds
@@ -68,7 +91,7 @@ def flood(kind, local, line_port, rate, seconds, result):
         while sent < due:
             try:
                 s.sendto(request(method, line_port, STRANGER, port, sent, extra), ("127.0.0.1", line_port))
-            except BlockingIOError:
+            except (BlockingIOError, OSError):
                 pass
             sent += 1
         try:
@@ -265,7 +288,7 @@ def one_run(args, run):
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("binary")
-    p.add_argument("--kind", default="invite", choices=["invite", "options", "register"])
+    p.add_argument("--kind", default="invite", choices=["invite", "options", "register", "torture"])
     p.add_argument("--rate", type=float, default=1000)
     p.add_argument("--seconds", type=float, default=60)
     p.add_argument("--runs", type=int, default=5)
