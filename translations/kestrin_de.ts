@@ -17,6 +17,263 @@
     </message>
 </context>
 <context>
+    <name>kestrin::CommandLine</name>
+    <message>
+        <source>A telephone answering machine: answers calls on a SIP line, plays the greeting, records the caller&apos;s message, and plays the messages on the PC or to the owner calling in.</source>
+        <translation>Ein Anrufbeantworter: nimmt Anrufe auf einer SIP-Leitung an, spielt die Ansage ab, zeichnet die Nachricht des Anrufers auf und spielt die Nachrichten am PC oder dem Besitzer am Telefon vor.</translation>
+    </message>
+    <message>
+        <source>The folder that holds the greeting and the messages (default: $KESTRIN_HOME, else ~/.local/share/Kestrin).</source>
+        <translation>Der Ordner mit der Ansage und den Nachrichten (Vorgabe: $KESTRIN_HOME, sonst ~/.local/share/Kestrin).</translation>
+    </message>
+    <message>
+        <source>DIR</source>
+        <translation>ORDNER</translation>
+    </message>
+    <message>
+        <source>Switch the machine on once it has loaded, as a click on On would.</source>
+        <translation>Schaltet den Anrufbeantworter nach dem Laden ein, wie ein Klick auf „Ein“.</translation>
+    </message>
+    <message>
+        <source>Save pictures of the three windows and quit.</source>
+        <translation>Speichert Bilder der drei Fenster und beendet das Programm.</translation>
+    </message>
+    <message>
+        <source>Open the Messages window; in the Kestrin already running, if one is.</source>
+        <translation>Öffnet das Fenster „Nachrichten“; in dem schon laufenden Kestrin, falls es eines gibt.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::DesktopNotifier</name>
+    <message>
+        <source>Show messages</source>
+        <translation>Nachrichten zeigen</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MachineStatus</name>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Playing to the caller</source>
+        <translation>Spielt dem Anrufer vor</translation>
+    </message>
+    <message>
+        <source>Recording %1 of %2</source>
+        <translation>Aufnahme %1 von %2</translation>
+    </message>
+    <message>
+        <source>Greeting</source>
+        <translation>Ansage</translation>
+    </message>
+    <message>
+        <source>Ringing (%1 of %2)</source>
+        <translation>Es klingelt (%1 von %2)</translation>
+    </message>
+    <message>
+        <source>On — waiting</source>
+        <translation>Ein — wartet</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MessageLength</name>
+    <message>
+        <source>from %1 to %2</source>
+        <translation>von %1 bis %2</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MessageListModel</name>
+    <message>
+        <source>not a WAV file</source>
+        <translation>keine WAV-Datei</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Received</source>
+        <translation>Eingegangen</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::MessagesWindow</name>
+    <message>
+        <source>Listen in: </source>
+        <translation>Mithören: </translation>
+    </message>
+    <message>
+        <source>Save Message As</source>
+        <translation>Nachricht speichern unter</translation>
+    </message>
+    <message>
+        <source>WAV files (*.wav)</source>
+        <translation>WAV-Dateien (*.wav)</translation>
+    </message>
+    <message>
+        <source>Double-click to see the messages</source>
+        <translation>Doppelklick zeigt die Nachrichten</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>Nachrichten</translation>
+    </message>
+    <message>
+        <source>&amp;Play</source>
+        <translation>&amp;Hören</translation>
+    </message>
+    <message>
+        <source>&amp;Stop</source>
+        <translation>&amp;Stopp</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Save &amp;As…</source>
+        <translation>Speichern &amp;unter…</translation>
+    </message>
+    <message>
+        <source>&amp;Listen in</source>
+        <translation>&amp;Mithören</translation>
+    </message>
+    <message>
+        <source>Hear a caller on the PC while the message is being recorded</source>
+        <translation>Den Anrufer am PC hören, während seine Nachricht aufgenommen wird</translation>
+    </message>
+    <message>
+        <source>The message cannot be played: </source>
+        <translation>Die Nachricht kann nicht abgespielt werden: </translation>
+    </message>
+    <message>
+        <source>The message could not be deleted: </source>
+        <translation>Die Nachricht konnte nicht gelöscht werden: </translation>
+    </message>
+    <message>
+        <source>The message could not be saved as %1: %2</source>
+        <translation>Die Nachricht konnte nicht als %1 gespeichert werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::Recovery</name>
+    <message>
+        <source>Can not read &quot;%1&quot;.</source>
+        <translation>„%1“ kann nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::StartUp</name>
+    <message>
+        <source>To serve calls without a desktop, start it as: QT_QPA_PLATFORM=offscreen kestrin --switch-on</source>
+        <translation>Um Anrufe ohne Desktop anzunehmen, starten Sie es so: QT_QPA_PLATFORM=offscreen kestrin --switch-on</translation>
+    </message>
+    <message>
+        <source>cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set.</source>
+        <translation>die Anzeige kann nicht geöffnet werden: weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt.</translation>
+    </message>
+    <message>
+        <source>cannot open the X display &quot;%1&quot;.</source>
+        <translation>die X-Anzeige „%1“ kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>cannot open the Wayland display &quot;%1&quot;.</source>
+        <translation>die Wayland-Anzeige „%1“ kann nicht geöffnet werden.</translation>
+    </message>
+    <message>
+        <source>Kestrin cannot write to its folder
+%1
+
+It keeps the greeting and the messages there. Make the folder writable, or start Kestrin with --home and a folder it can write to.</source>
+        <translation>Kestrin kann nicht in seinen Ordner schreiben
+%1
+
+Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, oder starten Sie Kestrin mit --home und einem Ordner, in den es schreiben kann.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::TapiEvents</name>
+    <message>
+        <source>DTMF Event: </source>
+        <translation>DTMF-Ereignis: </translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::Tray</name>
+    <message>
+        <source>&amp;Messages…</source>
+        <translation>&amp;Nachrichten…</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::WaveFile</name>
+    <message>
+        <source>Can not read the recording &quot;%1&quot;: %2</source>
+        <translation>Die Aufnahme „%1“ kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>The recording &quot;%1&quot; is too long for a WAV file.</source>
+        <translation>Die Aufnahme „%1“ ist zu lang für eine WAV-Datei.</translation>
+    </message>
+    <message>
+        <source>Can not write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>The recording &quot;%1&quot; ended early.</source>
+        <translation>Die Aufnahme „%1“ endet zu früh.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::basLine</name>
+    <message>
+        <source>Can not init TAPI 2.1</source>
+        <translation>TAPI 2.1 kann nicht initialisiert werden</translation>
+    </message>
+    <message>
+        <source>Can not open legacy line %1</source>
+        <translation>Die alte Leitung %1 kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>Can not get device id for %1</source>
+        <translation>Die Gerätekennung für %1 ist nicht zu ermitteln</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::basStream</name>
+    <message>
+        <source>Can not write &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geschrieben werden: %2</translation>
+    </message>
+    <message>
+        <source>An unsaved recording in &quot;%1&quot; is in the way.</source>
+        <translation>Eine ungesicherte Aufnahme in „%1“ ist im Weg.</translation>
+    </message>
+    <message>
+        <source>Can not open &quot;%1&quot;: %2</source>
+        <translation>„%1“ kann nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>Another recording uses &quot;%1&quot;.</source>
+        <translation>Eine andere Aufnahme benutzt „%1“.</translation>
+    </message>
+    <message>
+        <source>No recording is open.</source>
+        <translation>Keine Aufnahme ist offen.</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::dlgGreet</name>
     <message>
         <source>Record Greeting</source>
@@ -51,7 +308,7 @@
     </message>
     <message>
         <source>Se&amp;tup</source>
-        <translation>&amp;Optionen</translation>
+        <translation>Se&amp;tup</translation>
     </message>
     <message>
         <source>&amp;On</source>
@@ -59,7 +316,7 @@
     </message>
     <message>
         <source>&amp;Repeat</source>
-        <translation>Noch&amp;mal</translation>
+        <translation>E&amp;rneut</translation>
     </message>
     <message>
         <source>&amp;Stop</source>
@@ -71,7 +328,7 @@
     </message>
     <message>
         <source>&amp;Greeting</source>
-        <translation>Ans&amp;age</translation>
+        <translation>Ansa&amp;ge</translation>
     </message>
     <message>
         <source>Message Information</source>
@@ -97,128 +354,255 @@
         <source>&amp;Next</source>
         <translation>&amp;Weiter</translation>
     </message>
-</context>
-<context>
-    <name>kestrin::MessagesWindow</name>
     <message>
-        <source>Messages</source>
-        <translation>Nachrichten</translation>
+        <source>from -32768 to 32767</source>
+        <translation>von -32768 bis 32767</translation>
     </message>
     <message>
-        <source>&amp;Play</source>
-        <translation>&amp;Hören</translation>
+        <source>a value</source>
+        <translation>einen Wert</translation>
     </message>
     <message>
-        <source>&amp;Stop</source>
-        <translation>&amp;Stopp</translation>
+        <source>The setting %1 holds %2, which is not a whole number %3.<byte value="xd"/>Choose Setup to correct it.</source>
+        <translation>Die Einstellung %1 enthält %2, das ist keine ganze Zahl %3.<byte value="xd"/>Korrigieren Sie sie unter Setup.</translation>
     </message>
     <message>
-        <source>&amp;Delete</source>
-        <translation>&amp;Löschen</translation>
+        <source>Can not find selected device, choose Setup</source>
+        <translation>Das gewählte Gerät ist nicht zu finden, wählen Sie Setup</translation>
     </message>
     <message>
-        <source>Save &amp;As…</source>
-        <translation>Speichern &amp;unter…</translation>
+        <source>Registering for receiving calls failed.<byte value="xd"/>If you have a data modem, replace it with a voice modem. Quit the app and try again.</source>
+        <translation>Die Anmeldung für ankommende Anrufe ist fehlgeschlagen.<byte value="xd"/>Wenn Sie ein Datenmodem haben, ersetzen Sie es durch ein Sprachmodem. Beenden Sie das Programm und versuchen Sie es erneut.</translation>
     </message>
     <message>
-        <source>&amp;Listen in</source>
-        <translation>&amp;Mithören</translation>
+        <source>PlayFIle Failed: </source>
+        <translation>Wiedergabe fehlgeschlagen: </translation>
     </message>
     <message>
-        <source>Hear a caller on the PC while the message is being recorded</source>
-        <translation>Den Anrufer am PC hören, während seine Nachricht aufgenommen wird</translation>
+        <source>PlayFile Failed: </source>
+        <translation>Wiedergabe fehlgeschlagen: </translation>
     </message>
     <message>
-        <source>Double-click to see the messages</source>
-        <translation>Doppelklick zeigt die Nachrichten</translation>
+        <source>Message not recorded</source>
+        <translation>Nachricht nicht aufgezeichnet</translation>
     </message>
     <message>
-        <source>Save Message As</source>
-        <translation>Nachricht speichern unter</translation>
+        <source>RecordFile Failed: </source>
+        <translation>Aufnahme fehlgeschlagen: </translation>
     </message>
     <message>
-        <source>WAV files (*.wav)</source>
-        <translation>WAV-Dateien (*.wav)</translation>
+        <source>Message not saved</source>
+        <translation>Nachricht nicht gespeichert</translation>
     </message>
     <message>
-        <source>The message cannot be played: </source>
-        <translation>Die Nachricht kann nicht abgespielt werden: </translation>
+        <source>SaveWaveFile Failed: %1 The message is kept and saved at the next start.</source>
+        <translation>Speichern fehlgeschlagen: %1 Die Nachricht bleibt erhalten und wird beim nächsten Start gespeichert.</translation>
     </message>
     <message>
-        <source>The message could not be deleted: </source>
-        <translation>Die Nachricht konnte nicht gelöscht werden: </translation>
+        <source>SaveWaveFile Failed: %1 The greeting was not changed. The recording is kept as %2.</source>
+        <translation>Speichern fehlgeschlagen: %1 Die Ansage ist unverändert. Die Aufnahme bleibt als %2 erhalten.</translation>
     </message>
     <message>
-        <source>The message could not be saved as %1: %2</source>
-        <translation>Die Nachricht konnte nicht als %1 gespeichert werden: %2</translation>
+        <source>Recovering a recording failed: %1 It is kept for the next start.</source>
+        <translation>Eine Aufnahme konnte nicht wiederhergestellt werden: %1 Sie bleibt für den nächsten Start erhalten.</translation>
     </message>
     <message>
-        <source>Listen in: </source>
-        <translation>Mithören: </translation>
-    </message>
-</context>
-<context>
-    <name>kestrin::MessageListModel</name>
-    <message>
-        <source>From</source>
-        <translation>Von</translation>
+        <source>The call cannot be answered.</source>
+        <translation>Der Anruf kann nicht angenommen werden.</translation>
     </message>
     <message>
-        <source>Number</source>
-        <translation>Nummer</translation>
-    </message>
-    <message>
-        <source>Received</source>
-        <translation>Eingegangen</translation>
-    </message>
-    <message>
-        <source>Length</source>
-        <translation>Länge</translation>
-    </message>
-    <message>
-        <source>not a WAV file</source>
-        <translation>keine WAV-Datei</translation>
+        <source>The call cannot be disconnected.</source>
+        <translation>Der Anruf kann nicht beendet werden.</translation>
     </message>
 </context>
 <context>
-    <name>kestrin::MachineStatus</name>
+    <name>platform::sound::PaDevices</name>
     <message>
-        <source>Off</source>
-        <translation>Aus</translation>
+        <source>no usable format</source>
+        <translation>kein verwendbares Format</translation>
     </message>
     <message>
-        <source>On — waiting</source>
-        <translation>Ein — wartet</translation>
+        <source>The sound device &quot;%1&quot; cannot %2 (%3).</source>
+        <translation>Das Tongerät „%1“ kann nicht %2 (%3).</translation>
     </message>
     <message>
-        <source>Ringing (%1 of %2)</source>
-        <translation>Es klingelt (%1 von %2)</translation>
+        <source>record</source>
+        <translation>aufnehmen</translation>
     </message>
     <message>
-        <source>Greeting</source>
-        <translation>Ansage</translation>
+        <source>play</source>
+        <translation>abspielen</translation>
     </message>
     <message>
-        <source>Recording %1 of %2</source>
-        <translation>Aufnahme %1 von %2</translation>
+        <source>The sound device &quot;%1&quot; is gone.</source>
+        <translation>Das Tongerät „%1“ ist nicht mehr da.</translation>
     </message>
     <message>
-        <source>Playing to the caller</source>
-        <translation>Spielt dem Anrufer vor</translation>
+        <source>The sound device &quot;%1&quot; cannot play (%2).</source>
+        <translation>Das Tongerät „%1“ kann nicht abspielen (%2).</translation>
+    </message>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot record (%2).</source>
+        <translation>Das Tongerät „%1“ kann nicht aufnehmen (%2).</translation>
+    </message>
+    <message>
+        <source>No sound playback device</source>
+        <translation>Kein Wiedergabegerät</translation>
+    </message>
+    <message>
+        <source>No sound capture device</source>
+        <translation>Kein Aufnahmegerät</translation>
     </message>
 </context>
 <context>
-    <name>kestrin::Tray</name>
+    <name>platform::sound::PaSession</name>
     <message>
-        <source>&amp;Messages…</source>
-        <translation>&amp;Nachrichten…</translation>
+        <source>The sound system could not start (%1).</source>
+        <translation>Das Tonsystem konnte nicht starten (%1).</translation>
     </message>
 </context>
 <context>
-    <name>kestrin::DesktopNotifier</name>
+    <name>platform::sound::PcSound</name>
     <message>
-        <source>Show messages</source>
-        <translation>Nachrichten zeigen</translation>
+        <source>No sound playback device</source>
+        <translation>Kein Wiedergabegerät</translation>
+    </message>
+    <message>
+        <source>No sound capture device</source>
+        <translation>Kein Aufnahmegerät</translation>
+    </message>
+    <message>
+        <source>No sound server answers (%1), and PortAudio is not available (%2).</source>
+        <translation>Kein Tonserver antwortet (%1), und PortAudio ist nicht verfügbar (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PcmData</name>
+    <message>
+        <source>File not found: %1</source>
+        <translation>Datei nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not a playable WAV file (%2).</source>
+        <translation>%1 ist keine abspielbare WAV-Datei (%2).</translation>
+    </message>
+    <message>
+        <source>%1 is not a playable WAV file (mono or stereo WAV expected).</source>
+        <translation>%1 ist keine abspielbare WAV-Datei (erwartet wird Mono- oder Stereo-WAV).</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PortAudioBackend</name>
+    <message>
+        <source>No sound playback device was found.</source>
+        <translation>Es wurde kein Wiedergabegerät gefunden.</translation>
+    </message>
+    <message>
+        <source>No sound capture device was found.</source>
+        <translation>Es wurde kein Aufnahmegerät gefunden.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PulseContext</name>
+    <message>
+        <source>libpulse could not start</source>
+        <translation>libpulse konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>libpulse could not start its thread</source>
+        <translation>libpulse konnte seinen Thread nicht starten</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer</source>
+        <translation>der Tonserver hat nicht geantwortet</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PulseStreams</name>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot %2 (%3).</source>
+        <translation>Das Tongerät „%1“ kann nicht %2 (%3).</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer</source>
+        <translation>der Tonserver hat nicht geantwortet</translation>
+    </message>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot play %2 Hz with %3 channel(s).</source>
+        <translation>Das Tongerät „%1“ kann %2 Hz mit %3 Kanal/Kanälen nicht abspielen.</translation>
+    </message>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot play (%2).</source>
+        <translation>Das Tongerät „%1“ kann nicht abspielen (%2).</translation>
+    </message>
+    <message>
+        <source>the sound server has gone</source>
+        <translation>der Tonserver ist nicht mehr da</translation>
+    </message>
+    <message>
+        <source>play</source>
+        <translation>abspielen</translation>
+    </message>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot record (%2).</source>
+        <translation>Das Tongerät „%1“ kann nicht aufnehmen (%2).</translation>
+    </message>
+    <message>
+        <source>record</source>
+        <translation>aufnehmen</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::SoundService</name>
+    <message>
+        <source>No sound playback device is available.</source>
+        <translation>Kein Wiedergabegerät ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>No sound playback device has the identifier %1.</source>
+        <translation>Kein Wiedergabegerät hat die Kennung %1.</translation>
+    </message>
+    <message>
+        <source>No sound capture device is available.</source>
+        <translation>Kein Aufnahmegerät ist verfügbar.</translation>
+    </message>
+    <message>
+        <source>No sound capture device has the identifier %1.</source>
+        <translation>Kein Aufnahmegerät hat die Kennung %1.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::TAPI</name>
+    <message>
+        <source>The telephony object is already initialised.</source>
+        <translation>Das Telefonie-Objekt ist schon initialisiert.</translation>
+    </message>
+    <message>
+        <source>The telephony object is not initialised.</source>
+        <translation>Das Telefonie-Objekt ist nicht initialisiert.</translation>
+    </message>
+    <message>
+        <source>No address to register on.</source>
+        <translation>Keine Adresse für die Anmeldung.</translation>
+    </message>
+    <message>
+        <source>The address &quot;%1&quot; cannot take calls of these media types.</source>
+        <translation>Die Adresse „%1“ kann keine Anrufe dieser Medientypen annehmen.</translation>
+    </message>
+    <message>
+        <source>No registration with the cookie %1.</source>
+        <translation>Keine Anmeldung mit der Kennung %1.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::SipLoop</name>
+    <message>
+        <source>Another SIP stack is already running in this program.</source>
+        <translation>In diesem Programm läuft schon ein anderer SIP-Stack.</translation>
+    </message>
+    <message>
+        <source>The SIP stack cannot start: %1</source>
+        <translation>Der SIP-Stack kann nicht starten: %1</translation>
     </message>
 </context>
 </TS>

@@ -17,27 +17,34 @@ void setApplicationNames() {
     installTranslations();
 }
 
+namespace {
+// The texts of the command line, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::CommandLine)
+};
+}  // namespace
+
 Options parseCommandLine(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A telephone answering machine: answers calls on a SIP line, plays the "
-                       "greeting, records the caller's message, and plays the messages on the PC "
-                       "or to the owner calling in."));
+        Text::tr("A telephone answering machine: answers calls on a SIP line, plays the "
+                 "greeting, records the caller's message, and plays the messages on the PC "
+                 "or to the owner calling in."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption home(
         QStringLiteral("home"),
-        QStringLiteral("The folder that holds the greeting and the messages (default: "
-                       "$KESTRIN_HOME, else ~/.local/share/Kestrin)."),
-        QStringLiteral("DIR"));
+        Text::tr("The folder that holds the greeting and the messages (default: "
+                 "$KESTRIN_HOME, else ~/.local/share/Kestrin)."),
+        Text::tr("DIR"));
     const QCommandLineOption switchOn(
         QStringLiteral("switch-on"),
-        QStringLiteral("Switch the machine on once it has loaded, as a click on On would."));
+        Text::tr("Switch the machine on once it has loaded, as a click on On would."));
     const QCommandLineOption messages(
         QStringLiteral("messages"),
-        QStringLiteral("Open the Messages window; in the Kestrin already running, if one is."));
+        Text::tr("Open the Messages window; in the Kestrin already running, if one is."));
     QCommandLineOption screenshots(QStringLiteral("screenshot-dir"),
-                                   QStringLiteral("Save pictures of the three windows and quit."),
+                                   Text::tr("Save pictures of the three windows and quit."),
                                    QStringLiteral("DIR"));
     screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
     parser.addOptions({home, switchOn, messages, screenshots});

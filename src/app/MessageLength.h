@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 namespace kestrin {
@@ -14,7 +15,9 @@ inline bool messageLengthInRange(int seconds) {
 }
 
 inline QString messageLengthRange() {
-    return QStringLiteral("from %1 to %2").arg(minMessageLength).arg(maxMessageLength);
+    return QCoreApplication::translate("kestrin::MessageLength", "from %1 to %2")
+        .arg(minMessageLength)
+        .arg(maxMessageLength);
 }
 
 }  // namespace kestrin

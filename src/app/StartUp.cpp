@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -16,6 +17,11 @@
 namespace kestrin {
 
 namespace {
+
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::StartUp)
+};
 
 // The window-system client libraries are loaded only to ask whether their server answers, so
 // Kestrin links against neither. Qt's own platform plugin needs the same library: where it is
@@ -59,9 +65,16 @@ std::optional<bool> waylandAnswers() {
     return d != nullptr;
 }
 
-const QString headlessHint = QStringLiteral(
-    "To serve calls without a desktop, start it as: QT_QPA_PLATFORM=offscreen kestrin "
-    "--switch-on");
+QString headlessHint() {
+    return Text::tr(
+        "To serve calls without a desktop, start it as: QT_QPA_PLATFORM=offscreen kestrin "
+        "--switch-on");
+}
+
+// The display problem as one message: the program's name, what is wrong, and the way out.
+QString displayMessage(const QString& what) {
+    return QStringLiteral("kestrin: ") + what + QLatin1Char('\n') + headlessHint();
+}
 
 }  // namespace
 
@@ -96,21 +109,18 @@ std::optional<QString> displayProblem(const DisplayEnvironment& env) {
         case DisplayNeed::None:
             return std::nullopt;
         case DisplayNeed::Missing:
-            return QStringLiteral(
-                       "kestrin: cannot open the display: neither DISPLAY nor "
-                       "WAYLAND_DISPLAY is set.\n") +
-                   headlessHint;
+            return displayMessage(
+                Text::tr("cannot open the display: neither DISPLAY nor WAYLAND_DISPLAY is set."));
         case DisplayNeed::X11:
             if (x11Answers().value_or(false)) return std::nullopt;
-            return QStringLiteral("kestrin: cannot open the X display \"%1\".\n")
-                       .arg(env.x11Display) +
-                   headlessHint;
+            return displayMessage(
+                Text::tr("cannot open the X display \"%1\".").arg(env.x11Display));
         case DisplayNeed::Wayland:
             if (waylandAnswers().value_or(false)) return std::nullopt;
-            return QStringLiteral("kestrin: cannot open the Wayland display \"%1\".\n")
-                       .arg(env.waylandDisplay.isEmpty() ? QStringLiteral("wayland-0")
-                                                         : env.waylandDisplay) +
-                   headlessHint;
+            return displayMessage(Text::tr("cannot open the Wayland display \"%1\".")
+                                      .arg(env.waylandDisplay.isEmpty()
+                                               ? QStringLiteral("wayland-0")
+                                               : env.waylandDisplay));
     }
     return std::nullopt;
 }
@@ -120,7 +130,7 @@ std::optional<QString> programFolderProblem(const QString& folder) {
     for (const QString& dir : {home.path(), home.filePath(QStringLiteral("Messages"))}) {
         QTemporaryFile probe(QDir(dir).filePath(QStringLiteral(".write-test-XXXXXX")));
         if (QDir().mkpath(dir) && probe.open()) continue;
-        return QStringLiteral(
+        return Text::tr(
                    "Kestrin cannot write to its folder\n%1\n\nIt keeps the greeting and the "
                    "messages there. Make the folder writable, or start Kestrin with --home and "
                    "a folder it can write to.")

@@ -28,7 +28,7 @@ const QString section = QStringLiteral("Settings");
 struct SettingError {
     QString key;
     QString text;
-    QString range = QStringLiteral("from -32768 to 32767");
+    QString range = QCoreApplication::translate("kestrin::frmMain", "from -32768 to 32767");
 };
 
 int16_t loadNumber(const QString& key, const QString& def) {
@@ -116,10 +116,10 @@ void frmMain::cmdOn_Click() {
             setMousePointer(vbDefault);
             // The remote code is never shown, not even a broken one.
             const QString stored = e.key == QLatin1String("Secret")
-                                       ? QStringLiteral("a value")
+                                       ? tr("a value")
                                        : QStringLiteral("\"%1\"").arg(e.text);
-            MsgBox(QStringLiteral("The setting %1 holds %2, which is not a whole number %3.\r"
-                                  "Choose Setup to correct it.")
+            MsgBox(tr("The setting %1 holds %2, which is not a whole number %3.\r"
+                      "Choose Setup to correct it.")
                        .arg(e.key, stored, e.range),
                    this);
             return;
@@ -131,7 +131,7 @@ void frmMain::cmdOn_Click() {
         intAddress = static_cast<int16_t>(GetDeviceByName(strCard, *collection));
         if (intAddress == -1) {
             setMousePointer(vbDefault);
-            MsgBox(QStringLiteral("Can not find selected device, choose Setup"), this);
+            MsgBox(tr("Can not find selected device, choose Setup"), this);
             return;
         }
         objAddress = collection->Item(intAddress);
@@ -191,9 +191,9 @@ void frmMain::RegisterForCalls() {
         lngRegister = 0;
     }
     if (lngRegister == 0)
-        MsgBox(QStringLiteral("Registering for receiving calls failed.\r"
-                              "If you have a data modem, replace it with a voice modem. "
-                              "Quit the app and try again."),
+        MsgBox(tr("Registering for receiving calls failed.\r"
+                  "If you have a data modem, replace it with a voice modem. "
+                  "Quit the app and try again."),
                this);
 }
 

@@ -30,8 +30,12 @@ int main(int argc, char* argv[]) {
         kestrin::parseCommandLine(QCoreApplication::arguments());
         return 0;
     }
-    if (const auto problem = kestrin::displayProblem(kestrin::displayEnvironment(argc, argv))) {
-        std::fprintf(stderr, "%s\n", qPrintable(*problem));
+    const kestrin::DisplayEnvironment display = kestrin::displayEnvironment(argc, argv);
+    if (kestrin::displayProblem(display)) {
+        // Said in the user's language, which needs an application object, though not a display.
+        QCoreApplication application(argc, argv);
+        kestrin::setApplicationNames();
+        std::fprintf(stderr, "%s\n", qPrintable(kestrin::displayProblem(display).value_or("")));
         return 1;
     }
 

@@ -49,9 +49,9 @@ void frmMain::PlayFile(const QString& strFile) {
         // Unattended (the line's device in use), the failure goes into the caption, where the
         // owner finds it later; at the PC it is shown at once.
         if (!strWaveOut.isEmpty())
-            setWindowTitle(QStringLiteral("PlayFIle Failed: ") + e.description());
+            setWindowTitle(tr("PlayFIle Failed: ") + e.description());
         else
-            platform::desktop::MsgBox(QStringLiteral("PlayFile Failed: ") + e.description(), this);
+            platform::desktop::MsgBox(tr("PlayFile Failed: ") + e.description(), this);
         // A broken message would end every later run of playback at its place. It is set aside
         // under a name the listing skips, and kept for whoever wants to look at it. A sound file
         // that failed because the device did stays; the greeting is never touched.

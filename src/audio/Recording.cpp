@@ -130,15 +130,14 @@ void frmMain::StopRecording() {
             stream.KeepRecording(info);
             reportUnattended(
                 *this, tr("Message not saved"),
-                QStringLiteral("SaveWaveFile Failed: ") + e.description() +
-                    QStringLiteral(" The message is kept and saved at the next start."));
+                tr("SaveWaveFile Failed: %1 The message is kept and saved at the next start.")
+                    .arg(e.description()));
         } else {
             // The owner's words stay on the disk: the box says where.
             const QString kept = stream.KeepGreeting();
-            platform::desktop::MsgBox(QStringLiteral("SaveWaveFile Failed: ") + e.description() +
-                                          QStringLiteral(" The greeting was not changed. The "
-                                                         "recording is kept as %1.")
-                                              .arg(QDir::toNativeSeparators(kept)),
+            platform::desktop::MsgBox(tr("SaveWaveFile Failed: %1 The greeting was not changed. "
+                                         "The recording is kept as %2.")
+                                          .arg(e.description(), QDir::toNativeSeparators(kept)),
                                       this);
         }
     }
@@ -169,9 +168,8 @@ void frmMain::RecoverRecordings() {
         emit messageRecorded(name);
     if (!failures.isEmpty())
         reportUnattended(*this, tr("Message not saved"),
-                         QStringLiteral("Recovering a recording failed: ") +
-                             failures.join(QLatin1Char(' ')) +
-                             QStringLiteral(" It is kept for the next start."));
+                         tr("Recovering a recording failed: %1 It is kept for the next start.")
+                             .arg(failures.join(QLatin1Char(' '))));
 }
 
 }  // namespace kestrin

@@ -2,6 +2,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -16,6 +17,13 @@
 // Recordings that outlive their run: one that could not be saved is kept aside, and the next start
 // turns every kept or cut-off recording into a message.
 namespace kestrin {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::Recovery)
+};
+}  // namespace
 
 using platform::Error;
 
@@ -99,7 +107,7 @@ QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringL
         f.close();
         const int bits = o.value(QStringLiteral("bits")).toInt();
         if (bits != 8 && bits != 16) {
-            failures << QStringLiteral("Can not read \"%1\".").arg(info);
+            failures << Text::tr("Can not read \"%1\".").arg(info);
             continue;
         }
         const CallerInfo caller{o.value(QStringLiteral("time")).toString(),

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -14,6 +15,13 @@
 #include "platform/Error.h"
 
 namespace kestrin {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::WaveFile)
+};
+}  // namespace
 
 using platform::Error;
 using namespace platform::sound;
@@ -83,17 +91,16 @@ void syncFolder(const QString& folder) {
 void writeWaveFile(const QString& rawPath, const WAVEFORMATEX& format, const QString& target) {
     QFile intFileIn(rawPath);
     if (!intFileIn.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Can not read the recording \"%1\": %2")
+        throw Error(Text::tr("Can not read the recording \"%1\": %2")
                         .arg(rawPath, intFileIn.errorString()));
     const qint64 length = intFileIn.size();
     if (length > qint64{0xFFFFFFFF} - 36)
-        throw Error(
-            QStringLiteral("The recording \"%1\" is too long for a WAV file.").arg(rawPath));
+        throw Error(Text::tr("The recording \"%1\" is too long for a WAV file.").arg(rawPath));
 
     const QFileInfo where(target);
     QTemporaryFile intFileOut(where.absolutePath() + QStringLiteral("/.kestrin-XXXXXX.part"));
     auto failed = [&](const QString& why) {
-        return Error(QStringLiteral("Can not write \"%1\": %2").arg(target, why));
+        return Error(Text::tr("Can not write \"%1\": %2").arg(target, why));
     };
     if (!intFileOut.open()) throw failed(intFileOut.errorString());
     intFileOut.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
@@ -104,7 +111,7 @@ void writeWaveFile(const QString& rawPath, const WAVEFORMATEX& format, const QSt
                      Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
         const qint64 n = intFileIn.read(chunk.data(), std::min<qint64>(left, chunk.size()));
-        if (n <= 0) throw Error(QStringLiteral("The recording \"%1\" ended early.").arg(rawPath));
+        if (n <= 0) throw Error(Text::tr("The recording \"%1\" ended early.").arg(rawPath));
         if (intFileOut.write(chunk.constData(), n) != n) throw failed(intFileOut.errorString());
         left -= n;
     }

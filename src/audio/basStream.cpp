@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,6 +22,13 @@
 #include "platform/sound/SoundService.h"
 
 namespace kestrin {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::basStream)
+};
+}  // namespace
 
 using platform::Error;
 using namespace platform::sound;
@@ -99,13 +107,13 @@ void basStream::writeInfo(const CallerInfo& info) {
         const QString why = f.errorString();
         f.close();
         QFile::remove(fresh);
-        throw Error(QStringLiteral("Can not write \"%1\": %2").arg(fresh, why));
+        throw Error(Text::tr("Can not write \"%1\": %2").arg(fresh, why));
     }
     f.close();
     if (!renameFile(fresh, infoFilePath())) {
         const QString why = systemError();
         QFile::remove(fresh);
-        throw Error(QStringLiteral("Can not write \"%1\": %2").arg(infoFilePath(), why));
+        throw Error(Text::tr("Can not write \"%1\": %2").arg(infoFilePath(), why));
     }
 }
 
@@ -122,27 +130,26 @@ void basStream::OpenTempFile() {
     CloseFiles();
     // Raw samples still waiting to be saved are never overwritten by a new recording.
     if (QFile::exists(tempFilePath()) && QFile::exists(infoFilePath()) && moveAside().isEmpty())
-        throw Error(
-            QStringLiteral("An unsaved recording in \"%1\" is in the way.").arg(tempFilePath()));
+        throw Error(Text::tr("An unsaved recording in \"%1\" is in the way.").arg(tempFilePath()));
     writeInfo(callerInfo_);
     intFileTmp.setFileName(tempFilePath());
     if (!intFileTmp.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        throw Error(QStringLiteral("Can not open \"%1\": %2")
-                        .arg(tempFilePath(), intFileTmp.errorString()));
+        throw Error(
+            Text::tr("Can not open \"%1\": %2").arg(tempFilePath(), intFileTmp.errorString()));
     tempOwned_ = true;
     if (::flock(intFileTmp.handle(), LOCK_EX | LOCK_NB) != 0)
-        throw Error(QStringLiteral("Another recording uses \"%1\".").arg(tempFilePath()));
+        throw Error(Text::tr("Another recording uses \"%1\".").arg(tempFilePath()));
 }
 
 void basStream::appendChunk(const QByteArray& chunk) {
-    if (!intFileTmp.isOpen()) throw Error(QStringLiteral("No recording is open."));
+    if (!intFileTmp.isOpen()) throw Error(Text::tr("No recording is open."));
     if (intFileTmp.write(chunk) != chunk.size()) {
         // A part of a chunk would shift every later sample by some bytes; the file keeps whole
         // chunks only.
         const QString why = intFileTmp.errorString();
         intFileTmp.resize(lngTmpBytes);
         intFileTmp.seek(lngTmpBytes);
-        throw Error(QStringLiteral("Can not write \"%1\": %2").arg(tempFilePath(), why));
+        throw Error(Text::tr("Can not write \"%1\": %2").arg(tempFilePath(), why));
     }
     lngTmpBytes += chunk.size();
 }

@@ -75,7 +75,7 @@ void frmMain::AM_Start() {
 void frmMain::AnswerCall() {
     if (!objCall || objCall->CallState() != CS_OFFERING) return;
     auto control = std::dynamic_pointer_cast<ITBasicCallControl>(objCall);
-    if (!control) throw platform::Error(QStringLiteral("The call cannot be answered."));
+    if (!control) throw platform::Error(tr("The call cannot be answered."));
     control->Answer();
     if (objMediaControl) objMediaControl->DetectDigits(LINEDIGITMODE_DTMF);
 }
@@ -92,7 +92,7 @@ void frmMain::HangUp() {
         control = std::dynamic_pointer_cast<ITBasicCallControl>(objCall);
         objMediaControl.reset();
         objCall.reset();
-        if (!control) throw platform::Error(QStringLiteral("The call cannot be disconnected."));
+        if (!control) throw platform::Error(tr("The call cannot be disconnected."));
         ShowMessageCount();
         ClearCallerInfo();
         control->Disconnect(DC_NORMAL);

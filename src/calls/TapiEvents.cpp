@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <limits>
 
@@ -7,6 +8,13 @@
 #include "messages/MessageName.h"
 
 namespace kestrin {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::TapiEvents)
+};
+}  // namespace
 
 using namespace platform::telephony;
 
@@ -110,7 +118,7 @@ void grantAccess(frmMain& m) {
 
 void onDigit(frmMain& m, const ITDigitDetectionEvent& e) {
     const QString s = QString(QChar::fromLatin1(static_cast<char>(e.Digit())));
-    m.lblTest->setText(QStringLiteral("DTMF Event: ") + (m.blnRemote ? s : maskCharacter));
+    m.lblTest->setText(Text::tr("DTMF Event: ") + (m.blnRemote ? s : maskCharacter));
     if (m.blnRemote) {
         if (s == QLatin1String("1")) m.cmdPlay_Click();
         if (s == QLatin1String("2")) m.cmdRepeat_Click();

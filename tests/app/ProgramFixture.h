@@ -44,6 +44,10 @@ class Program : public ::testing::Test {
         for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "KESTRIN_HOME",
                               "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"})
             env_.remove(QString::fromLatin1(v));
+        // The tests compare the English texts, whatever language the machine running them speaks.
+        for (const char* v : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            env_.remove(QString::fromLatin1(v));
+        env_.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         env_.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         env_.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         const QString runtime = dir_.filePath(QStringLiteral("runtime"));

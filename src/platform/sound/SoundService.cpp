@@ -1,11 +1,19 @@
 #include "platform/sound/SoundService.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QUuid>
 
 #include "platform/Error.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::SoundService)
+};
+}  // namespace
 
 QString stableGuid(const QString& seed) {
     const QByteArray hash = QCryptographicHash::hash(seed.toUtf8(), QCryptographicHash::Sha1);
@@ -42,22 +50,22 @@ std::shared_ptr<OutputDevice> SoundService::output(const QString& guid) {
     if (guid.isEmpty()) {
         for (auto& b : backends_)
             if (auto d = b->defaultOutput()) return d;
-        throw Error(QStringLiteral("No sound playback device is available."));
+        throw Error(Text::tr("No sound playback device is available."));
     }
     for (auto& d : outputs())
         if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
-    throw Error(QStringLiteral("No sound playback device has the identifier %1.").arg(guid));
+    throw Error(Text::tr("No sound playback device has the identifier %1.").arg(guid));
 }
 
 std::shared_ptr<InputDevice> SoundService::input(const QString& guid) {
     if (guid.isEmpty()) {
         for (auto& b : backends_)
             if (auto d = b->defaultInput()) return d;
-        throw Error(QStringLiteral("No sound capture device is available."));
+        throw Error(Text::tr("No sound capture device is available."));
     }
     for (auto& d : inputs())
         if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
-    throw Error(QStringLiteral("No sound capture device has the identifier %1.").arg(guid));
+    throw Error(Text::tr("No sound capture device has the identifier %1.").arg(guid));
 }
 
 }  // namespace platform::sound

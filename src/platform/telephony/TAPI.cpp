@@ -1,8 +1,17 @@
 #include "platform/telephony/TAPI.h"
 
+#include <QCoreApplication>
+
 #include "platform/telephony/TelephonyService.h"
 
 namespace platform::telephony {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::TAPI)
+};
+}  // namespace
 
 TAPI::TAPI(TelephonyService& service) : service_(service) {}
 
@@ -11,7 +20,7 @@ TAPI::~TAPI() {
 }
 
 void TAPI::Initialize() {
-    if (initialized_) throw Error(QStringLiteral("The telephony object is already initialised."));
+    if (initialized_) throw Error(Text::tr("The telephony object is already initialised."));
     service_.acquire(*this);
     initialized_ = true;
 }
@@ -31,17 +40,17 @@ void TAPI::Shutdown() {
 }
 
 std::shared_ptr<ITCollection<ITAddress>> TAPI::Addresses() {
-    if (!initialized_) throw Error(QStringLiteral("The telephony object is not initialised."));
+    if (!initialized_) throw Error(Text::tr("The telephony object is not initialised."));
     return std::make_shared<ITCollection<ITAddress>>(service_.addresses());
 }
 
 int32_t TAPI::RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool /*monitor*/,
                                         bool owner, int32_t mediaTypes,
                                         int32_t /*callbackInstance*/) {
-    if (!initialized_) throw Error(QStringLiteral("The telephony object is not initialised."));
-    if (!address) throw Error(QStringLiteral("No address to register on."));
+    if (!initialized_) throw Error(Text::tr("The telephony object is not initialised."));
+    if (!address) throw Error(Text::tr("No address to register on."));
     if (owner && (address->MediaTypes() & mediaTypes) == 0)
-        throw Error(QStringLiteral("The address \"%1\" cannot take calls of these media types.")
+        throw Error(Text::tr("The address \"%1\" cannot take calls of these media types.")
                         .arg(address->AddressName()));
     address->setNotificationsRegistered(true);
     const int32_t cookie = nextCookie_++;
@@ -52,7 +61,7 @@ int32_t TAPI::RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool
 void TAPI::UnregisterNotifications(int32_t cookie) {
     auto it = registrations_.find(cookie);
     if (it == registrations_.end())
-        throw Error(QStringLiteral("No registration with the cookie %1.").arg(cookie));
+        throw Error(Text::tr("No registration with the cookie %1.").arg(cookie));
     auto address = it->second;
     registrations_.erase(it);
     if (!registered(address)) address->setNotificationsRegistered(false);

@@ -13,6 +13,13 @@
 namespace platform::sound {
 
 namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PaDevices)
+};
+}  // namespace
+
+namespace {
 
 // Silence before and after a sound beyond the device's reported latency (see PaPlayback).
 constexpr double kTailSeconds = 0.2;
@@ -47,7 +54,7 @@ std::vector<Format> candidates(const PaDeviceInfo& device, int maxChannels, int 
 Format openFirst(PaStream** stream, PaDeviceIndex index, bool input, const QString& name,
                  const std::vector<Format>& formats, PaStreamCallback* callback, void* user) {
     const PaDeviceInfo* device = Pa_GetDeviceInfo(index);
-    QString reason = QStringLiteral("no usable format");
+    QString reason = Text::tr("no usable format");
     bool first = true;
     for (const Format& f : formats) {
         PaStreamParameters p{};
@@ -72,8 +79,8 @@ Format openFirst(PaStream** stream, PaDeviceIndex index, bool input, const QStri
         if (first) reason = paErrorText(err);
         first = false;
     }
-    throw Error(QStringLiteral("The sound device \"%1\" cannot %2 (%3).")
-                    .arg(name, input ? QStringLiteral("record") : QStringLiteral("play"), reason));
+    throw Error(Text::tr("The sound device \"%1\" cannot %2 (%3).")
+                    .arg(name, input ? Text::tr("record") : Text::tr("play"), reason));
 }
 
 void closeStream(PaStream*& stream) {
@@ -85,7 +92,7 @@ void closeStream(PaStream*& stream) {
 
 const PaDeviceInfo& deviceInfo(const PaSession& session, PaDeviceIndex index, const QString& name) {
     const PaDeviceInfo* info = session.ok() ? Pa_GetDeviceInfo(index) : nullptr;
-    if (!info) throw Error(QStringLiteral("The sound device \"%1\" is gone.").arg(name));
+    if (!info) throw Error(Text::tr("The sound device \"%1\" is gone.").arg(name));
     return *info;
 }
 
@@ -117,8 +124,8 @@ class PaPlayback final : public PaPlaybackStream {
         Pa_SetStreamFinishedCallback(shared_->stream, &Shared::finished);
         const PaError err = Pa_StartStream(shared_->stream);
         if (err != paNoError)
-            throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
-                            .arg(name, paErrorText(err)));
+            throw Error(
+                Text::tr("The sound device \"%1\" cannot play (%2).").arg(name, paErrorText(err)));
     }
 
     // A sound that has ended but is still playing its last buffers out is left to finish on its
@@ -223,7 +230,7 @@ class PaCapture final : public Stream {
             converter_ = std::make_unique<CaptureConverter>(std::move(sink), f.rate, f.channels);
             const PaError err = Pa_StartStream(stream_);
             if (err != paNoError)
-                throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+                throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
                                 .arg(name, paErrorText(err)));
         } catch (...) {
             closeStream(stream_);
@@ -256,8 +263,7 @@ std::unique_ptr<Stream> PaInput::start(std::shared_ptr<CaptureSink> sink) {
 }
 
 DeviceInfo MissingOutput::info() const {
-    return {QStringLiteral("No sound playback device"),
-            stableGuid(QStringLiteral("portaudio/none/out"))};
+    return {Text::tr("No sound playback device"), stableGuid(QStringLiteral("portaudio/none/out"))};
 }
 
 std::unique_ptr<Stream> MissingOutput::start(std::shared_ptr<PlaybackSource>) {
@@ -265,8 +271,7 @@ std::unique_ptr<Stream> MissingOutput::start(std::shared_ptr<PlaybackSource>) {
 }
 
 DeviceInfo MissingInput::info() const {
-    return {QStringLiteral("No sound capture device"),
-            stableGuid(QStringLiteral("portaudio/none/in"))};
+    return {Text::tr("No sound capture device"), stableGuid(QStringLiteral("portaudio/none/in"))};
 }
 
 std::unique_ptr<Stream> MissingInput::start(std::shared_ptr<CaptureSink>) {

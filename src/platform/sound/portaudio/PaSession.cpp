@@ -1,5 +1,7 @@
 #include "platform/sound/portaudio/PaSession.h"
 
+#include <QCoreApplication>
+
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
@@ -8,6 +10,13 @@
 #include <mutex>
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PaSession)
+};
+}  // namespace
 
 Q_LOGGING_CATEGORY(lcSound, "kestrin.sound", QtWarningMsg)
 
@@ -54,8 +63,7 @@ PaSession::PaSession() {
     });
     const PaError err = Pa_Initialize();
     ok_ = err == paNoError;
-    if (!ok_)
-        error_ = QStringLiteral("The sound system could not start (%1).").arg(paErrorText(err));
+    if (!ok_) error_ = Text::tr("The sound system could not start (%1).").arg(paErrorText(err));
 }
 
 PaSession::~PaSession() {

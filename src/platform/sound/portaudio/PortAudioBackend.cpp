@@ -1,5 +1,7 @@
 #include "platform/sound/portaudio/PortAudioBackend.h"
 
+#include <QCoreApplication>
+
 #include "platform/sound/PortAudioModule.h"
 
 #include <map>
@@ -8,6 +10,13 @@
 #include "platform/sound/portaudio/PaSession.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PortAudioBackend)
+};
+}  // namespace
 
 namespace {
 
@@ -66,11 +75,11 @@ class PortAudioBackend : public Backend {
         }
         if (!defaultOutput_)
             defaultOutput_ = std::make_shared<MissingOutput>(
-                session_->ok() ? QStringLiteral("No sound playback device was found.")
+                session_->ok() ? Text::tr("No sound playback device was found.")
                                : session_->error());
         if (!defaultInput_)
             defaultInput_ = std::make_shared<MissingInput>(
-                session_->ok() ? QStringLiteral("No sound capture device was found.")
+                session_->ok() ? Text::tr("No sound capture device was found.")
                                : session_->error());
     }
 

@@ -1,5 +1,6 @@
 #include "platform/sound/pulse/PcSound.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <chrono>
 
@@ -8,6 +9,13 @@
 #include "platform/sound/pulse/PulseBackend.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PcSound)
+};
+}  // namespace
 
 namespace {
 
@@ -22,8 +30,7 @@ class NoOutput : public OutputDevice {
   public:
     explicit NoOutput(QString reason) : reason_(std::move(reason)) {}
     DeviceInfo info() const override {
-        return {QStringLiteral("No sound playback device"),
-                stableGuid(QStringLiteral("pc/none/out"))};
+        return {Text::tr("No sound playback device"), stableGuid(QStringLiteral("pc/none/out"))};
     }
     std::unique_ptr<Stream> start(std::shared_ptr<PlaybackSource>) override {
         throw Error(reason_);
@@ -37,8 +44,7 @@ class NoInput : public InputDevice {
   public:
     explicit NoInput(QString reason) : reason_(std::move(reason)) {}
     DeviceInfo info() const override {
-        return {QStringLiteral("No sound capture device"),
-                stableGuid(QStringLiteral("pc/none/in"))};
+        return {Text::tr("No sound capture device"), stableGuid(QStringLiteral("pc/none/in"))};
     }
     bool supportsBits(int bits) const override { return bits == 8 || bits == 16; }
     std::unique_ptr<Stream> start(std::shared_ptr<CaptureSink>) override { throw Error(reason_); }
@@ -84,9 +90,8 @@ class PcSoundBackend : public Backend {
                     qUtf8Printable(noServer));
             return backend_.get();
         }
-        reason_ =
-            QStringLiteral("No sound server answers (%1), and PortAudio is not available (%2).")
-                .arg(noServer, noModule);
+        reason_ = Text::tr("No sound server answers (%1), and PortAudio is not available (%2).")
+                      .arg(noServer, noModule);
         return nullptr;
     }
 

@@ -1,10 +1,19 @@
 #include "platform/sound/pulse/PulseContext.h"
 
+#include <QCoreApplication>
+
 #include <pulse/rtclock.h>
 
 #include <algorithm>
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PulseContext)
+};
+}  // namespace
 
 namespace {
 
@@ -58,20 +67,20 @@ std::shared_ptr<PulseContext> PulseContext::connect(std::chrono::milliseconds ti
         if (why) *why = text;
         return nullptr;
     };
-    if (!c->loop_ || !c->context_) return fail(QStringLiteral("libpulse could not start"));
+    if (!c->loop_ || !c->context_) return fail(Text::tr("libpulse could not start"));
     pa_context_set_state_callback(
         c->context_, [](pa_context*, void* user) { static_cast<PulseContext*>(user)->signal(); },
         c.get());
     if (pa_context_connect(c->context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         return fail(c->lastError());
     if (pa_threaded_mainloop_start(c->loop_) < 0)
-        return fail(QStringLiteral("libpulse could not start its thread"));
+        return fail(Text::tr("libpulse could not start its thread"));
     Lock lock(*c);
     const bool up = c->wait(
         [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(c->context_)) || c->ready(); },
         timeout);
     if (!up || !c->ready())
-        return fail(up ? c->lastError() : QStringLiteral("the sound server did not answer"));
+        return fail(up ? c->lastError() : Text::tr("the sound server did not answer"));
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/sound/pulse/PulseStreams.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,6 +10,13 @@
 #include "platform/Error.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PulseStreams)
+};
+}  // namespace
 
 namespace {
 
@@ -26,10 +35,9 @@ void waitReady(PulseContext& c, pa_stream* s, const QString& label, const char* 
     const bool settled =
         c.wait([s] { return pa_stream_get_state(s) != PA_STREAM_CREATING; }, kOpen);
     if (settled && pa_stream_get_state(s) == PA_STREAM_READY) return;
-    throw Error(
-        QStringLiteral("The sound device \"%1\" cannot %2 (%3).")
-            .arg(label, QLatin1String(verb),
-                 settled ? c.lastError() : QStringLiteral("the sound server did not answer")));
+    throw Error(Text::tr("The sound device \"%1\" cannot %2 (%3).")
+                    .arg(label, Text::tr(verb),
+                         settled ? c.lastError() : Text::tr("the sound server did not answer")));
 }
 
 void dropStream(pa_stream*& s) {
@@ -187,7 +195,7 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(std::max(source->sampleRate(), 0)),
                         static_cast<uint8_t>(std::clamp(source->channels(), 0, 255))};
     if (!pa_sample_spec_valid(&spec) || source->channels() > static_cast<int>(PA_CHANNELS_MAX))
-        throw Error(QStringLiteral("The sound device \"%1\" cannot play %2 Hz with %3 channel(s).")
+        throw Error(Text::tr("The sound device \"%1\" cannot play %2 Hz with %3 channel(s).")
                         .arg(label)
                         .arg(source->sampleRate())
                         .arg(source->channels()));
@@ -198,13 +206,13 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     p->source = std::move(source);
     p->frameBytes = pa_frame_size(&spec);
     if (!context->ready())
-        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
-                        .arg(label, QStringLiteral("the sound server has gone")));
+        throw Error(Text::tr("The sound device \"%1\" cannot play (%2).")
+                        .arg(label, Text::tr("the sound server has gone")));
     const pa_channel_map map = channelMap(spec.channels);
     p->stream = pa_stream_new(context->context(), "Kestrin", &spec, &map);
     if (!p->stream)
-        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
-                        .arg(label, context->lastError()));
+        throw Error(
+            Text::tr("The sound device \"%1\" cannot play (%2).").arg(label, context->lastError()));
     pa_stream_set_state_callback(p->stream, &Playback::state, p.get());
     pa_stream_set_write_callback(p->stream, &Playback::write, p.get());
     pa_buffer_attr attr;
@@ -216,9 +224,10 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     const QByteArray name = device.toUtf8();
     if (pa_stream_connect_playback(p->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
                                    PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
-        throw Error(QStringLiteral("The sound device \"%1\" cannot play (%2).")
-                        .arg(label, context->lastError()));
-    waitReady(*context, p->stream, label, "play");
+        throw Error(
+            Text::tr("The sound device \"%1\" cannot play (%2).").arg(label, context->lastError()));
+    waitReady(*context, p->stream, label,
+              QT_TRANSLATE_NOOP("platform::sound::PulseStreams", "play"));
     return std::make_unique<PulsePlaybackStream>(std::move(context), std::move(p));
 }
 
@@ -231,11 +240,11 @@ std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
     c->context = context.get();
     c->sink = std::move(sink);
     if (!context->ready())
-        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
-                        .arg(label, QStringLiteral("the sound server has gone")));
+        throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
+                        .arg(label, Text::tr("the sound server has gone")));
     c->stream = pa_stream_new(context->context(), "Kestrin", &spec, nullptr);
     if (!c->stream)
-        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+        throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
                         .arg(label, context->lastError()));
     pa_stream_set_state_callback(c->stream, &Capture::state, c.get());
     pa_stream_set_read_callback(c->stream, &Capture::read, c.get());
@@ -246,9 +255,10 @@ std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
     const QByteArray name = device.toUtf8();
     if (pa_stream_connect_record(c->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
                                  PA_STREAM_ADJUST_LATENCY) < 0)
-        throw Error(QStringLiteral("The sound device \"%1\" cannot record (%2).")
+        throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
                         .arg(label, context->lastError()));
-    waitReady(*context, c->stream, label, "record");
+    waitReady(*context, c->stream, label,
+              QT_TRANSLATE_NOOP("platform::sound::PulseStreams", "record"));
     return std::make_unique<PulseCaptureStream>(std::move(context), std::move(c));
 }
 

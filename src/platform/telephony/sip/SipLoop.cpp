@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/SipLoop.h"
 
+#include <QCoreApplication>
+
 #include <pthread.h>
 
 #include <atomic>
@@ -11,6 +13,13 @@
 #include "platform/telephony/sip/LibreLog.h"
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::SipLoop)
+};
+}  // namespace
 
 namespace {
 std::atomic<bool> loopInProcess{false};
@@ -27,7 +36,7 @@ bool SipLoop::running() const {
 
 void SipLoop::start(std::function<void()> setup) {
     if (loopInProcess.exchange(true))
-        throw Error(QStringLiteral("Another SIP stack is already running in this program."));
+        throw Error(Text::tr("Another SIP stack is already running in this program."));
     std::promise<void> started;
     auto ready = started.get_future();
     thread_ = std::thread([this, setup = std::move(setup), &started]() mutable {
@@ -38,7 +47,7 @@ void SipLoop::start(std::function<void()> setup) {
         if (!err) err = mqueue_alloc(&mq_, &SipLoop::onWake, this);
         if (err) {
             started.set_exception(std::make_exception_ptr(
-                Error(QStringLiteral("The SIP stack cannot start: %1").arg(strerror(err)))));
+                Error(Text::tr("The SIP stack cannot start: %1").arg(strerror(err)))));
             libre_close();
             return;
         }
