@@ -136,6 +136,22 @@ TEST_F(ListenInTest, PlaysTheCallerOnThePcAndRecordsTheSame) {
     EXPECT_TRUE(std::equal(words.begin(), words.end(), start));
 }
 
+TEST_F(ListenInTest, APcDeviceThatFailsLeavesTheRecordingAlone) {
+    switchOn();
+    window->chkListenIn->setChecked(true);
+    audio->defaultOut()->setFailure(QStringLiteral("The device is busy."));
+    const std::vector<int16_t> words = speech(2);
+    const QString message = leaveMessage(words, QStringLiteral("Busy"));
+    ASSERT_FALSE(message.isEmpty());
+    EXPECT_FALSE(window->listenIn().listening());
+    EXPECT_EQ(window->lblStatus->toolTip(), QStringLiteral("Listen in: The device is busy."));
+    EXPECT_TRUE(boxes.isEmpty()) << "no box waits for a click during a call";
+    const QByteArray recorded = samplesOf(message);
+    ASSERT_GE(recorded.size(), static_cast<qsizetype>(words.size() * 2));
+    EXPECT_TRUE(recorded.contains(QByteArray(reinterpret_cast<const char*>(words.data()), 1600)))
+        << "the caller's words are recorded";
+}
+
 TEST_F(ListenInTest, NeverPlaysTheOwnersGreetingRecording) {
     window->chkListenIn->setChecked(true);
     frmMain& m = machine();
