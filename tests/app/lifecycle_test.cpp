@@ -94,9 +94,10 @@ TEST_F(Lifecycle, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwo
                     port);
         const int media = mediaPort(*ok);
         ASSERT_GT(media, 0);
-        // Two seconds of the caller speaking, as a softphone sends it.
+        // Two seconds of the caller speaking, as a softphone sends it (a level well above
+        // silence: a silent hang-up on the beep would be no message).
         for (uint16_t seq = 0; seq < 100; ++seq) {
-            rtp.send(siptest::rtpPacket(0, seq, seq * 160u, std::string(160, '\x7f')),
+            rtp.send(siptest::rtpPacket(0, seq, seq * 160u, std::string(160, '\x30')),
                      static_cast<uint16_t>(media));
             std::this_thread::sleep_for(20ms);
         }
