@@ -42,11 +42,12 @@ TEST(SipInviteRate, AdmitsFiveCallsASecondPerSource) {
         {"192.0.2.1", 50, false},          // the sixth within the second
         {"192.0.2.2", 60, true},           // another source has its own allowance
         {"::ffff:192.0.2.1", 900, false},  // the same source on a dual-stack socket
-        // Refused ones count too: at 1020 only two of the last five (30, 40) were admitted.
-        {"192.0.2.1", 1000, false},
-        {"192.0.2.1", 1020, false},
-        {"192.0.2.1", 1040, true},  // 40, the fifth-last, is a second old
-        {"2001:db8::1", 1040, true},
+        {"192.0.2.1", 999, false},
+        {"192.0.2.1", 1000, true},  // the first is a second old: room for one
+        {"192.0.2.1", 1005, false},
+        {"192.0.2.1", 1010, true},  // refusals took no room: a caller retrying gets through
+        {"192.0.2.1", 1011, false},
+        {"2001:db8::1", 1011, true},
     };
     InviteRate rate;
     for (const auto& s : steps) {

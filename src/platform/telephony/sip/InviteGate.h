@@ -47,7 +47,7 @@ class InviteGate {
 
     // 403 for a source that may not call the line at all.
     std::optional<Rejection> checkSource(const struct sa& source) const;
-    // 503 for a source that has sent too many calls in the last second (counting this one).
+    // 503 for a source that has started kPerSecond calls within the last second.
     std::optional<Rejection> checkRate(const struct sa& source, uint64_t nowMs);
 
     const std::shared_ptr<TrustedPeers>& peers() const { return peers_; }

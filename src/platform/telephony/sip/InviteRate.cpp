@@ -13,12 +13,12 @@ bool InviteRate::admit(const SourceAddress& source, uint64_t nowMs) {
         it = recent_.emplace(source, Arrivals{}).first;
     }
     Arrivals& a = it->second;
-    // The oldest of the last kPerSecond arrivals: within the window, this one is one too many.
-    const bool within = a.count < kPerSecond || nowMs - a.at[a.next] >= kWindowMs;
+    // The oldest of the last kPerSecond admitted: within the window, this one is one too many.
+    if (a.count == kPerSecond && nowMs - a.at[a.next] < kWindowMs) return false;
     a.at[a.next] = nowMs;
     a.next = (a.next + 1) % kPerSecond;
     if (a.count < kPerSecond) ++a.count;
-    return within;
+    return true;
 }
 
 void InviteRate::makeRoom(uint64_t nowMs) {

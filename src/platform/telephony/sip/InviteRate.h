@@ -8,10 +8,11 @@
 
 namespace platform::telephony::sip {
 
-// How many new INVITEs each source may send: no more than `kPerSecond` within any second. Every
-// INVITE counts, refused or not, so a source that keeps flooding stays refused until it has been
-// quiet for a second. The table of sources is bounded: a flood from forged addresses costs a
-// sweep now and then, never unbounded memory.
+// How many new calls each source may start: no more than `kPerSecond` within any second. Only
+// the admitted ones count, so a caller that retries quickly after a refusal gets through once
+// its second is up, and a flood from one source becomes at most kPerSecond calls a second. The
+// table of sources is bounded: a flood from forged addresses costs a sweep now and then, never
+// unbounded memory.
 //
 // Not thread-safe (the SIP loop uses it).
 class InviteRate {
@@ -19,14 +20,14 @@ class InviteRate {
     static constexpr int kPerSecond = 5;
     static constexpr size_t kMaxSources = 4096;
 
-    // Counts an INVITE from `source` arriving at `nowMs` (a steady clock) and says whether it is
-    // within the limit.
+    // Whether an INVITE from `source` arriving at `nowMs` (a steady clock) is within the limit;
+    // if so it counts from now on.
     bool admit(const SourceAddress& source, uint64_t nowMs);
 
     size_t sources() const { return recent_.size(); }
 
   private:
-    // The arrival times of a source's last kPerSecond INVITEs, a ring.
+    // The times of a source's last kPerSecond admitted INVITEs, a ring.
     struct Arrivals {
         std::array<uint64_t, kPerSecond> at{};
         unsigned next = 0;

@@ -246,14 +246,15 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
         reject(self->sip_, msg, *r);
         return;
     }
-    // Only INVITEs that could become calls count: a broken one costs no more than its answer.
-    if (auto r = self->gate_.checkRate(msg->src, steadyMs())) {
-        reject(self->sip_, msg, *r);
-        return;
-    }
     // While the machine is off the caller's provider may forward the call elsewhere.
     if (!self->line_->acceptsCalls()) {
         sip_reply(self->sip_, msg, 480, "Temporarily Unavailable");
+        return;
+    }
+    // Only INVITEs that would become calls count: a broken one, or one while the machine is off,
+    // costs no more than its stateless answer.
+    if (auto r = self->gate_.checkRate(msg->src, steadyMs())) {
+        reject(self->sip_, msg, *r);
         return;
     }
 
