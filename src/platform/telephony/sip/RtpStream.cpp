@@ -169,7 +169,7 @@ void RtpStream::Media::takeNewPeer() {
     if (!peer) return;
     if (!config_.peer.expectAudio && peer->expectAudio) lastHeard_ = Clock::now();
     if (peer->remoteLength) latch_.moveTo(peer->remote);
-    // A new payload type starts a new run of numbers for the caller's decoder.
+    // The first packet of a new payload type carries the marker bit.
     if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
     config_.peer = *peer;
 }
