@@ -416,6 +416,33 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::sound::CaptureBuffer</name>
+    <message>
+        <source>The capture format is not supported (8000 Hz mono PCM only).</source>
+        <translation>Das Aufnahmeformat wird nicht unterstützt (nur 8000 Hz Mono-PCM).</translation>
+    </message>
+    <message>
+        <source>The capture device refuses %1-bit samples.</source>
+        <translation>Das Aufnahmegerät nimmt keine %1-Bit-Samples an.</translation>
+    </message>
+    <message>
+        <source>Invalid capture buffer size %1.</source>
+        <translation>Ungültige Größe %1 des Aufnahmepuffers.</translation>
+    </message>
+    <message>
+        <source>Notifications cannot change while capturing.</source>
+        <translation>Benachrichtigungen können während der Aufnahme nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>Notification offset %1 lies outside the capture buffer.</source>
+        <translation>Die Benachrichtigungsposition %1 liegt außerhalb des Aufnahmepuffers.</translation>
+    </message>
+    <message>
+        <source>Invalid capture buffer read (%1, %2).</source>
+        <translation>Ungültiges Lesen aus dem Aufnahmepuffer (%1, %2).</translation>
+    </message>
+</context>
+<context>
     <name>platform::sound::PaDevices</name>
     <message>
         <source>no usable format</source>
@@ -553,6 +580,21 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::sound::Resampler</name>
+    <message>
+        <source>Cannot convert sound to %1 Hz with %2 channels.</source>
+        <translation>Der Ton kann nicht in %1 Hz mit %2 Kanälen umgewandelt werden.</translation>
+    </message>
+    <message>
+        <source>A sound at %1 Hz cannot be converted to the %2 Hz the device plays.</source>
+        <translation>Ein Ton mit %1 Hz kann nicht in die %2 Hz umgewandelt werden, die das Gerät abspielt.</translation>
+    </message>
+    <message>
+        <source>The sample-rate converter could not be set up (%1).</source>
+        <translation>Der Abtastratenwandler konnte nicht eingerichtet werden (%1).</translation>
+    </message>
+</context>
+<context>
     <name>platform::sound::SoundService</name>
     <message>
         <source>No sound playback device is available.</source>
@@ -595,6 +637,40 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::telephony::sip::CallSession</name>
+    <message>
+        <source>The call is not offering.</source>
+        <translation>Der Anruf wird nicht mehr angeboten.</translation>
+    </message>
+    <message>
+        <source>The call&apos;s session description cannot be made.</source>
+        <translation>Die Sitzungsbeschreibung des Anrufs kann nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>The call cannot be answered: %1</source>
+        <translation>Der Anruf kann nicht angenommen werden: %1</translation>
+    </message>
+    <message>
+        <source>The call has no audio to send the tones in.</source>
+        <translation>Der Anruf hat keinen Ton, in dem die Töne gesendet werden könnten.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::SipCall</name>
+    <message>
+        <source>The call is already gone.</source>
+        <translation>Der Anruf ist schon beendet.</translation>
+    </message>
+    <message>
+        <source>The caller&apos;s identity was not delivered.</source>
+        <translation>Die Kennung des Anrufers wurde nicht übermittelt.</translation>
+    </message>
+    <message>
+        <source>No such call information.</source>
+        <translation>Diese Anrufinformation gibt es nicht.</translation>
+    </message>
+</context>
+<context>
     <name>platform::telephony::sip::SipLoop</name>
     <message>
         <source>Another SIP stack is already running in this program.</source>
@@ -603,6 +679,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>The SIP stack cannot start: %1</source>
         <translation>Der SIP-Stack kann nicht starten: %1</translation>
+    </message>
+    <message>
+        <source>The telephone line is shut down.</source>
+        <translation>Die Telefonleitung ist abgeschaltet.</translation>
     </message>
 </context>
 </TS>

@@ -1,8 +1,17 @@
 #include "platform/Error.h"
+
+#include <QCoreApplication>
 #include "platform/sound/CaptureRing.h"
 #include "platform/sound/DirectSound.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::CaptureBuffer)
+};
+}  // namespace
 
 namespace {
 bool validFormat(const WAVEFORMATEX& f) {
@@ -15,12 +24,12 @@ bool validFormat(const WAVEFORMATEX& f) {
 std::shared_ptr<DirectSoundCaptureBuffer8> DirectSoundCapture8::CreateCaptureBuffer(
     DSCBUFFERDESC& desc) {
     if (!validFormat(desc.fxFormat))
-        throw Error(QStringLiteral("The capture format is not supported (8000 Hz mono PCM only)."));
+        throw Error(Text::tr("The capture format is not supported (8000 Hz mono PCM only)."));
     if (!device_->supportsBits(desc.fxFormat.wBitsPerSample))
-        throw Error(QStringLiteral("The capture device refuses %1-bit samples.")
+        throw Error(Text::tr("The capture device refuses %1-bit samples.")
                         .arg(desc.fxFormat.wBitsPerSample));
     if (desc.lBufferBytes <= 0 || desc.lBufferBytes % desc.fxFormat.nBlockAlign != 0)
-        throw Error(QStringLiteral("Invalid capture buffer size %1.").arg(desc.lBufferBytes));
+        throw Error(Text::tr("Invalid capture buffer size %1.").arg(desc.lBufferBytes));
     return std::make_shared<DirectSoundCaptureBuffer8>(dx_, device_, desc);
 }
 
@@ -36,11 +45,11 @@ DirectSoundCaptureBuffer8::~DirectSoundCaptureBuffer8() = default;
 
 void DirectSoundCaptureBuffer8::SetNotificationPositions(int32_t count,
                                                          const DSBPOSITIONNOTIFY* positions) {
-    if (stream_) throw Error(QStringLiteral("Notifications cannot change while capturing."));
+    if (stream_) throw Error(Text::tr("Notifications cannot change while capturing."));
     std::vector<DSBPOSITIONNOTIFY> list;
     for (int32_t i = 0; i < count; ++i) {
         if (positions[i].lOffset < 0 || static_cast<size_t>(positions[i].lOffset) >= ring_->size())
-            throw Error(QStringLiteral("Notification offset %1 lies outside the capture buffer.")
+            throw Error(Text::tr("Notification offset %1 lies outside the capture buffer.")
                             .arg(positions[i].lOffset));
         list.push_back(positions[i]);
     }
@@ -73,7 +82,7 @@ void DirectSoundCaptureBuffer8::GetCurrentPosition(DSCURSORS& cursors) {
 void DirectSoundCaptureBuffer8::ReadBuffer(int32_t offset, int32_t bytes, void* target,
                                            int32_t /*flags*/) {
     if (offset < 0 || bytes < 0 || static_cast<size_t>(bytes) > ring_->size() || !target)
-        throw Error(QStringLiteral("Invalid capture buffer read (%1, %2).").arg(offset).arg(bytes));
+        throw Error(Text::tr("Invalid capture buffer read (%1, %2).").arg(offset).arg(bytes));
     ring_->read(static_cast<size_t>(offset), static_cast<size_t>(bytes), target);
 }
 

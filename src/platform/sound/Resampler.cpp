@@ -1,5 +1,7 @@
 #include "platform/sound/Resampler.h"
 
+#include <QCoreApplication>
+
 #include <samplerate.h>
 
 #include <algorithm>
@@ -8,6 +10,13 @@
 #include "platform/Error.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::Resampler)
+};
+}  // namespace
 
 namespace {
 
@@ -47,9 +56,8 @@ void mapChannels(const In* in, int from, Out* out, int to, size_t frames, Conver
 // Returns `rate`, once it and `channels` are known to be usable.
 int checkFormat(int rate, int channels) {
     if (rate < 1 || channels < 1)
-        throw Error(QStringLiteral("Cannot convert sound to %1 Hz with %2 channels.")
-                        .arg(rate)
-                        .arg(channels));
+        throw Error(
+            Text::tr("Cannot convert sound to %1 Hz with %2 channels.").arg(rate).arg(channels));
     return rate;
 }
 
@@ -57,8 +65,8 @@ int checkFormat(int rate, int channels) {
 // way, so a sound at 1 Hz, 20 Hz or 3 MHz cannot reach an 8000 Hz line.
 void checkRatio(int from, int to) {
     if (from != to && !src_is_valid_ratio(static_cast<double>(to) / from))
-        throw Error(QStringLiteral("A sound at %1 Hz cannot be converted to the %2 Hz the device "
-                                   "plays.")
+        throw Error(Text::tr("A sound at %1 Hz cannot be converted to the %2 Hz the device "
+                             "plays.")
                         .arg(from)
                         .arg(to));
 }
@@ -67,7 +75,7 @@ SRC_STATE* newConverter(int channels) {
     int error = 0;
     SRC_STATE* state = src_new(kConverter, channels, &error);
     if (!state)
-        throw Error(QStringLiteral("The sample-rate converter could not be set up (%1).")
+        throw Error(Text::tr("The sample-rate converter could not be set up (%1).")
                         .arg(QString::fromUtf8(src_strerror(error))));
     return state;
 }

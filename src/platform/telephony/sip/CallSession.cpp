@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/CallSession.h"
 
+#include <QCoreApplication>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -18,6 +20,13 @@
 #include "platform/telephony/sip/SipLoop.h"
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::CallSession)
+};
+}  // namespace
 
 namespace {
 
@@ -108,12 +117,12 @@ void CallSession::onRing(void* arg) {
 
 void CallSession::answer() {
     if (answered_ || call_->CallState() != CS_OFFERING)
-        throw Error(QStringLiteral("The call is not offering."));
+        throw Error(Text::tr("The call is not offering."));
     struct mbuf* desc = sdp_->encode(!haveOffer_);
-    if (!desc) throw Error(QStringLiteral("The call's session description cannot be made."));
+    if (!desc) throw Error(Text::tr("The call's session description cannot be made."));
     const int err = sipsess_answer(sess_, 200, "OK", desc, "%s", kAllow);
     mem_deref(desc);
-    if (err) throw Error(QStringLiteral("The call cannot be answered: %1").arg(strerror(err)));
+    if (err) throw Error(Text::tr("The call cannot be answered: %1").arg(strerror(err)));
     answered_ = true;
     tmr_cancel(&ringTimer_);
     // Media waits for the ACK: a forged INVITE from someone else's address gets no stream sent
@@ -139,7 +148,7 @@ void CallSession::disconnect(DISCONNECT_CODE code) {
 }
 
 void CallSession::generateDigits(const std::string& digits) {
-    if (!rtp_) throw Error(QStringLiteral("The call has no audio to send the tones in."));
+    if (!rtp_) throw Error(Text::tr("The call has no audio to send the tones in."));
     rtp_->generateDigits(digits);
 }
 

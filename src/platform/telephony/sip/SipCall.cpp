@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/SipCall.h"
 
+#include <QCoreApplication>
+
 #include "platform/Error.h"
 #include "platform/telephony/sip/CallSession.h"
 #include "platform/telephony/sip/SipLine.h"
@@ -8,8 +10,15 @@
 namespace platform::telephony::sip {
 
 namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::SipCall)
+};
+}  // namespace
+
+namespace {
 Error gone() {
-    return Error(QStringLiteral("The call is already gone."));
+    return Error(Text::tr("The call is already gone."));
 }
 }  // namespace
 
@@ -18,10 +27,10 @@ SipCall::SipCall(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop,
     : line_(std::move(line)), loop_(std::move(loop)), caller_(std::move(caller)) {}
 
 QString SipCall::CallInfoString(CALLINFO_STRING which) {
-    if (!caller_) throw Error(QStringLiteral("The caller's identity was not delivered."));
+    if (!caller_) throw Error(Text::tr("The caller's identity was not delivered."));
     if (which == CIS_CALLERIDNAME) return QString::fromStdString(caller_->name);
     if (which == CIS_CALLERIDNUMBER) return QString::fromStdString(caller_->number);
-    throw Error(QStringLiteral("No such call information."));
+    throw Error(Text::tr("No such call information."));
 }
 
 std::shared_ptr<ITAddress> SipCall::Address() {

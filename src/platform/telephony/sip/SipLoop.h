@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <deque>
 #include <exception>
@@ -76,7 +77,10 @@ auto SipLoop::call(F task) -> decltype(task()) {
             promise->set_exception(std::current_exception());
         }
     });
-    const auto gone = [] { return Error(QStringLiteral("The telephone line is shut down.")); };
+    const auto gone = [] {
+        return Error(QCoreApplication::translate("platform::telephony::sip::SipLoop",
+                                                 "The telephone line is shut down."));
+    };
     if (!posted) throw gone();
     try {
         return future.get();
