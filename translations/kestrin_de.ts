@@ -108,6 +108,33 @@
     </message>
 </context>
 <context>
+    <name>kestrin::MessageWaiting</name>
+    <message>
+        <source>an unknown caller</source>
+        <translation>einem unbekannten Anrufer</translation>
+    </message>
+    <message>
+        <source>New message</source>
+        <translation>Neue Nachricht</translation>
+    </message>
+    <message>
+        <source>From %1</source>
+        <translation>Von %1</translation>
+    </message>
+    <message>
+        <source>Kestrin: no messages</source>
+        <translation>Kestrin: keine Nachrichten</translation>
+    </message>
+    <message>
+        <source>Kestrin: 1 message</source>
+        <translation>Kestrin: 1 Nachricht</translation>
+    </message>
+    <message>
+        <source>Kestrin: %1 messages</source>
+        <translation>Kestrin: %1 Nachrichten</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::MessagesWindow</name>
     <message>
         <source>Listen in: </source>
@@ -214,6 +241,14 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>&amp;Messages…</source>
         <translation>&amp;Nachrichten…</translation>
+    </message>
+    <message>
+        <source>&amp;Show Kestrin</source>
+        <translation>Kestrin &amp;zeigen</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>&amp;Beenden</translation>
     </message>
 </context>
 <context>

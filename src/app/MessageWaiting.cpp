@@ -1,11 +1,19 @@
 #include "app/MessageWaiting.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 #include "app/frmMain.h"
 #include "messages/MessageName.h"
 
 namespace kestrin {
+
+namespace {
+// The texts of the notification, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::MessageWaiting)
+};
+}  // namespace
 
 Caller callerFromFileName(const QString& fileName) {
     QString stem = QFileInfo(fileName).fileName();
@@ -29,8 +37,8 @@ Notification messageNotification(const QString& fileName) {
     else if (!c.number.isEmpty())
         from = c.number;
     else
-        from = QStringLiteral("an unknown caller");
-    return {QStringLiteral("New message"), QStringLiteral("From ") + from};
+        from = Text::tr("an unknown caller");
+    return {Text::tr("New message"), Text::tr("From %1").arg(from)};
 }
 
 MessageWaiting::MessageWaiting(frmMain& window)
@@ -43,9 +51,9 @@ MessageWaiting::MessageWaiting(frmMain& window)
 }
 
 QString MessageWaiting::toolTip() const {
-    if (count_ == 0) return QStringLiteral("Kestrin: no messages");
-    if (count_ == 1) return QStringLiteral("Kestrin: 1 message");
-    return QStringLiteral("Kestrin: %1 messages").arg(count_);
+    if (count_ == 0) return tr("Kestrin: no messages");
+    if (count_ == 1) return tr("Kestrin: 1 message");
+    return tr("Kestrin: %1 messages").arg(count_);
 }
 
 void MessageWaiting::setCount(int count) {

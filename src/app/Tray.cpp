@@ -51,15 +51,14 @@ Tray::Tray(frmMain& window)
 
     icon_ = new QSystemTrayIcon(this);
     auto* menu = new QMenu(&window_);
-    connect(menu->addAction(QStringLiteral("&Show Kestrin")), &QAction::triggered, this, [this] {
+    connect(menu->addAction(tr("&Show Kestrin")), &QAction::triggered, this, [this] {
         window_.showNormal();
         window_.raise();
         window_.activateWindow();
     });
     connect(menu->addAction(tr("&Messages…")), &QAction::triggered, &window_,
             &frmMain::messagesWindowRequested);
-    connect(menu->addAction(QStringLiteral("&Quit")), &QAction::triggered, &window_,
-            &QWidget::close);
+    connect(menu->addAction(tr("&Quit")), &QAction::triggered, &window_, &QWidget::close);
     icon_->setContextMenu(menu);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
         if (r != QSystemTrayIcon::Trigger) return;

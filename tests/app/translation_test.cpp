@@ -16,6 +16,7 @@
 #include <QTreeView>
 
 #include "app/MachineStatus.h"
+#include "app/MessageWaiting.h"
 #include "app/MessagesWindow.h"
 #include "app/ProgramFixture.h"
 #include "app/Translations.h"
@@ -117,6 +118,10 @@ TEST_F(Translation, AGermanLocaleGivesGermanCaptionsThatStillWork) {
     EXPECT_EQ(list.lblStatus->text(), QStringLiteral("Aus"));
     EXPECT_EQ(list.lstMessages->model()->headerData(0, Qt::Horizontal).toString(),
               QStringLiteral("Von"));
+    const Notification arrived = messageNotification(QStringLiteral("t,,.wav"));
+    EXPECT_EQ(arrived.summary + QLatin1Char('|') + arrived.body,
+              QStringLiteral("Neue Nachricht|Von einem unbekannten Anrufer"));
+    EXPECT_EQ(MessageWaiting(m).toolTip(), QStringLiteral("Kestrin: keine Nachrichten"));
 }
 
 TEST_F(Translation, OtherLocalesKeepTheEnglishTexts) {
