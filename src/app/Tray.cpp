@@ -71,6 +71,7 @@ Tray::Tray(frmMain& window)
     });
     connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
     connect(status_, &MachineStatus::changed, this, [this] { icon_->setToolTip(toolTip()); });
+    connect(&window_, &frmMain::lineStateChanged, this, [this] { icon_->setToolTip(toolTip()); });
     showCount(model_->count());
     icon_->show();
 }
@@ -81,7 +82,9 @@ void Tray::showCount(int count) {
 }
 
 QString Tray::toolTip() const {
-    return model_->toolTip() + QLatin1Char('\n') + status_->text();
+    const QString line = window_.notRegistered;
+    return model_->toolTip() + QLatin1Char('\n') + status_->text() +
+           (line.isEmpty() ? QString() : QLatin1Char('\n') + line);
 }
 
 }  // namespace kestrin

@@ -142,6 +142,7 @@ void frmMain::cmdOn_Click() {
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(false);
         cmdOn->setText(tr("&Off"));
+        ShowLineState();
     } else {
         // A call still being served ends first, as a hang-up ends it (a message being recorded
         // is kept): otherwise the end of its greeting would start a recording from the PC's
@@ -165,6 +166,7 @@ void frmMain::cmdOn_Click() {
         cmdOn->setText(tr("&On"));
         strWaveIn.clear();
         strWaveOut.clear();
+        ShowLineState();
     }
     setMousePointer(vbDefault);
 }
@@ -184,16 +186,20 @@ void frmMain::RegisterForCalls() {
     }
     // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
     if (blnClosing) return;
+    QString why;
     try {
         lngRegister =
             gobjTapi->RegisterCallNotifications(objAddress, false, true, TAPIMEDIATYPE_AUDIO, 1);
-    } catch (const platform::Error&) {
+    } catch (const platform::Error& e) {
         lngRegister = 0;
+        why = e.description();
     }
+    // The line's own reason goes under the text, so that the owner learns what to mend.
     if (lngRegister == 0)
         MsgBox(tr("Registering for receiving calls failed.\r"
                   "If you have a data modem, replace it with a voice modem. "
-                  "Quit the app and try again."),
+                  "Quit the app and try again.") +
+                   (why.isEmpty() ? QString() : QStringLiteral("\r\r") + why),
                this);
 }
 

@@ -123,6 +123,14 @@ class frmMain : public QWidget,
     void ResetCallState();
     bool isOn() const { return cmdOn->text() == tr("&Off"); }
 
+    // --- The selected line's state (app/LineState.cpp) ---
+    // "not registered: <why>" while the machine is on and its line cannot take calls, else empty;
+    // the title and the tray's tool tip show it.
+    QString notRegistered;
+    void ShowLineState();
+    // A line's state changed: show it, and register for its calls once it can take them again.
+    void AddressStateChanged(const std::shared_ptr<platform::telephony::ITAddress>& address);
+
     // --- Telephony events (calls/) ---
     void Event(platform::telephony::TAPI_EVENT tapiEvent,
                std::shared_ptr<platform::telephony::ITTapiEventObject> event) override;
@@ -179,6 +187,8 @@ class frmMain : public QWidget,
     void unattendedFailure(const QString& summary, const QString& text);
     // The owner asked to see the Messages window (the count panel, the tray, a notification).
     void messagesWindowRequested();
+    // notRegistered changed.
+    void lineStateChanged(const QString& text);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

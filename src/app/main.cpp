@@ -65,8 +65,9 @@ int main(int argc, char* argv[]) {
 #endif
     platform::telephony::TelephonyService telephony;
     platform::telephony::setLegacyLineService(&telephony);
+    QString linesProblem;
 #ifdef KESTRIN_HAVE_TELEPHONY_SIP
-    telephony.addProvider(platform::telephony::makeSipProvider(sound));
+    telephony.addProvider(platform::telephony::makeSipProvider(sound, &linesProblem));
 #endif
 
     auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
@@ -88,17 +89,22 @@ int main(int argc, char* argv[]) {
         if (window) kestrin::switchOnWhenLoaded(*window);
     });
     if (options.messages) messages->open();
+    bool serve = true;
     if (!options.screenshotDir.isEmpty()) {
         kestrin::takeScreenshots(*window, options.screenshotDir);
     } else {
         new kestrin::Tray(*window);
-        if (options.switchOn)
+        // A lines.ini that cannot be read leaves no line to switch on: say why, once.
+        if (!linesProblem.isEmpty()) {
+            platform::desktop::MsgBox(linesProblem, window.get());
+            serve = !(options.switchOn && headless);
+        } else if (options.switchOn)
             kestrin::switchOnWhenLoaded(*window, [headless](bool on) {
                 // Without a screen nobody can choose Setup: say so and end with a failure.
                 if (headless && !on) QCoreApplication::exit(1);
             });
     }
-    const int rc = QApplication::exec();
+    const int rc = serve ? QApplication::exec() : 1;
     window.reset();
     platform::telephony::setLegacyLineService(nullptr);
     return rc;

@@ -144,7 +144,12 @@ void frmMain::gobjTapiWithEvents_Event(TAPI_EVENT tapiEvent,
     const std::shared_ptr<ITTapiEventObject> held = std::move(event);
     switch (tapiEvent) {
         case TE_ADDRESS:
-            if (auto e = std::dynamic_pointer_cast<ITAddressEvent>(held)) onRinging(*this, *e);
+            if (auto e = std::dynamic_pointer_cast<ITAddressEvent>(held)) {
+                if (e->Event() == AE_STATE)
+                    AddressStateChanged(e->Address());
+                else
+                    onRinging(*this, *e);
+            }
             break;
         case TE_CALLNOTIFICATION:
             if (auto e = std::dynamic_pointer_cast<ITCallNotificationEvent>(held))

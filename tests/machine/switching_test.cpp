@@ -77,7 +77,7 @@ TEST_F(Switching, FailedRegistrationShowsItsMessageAndSwitchesOnWithoutUnregiste
     EXPECT_EQ(boxes[0],
               QStringLiteral("Registering for receiving calls failed.\rIf you have a data "
                              "modem, replace it with a voice modem. Quit the app and try "
-                             "again."));
+                             "again.\r\rThe line cannot take voice calls."));
     EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
     EXPECT_EQ(m.lngRegister, 0);
     m.cmdOn->click();

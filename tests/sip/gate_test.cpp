@@ -103,9 +103,9 @@ TEST(SipPeerNames, AcceptDirectIsReadFromTheLinesFile) {
         {"yes", true}, {"no", false}, {"Yes", true}, {"maybe", std::nullopt}};
     for (const auto& [value, expected] : cases) {
         SCOPED_TRACE(value);
-        const auto file =
-            parseLines(QStringLiteral("[p]\nregistrar=sip:sip.example.com\naccept_direct=%1\n")
-                           .arg(QString::fromLatin1(value)));
+        const auto file = parseLines(
+            QStringLiteral("[p]\nregistrar=sip:sip.example.com\nuser=1\naccept_direct=%1\n")
+                .arg(QString::fromLatin1(value)));
         ASSERT_EQ(file.lines.size(), 1u);
         EXPECT_EQ(file.lines[0].acceptDirect, expected.value_or(false));
         EXPECT_EQ(file.problems.isEmpty(), expected.has_value());

@@ -92,3 +92,52 @@ TEST(LinesFile, AbsentFileGivesTheLocalLineAndWritesThePrivateExample) {
 
 }  // namespace
 }  // namespace platform::telephony::sip
+
+namespace platform::telephony::sip {
+namespace {
+
+TEST(LinesFile, AFileThatCannotBeReadAsWrittenGivesNoLineAndSaysWhere) {
+    struct Case {
+        const char* text;
+        const char* where;
+    } cases[] = {
+        {"[l]\nname=L\nlisten=127.0.0.1:5O60\n", "line 3, key \"listen\": the port"},
+        {"[l]\nlisen=127.0.0.1:5060\n", "line 2, key \"lisen\": no such key"},
+        {"[l]\nkeepalive=often\n", "line 2, key \"keepalive\""},
+        {"[l]\nretry_interval=60-30\n", "line 2, key \"retry_interval\""},
+        {"[l]\nregistrar=sip:example.com\npassword=hunter2\n", "a registrar without a user"},
+        {"; only comments\n", "no [group]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        QDir().mkpath(config.path() + "/Kestrin");
+        QFile f(config.path() + "/Kestrin/lines.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        const auto file = loadLines();
+        EXPECT_TRUE(file.lines.empty());  // not the default line in its place
+        const QString text = file.problemText();
+        EXPECT_TRUE(text.contains(f.fileName())) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.where))) << text.toStdString();
+        EXPECT_FALSE(text.contains("hunter2"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+}
+
+TEST(LinesFile, KeepAliveAndRetryWaitsAreRead) {
+    const auto file = parseLines("[p]\nkeepalive=0\nretry_interval=5-60\n[q]\n");
+    ASSERT_EQ(file.lines.size(), 2u);
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+    EXPECT_EQ(file.lines[0].keepaliveS, 0u);
+    EXPECT_EQ(file.lines[0].retryMinMs, 5000);
+    EXPECT_EQ(file.lines[0].retryMaxMs, 60000);
+    EXPECT_EQ(file.lines[1].keepaliveS, 25u);
+    EXPECT_EQ(file.lines[1].retryMinMs, 30000);
+    EXPECT_EQ(file.lines[1].retryMaxMs, 600000);
+}
+
+}  // namespace
+}  // namespace platform::telephony::sip

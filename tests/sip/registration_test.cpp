@@ -2,49 +2,13 @@
 // refusal the machine can show, and the registration removed at shutdown.
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-#include <regex>
 #include <thread>
 
-#include "SipTestKit.h"
+#include "HandRegistrar.h"
 #include "platform/Error.h"
 
 namespace kestrin::siptest {
 namespace {
-
-std::string md5(const std::string& s) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(s), QCryptographicHash::Md5)
-        .toHex()
-        .toStdString();
-}
-
-std::string param(const std::string& header, const std::string& name) {
-    std::smatch m;
-    std::regex_search(header, m, std::regex(name + "=\"?([^\",]*)\"?"));
-    return m.empty() ? std::string() : std::string(m[1]);
-}
-
-class Registrar {
-  public:
-    SipMessage expectRegister() {
-        auto m = socket.receiveSip(3000ms);
-        EXPECT_TRUE(m && m->method == "REGISTER") << (m ? m->raw : "nothing came");
-        return m.value_or(SipMessage{});
-    }
-    void answer(const SipMessage& req, const std::string& status, const std::string& extra = "") {
-        uint16_t to = 0;
-        std::smatch m;
-        const std::string via = req.header("Via");
-        if (std::regex_search(via, m, std::regex(":([0-9]+)")))
-            to = static_cast<uint16_t>(std::stoi(m[1]));
-        socket.send(
-            "SIP/2.0 " + status + "\r\nVia: " + via + "\r\nFrom: " + req.header("From") +
-                "\r\nTo: " + req.header("To") + ";tag=reg\r\nCall-ID: " + req.header("Call-ID") +
-                "\r\nCSeq: " + req.header("CSeq") + "\r\n" + extra + "Content-Length: 0\r\n\r\n",
-            to);
-    }
-    UdpPeer socket;
-};
 
 platform::telephony::sip::LineConfig registered(uint16_t registrarPort) {
     platform::telephony::sip::LineConfig c;
@@ -110,31 +74,32 @@ TEST(SipRegistration, ARegistrarThatAnswersWithinTheWindowIsWaitedFor) {
 
 TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAnswers) {
     Registrar reg;
-    LineUnderTest line(quick(reg.socket.port()), false);
-    EXPECT_EQ(reg.expectRegister().method, "REGISTER");
+    auto c = quick(reg.socket.port());
+    c.retryMinMs = 300;
+    LineUnderTest line(c, false);
+    const SipMessage first = reg.expectRegister();
     const auto start = std::chrono::steady_clock::now();
     try {
         line.line->setNotificationsRegistered(true);
         ADD_FAILURE() << "registering for calls succeeded without the registrar";
     } catch (const platform::Error& e) {
-        EXPECT_TRUE(e.description().contains("has not accepted")) << e.description().toStdString();
+        EXPECT_TRUE(e.description().contains("no answer within 1 s"))
+            << e.description().toStdString();
     }
     // The line's window, not the default 5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_EQ(line.line->State(), tel::AS_OUTOFSERVICE);
 
-    // When it answers at last (a retransmission), switching on again works.
-    const SipMessage again = reg.expectRegister();
+    // The line tries again on its own; when the registrar answers, calls are taken.
+    SipMessage again;
+    do {
+        again = reg.expectRegister();  // past the first attempt's retransmissions
+    } while (!again.raw.empty() && again.header("CSeq") == first.header("CSeq"));
     reg.answer(again, "200 OK", "Contact: " + again.header("Contact") + ";expires=600\r\n");
-    bool accepted = false;
-    for (int i = 0; i < 100 && !accepted; ++i) {
-        try {
-            line.line->setNotificationsRegistered(true);
-            accepted = true;
-        } catch (const platform::Error&) {
-            std::this_thread::sleep_for(20ms);
-        }
-    }
-    EXPECT_TRUE(accepted);
+    EXPECT_GE(line.events.waitFor(
+                  [&](const EventLog::Entry&) { return line.line->State() == tel::AS_INSERVICE; }),
+              0);
+    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
 }
 
 TEST(SipRegistration, ARefusalFailsTheRegistrationForCallsWithoutThePassword) {

@@ -61,6 +61,11 @@ class ITAddress {
     // The media-support view: a bit mask, TAPIMEDIATYPE_AUDIO for voice.
     virtual int32_t MediaTypes() = 0;
     virtual std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() = 0;
+    // Whether the address can take calls now (a provider's line is out of service while its
+    // registrar does not hold it), and why not. Each change raises TE_ADDRESS with AE_STATE,
+    // which reaches every telephony object, registered on the address or not.
+    virtual ADDRESS_STATE State() { return AS_INSERVICE; }
+    virtual QString OutOfServiceReason() { return {}; }
 
     // Provider side, used by the telephony object and the legacy line functions only.
 

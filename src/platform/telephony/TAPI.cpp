@@ -80,7 +80,10 @@ void TAPI::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
 void TAPI::deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                    std::shared_ptr<ITAddress> address) {
     if (!initialized_ || !sink_ || (eventFilter_ & kind) == 0) return;
-    if (!registered(address)) return;
+    // A change of an address's state concerns whoever may want to register on it.
+    const auto* a = dynamic_cast<const ITAddressEvent*>(event.get());
+    const bool stateChange = kind == TE_ADDRESS && a && a->Event() == AE_STATE;
+    if (!stateChange && !registered(address)) return;
     sink_->Event(kind, std::move(event));
 }
 

@@ -21,7 +21,8 @@ class ITTAPIDispatchEventNotification {
 };
 
 // The telephony object. Events of the kinds in EventFilter reach the connected sink on the GUI
-// thread, and only for addresses that hold a call-notification registration.
+// thread, and only for addresses that hold a call-notification registration (an address state
+// change, AE_STATE, reaches it for every address).
 class TAPI : public QObject, public EventSink, public std::enable_shared_from_this<TAPI> {
     Q_OBJECT
   public:

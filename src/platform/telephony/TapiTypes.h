@@ -52,6 +52,11 @@ enum ADDRESS_EVENT : int32_t {
     AE_RINGING = 2,
 };
 
+enum ADDRESS_STATE : int32_t {
+    AS_INSERVICE = 0,
+    AS_OUTOFSERVICE = 1,
+};
+
 enum CALLINFOCHANGE_CAUSE : int32_t {
     CIC_OTHER = 0,
     CIC_CALLERID = 14,

@@ -123,6 +123,8 @@ void SimLine::setNotificationsRegistered(bool registered) {
     if (registered) {
         if (config_.registrationFails)
             throw Error(QStringLiteral("The line cannot take voice calls."));
+        if (!outOfService_.isEmpty())
+            throw Error(QStringLiteral("The line is not registered: %1").arg(outOfService_));
         ++registrations_;
     } else {
         ++unregistrations_;
@@ -147,6 +149,11 @@ std::shared_ptr<SimCall> SimLine::offerCall(std::optional<CallerId> id) {
     if (out_) out_->clearPlayed();
     raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call));
     return call;
+}
+
+void SimLine::setOutOfService(const QString& reason) {
+    outOfService_ = reason;
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_STATE, shared_from_this()));
 }
 
 void SimLine::ring() {

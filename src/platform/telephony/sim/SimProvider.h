@@ -92,6 +92,10 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
     std::shared_ptr<ITCollection<ITCallInfo>> Calls() override;
     int32_t MediaTypes() override { return config_.mediaTypes; }
     std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() override;
+    ADDRESS_STATE State() override {
+        return outOfService_.isEmpty() ? AS_INSERVICE : AS_OUTOFSERVICE;
+    }
+    QString OutOfServiceReason() override { return outOfService_; }
     void setNotificationsRegistered(bool registered) override;
     void openLegacyLine() override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
@@ -102,6 +106,9 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
     // One ring of this call, whatever its state (a line may still report rings of a call
     // that the machine has just rejected).
     void ring(const std::shared_ptr<SimCall>& call);
+    // Out of service with `reason` (a registrar that refused the line), or back in service with
+    // an empty one; raises AE_STATE. Registering for calls fails while out of service.
+    void setOutOfService(const QString& reason);
     int registrations() const { return registrations_; }
     int unregistrations() const { return unregistrations_; }
     bool registered() const { return registered_; }
@@ -121,6 +128,7 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
     EventSink* sink_ = nullptr;
     std::vector<std::shared_ptr<SimCall>> calls_;
     bool registered_ = false;
+    QString outOfService_;
     int registrations_ = 0;
     int unregistrations_ = 0;
 };

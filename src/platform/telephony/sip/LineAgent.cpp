@@ -7,12 +7,15 @@
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/CallSession.h"
+#include "platform/telephony/sip/LineRegistration.h"
+#include "platform/telephony/sip/LocalAddress.h"
 #include "platform/telephony/sip/MessageCaller.h"
 #include "platform/telephony/sip/PeerResolver.h"
 #include "platform/telephony/sip/RequestCheck.h"
 #include "platform/telephony/sip/SipCall.h"
 #include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipLoop.h"
+#include "platform/telephony/sip/SipUri.h"
 
 namespace platform::telephony::sip {
 
@@ -40,22 +43,6 @@ std::string text(const QString& s) {
     return s.toStdString();
 }
 
-// "sip:user@host:port;params" -> "host" (the domain of the line's address of record).
-std::string uriHost(const std::string& uri) {
-    std::string rest = uri.substr(uri.find(':') == std::string::npos ? 0 : uri.find(':') + 1);
-    if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
-    rest = rest.substr(0, rest.find_first_of(";>?"));
-    if (!rest.empty() && rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
-    return rest.substr(0, rest.find(':'));
-}
-
-bool isAddress(const std::string& host) {
-    struct sa a;
-    std::string h = host;
-    if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
-    return sa_set_str(&a, h.c_str(), 0) == 0;
-}
-
 }  // namespace
 
 LineAgent::LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop)
@@ -68,7 +55,7 @@ LineAgent::~LineAgent() {
     tmr_cancel(&resolveTimer_);
     for (auto& c : std::vector(calls_)) c->end();
     calls_.clear();
-    mem_deref(reg_);
+    registration_.reset();
     mem_deref(others_);
     mem_deref(checks_);
     if (sessions_) sipsess_close_all(sessions_);
@@ -99,7 +86,7 @@ void LineAgent::start() {
 
     int err = sip_alloc(&sip_, dnsc_, kClientTransactions, kServerTransactions, kConnections,
                         "Kestrin", &LineAgent::onExit, this);
-    if (!err) err = sip_transp_add(sip_, SIP_TRANSP_UDP, &listen_);
+    if (!err) err = listenOn(sip_, listen_, text(c.registrar));
     // Order matters: libre offers each request to the listeners in the order they were added,
     // so the checks see everything before the session layer can act on it.
     if (!err) err = sip_listen(&checks_, sip_, true, &LineAgent::onAnyRequest, this);
@@ -143,48 +130,15 @@ void LineAgent::onResolveTimer(void* arg) {
 }
 
 void LineAgent::startRegistration() {
-    const LineConfig& c = line_->config();
-    if (!c.registers() || reg_) return;
-    line_->registrationStarted();
-    const std::string registrar = text(c.registrar);
-    const std::string aor = "sip:" + text(c.user) + "@" + uriHost(registrar);
-    const std::string proxy = text(c.outboundProxy);
-    const char* routes[] = {proxy.c_str()};
-    const int err = sipreg_register(
-        &reg_, sip_, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(), c.expires,
-        text(c.user).c_str(), proxy.empty() ? nullptr : routes, proxy.empty() ? 0 : 1, 0,
-        &LineAgent::onAuth, this, false, &LineAgent::onRegistered, this, nullptr, nullptr);
-    if (err)
-        line_->registrationFailed(
-            QStringLiteral("The line \"%1\" cannot register with %2: %3")
-                .arg(c.name, c.registrar, QString::fromLocal8Bit(strerror(err))));
-}
-
-void LineAgent::onRegistered(int err, const struct sip_msg* msg, void* arg) {
-    auto* self = static_cast<LineAgent*>(arg);
-    const LineConfig& c = self->line_->config();
-    // Whatever answers our REGISTER is the registrar (or the proxy in front of it).
-    if (msg) self->gate_.peers()->add(SourceAddress::of(msg->src.u.sa));
-    if (err) {
-        self->line_->registrationFailed(
-            QStringLiteral("The line \"%1\" cannot register with %2: %3")
-                .arg(c.name, c.registrar, QString::fromLocal8Bit(strerror(err))));
-    } else if (msg->scode >= 300) {
-        self->line_->registrationFailed(
-            QStringLiteral("The registrar %1 refused the line \"%2\": %3 %4")
-                .arg(c.registrar, c.name)
-                .arg(msg->scode)
-                .arg(QString::fromUtf8(msg->reason.p, static_cast<qsizetype>(msg->reason.l))));
-    } else if (msg->scode >= 200) {
-        self->line_->registrationSucceeded();
+    if (!line_->config().registers()) return;
+    if (!registration_) {
+        registration_ = std::make_unique<LineRegistration>(line_, sip_);
+        // Whatever answers our REGISTER is the registrar (or the proxy in front of it).
+        registration_->onRegistrarAnswered = [this](const struct sa& from) {
+            gate_.peers()->add(SourceAddress::of(from.u.sa));
+        };
     }
-}
-
-int LineAgent::onAuth(char** user, char** password, const char*, void* arg) {
-    const LineConfig& c = static_cast<LineAgent*>(arg)->line_->config();
-    int err = str_dup(user, text(c.authUser).c_str());
-    if (!err) err = str_dup(password, text(c.password).c_str());
-    return err;
+    registration_->start();
 }
 
 bool LineAgent::onAnyRequest(const struct sip_msg* msg, void* arg) {
@@ -289,7 +243,7 @@ void LineAgent::forget(CallSession* session) {
 void LineAgent::stop() {
     for (auto& c : std::vector(calls_)) c->end();
     calls_.clear();
-    reg_ = static_cast<struct sipreg*>(mem_deref(reg_));  // sends the unregistering REGISTER
+    if (registration_) registration_->stop();  // sends the unregistering REGISTER
 }
 
 void LineAgent::shutdown(std::function<void()> done) {

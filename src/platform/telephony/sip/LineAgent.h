@@ -11,6 +11,7 @@
 namespace platform::telephony::sip {
 
 class CallSession;
+class LineRegistration;
 class PeerResolver;
 class SipLine;
 class SipLoop;
@@ -49,8 +50,6 @@ class LineAgent {
     static bool onAnyRequest(const struct sip_msg* msg, void* arg);
     static bool onOtherRequest(const struct sip_msg* msg, void* arg);
     static void onInvite(const struct sip_msg* msg, void* arg);
-    static void onRegistered(int err, const struct sip_msg* msg, void* arg);
-    static int onAuth(char** user, char** password, const char* realm, void* arg);
     static void onExit(void* arg);
     static void onResolveTimer(void* arg);
     void trustPeers();
@@ -63,7 +62,7 @@ class LineAgent {
     struct sip_lsnr* checks_ = nullptr;
     struct sip_lsnr* others_ = nullptr;
     struct sipsess_sock* sessions_ = nullptr;
-    struct sipreg* reg_ = nullptr;
+    std::unique_ptr<LineRegistration> registration_;
     InviteGate gate_;
     std::unique_ptr<PeerResolver> resolver_;
     struct tmr resolveTimer_ {};

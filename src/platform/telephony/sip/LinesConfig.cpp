@@ -3,63 +3,91 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <optional>
 
 namespace platform::telephony::sip {
 
 namespace {
 
-bool setField(LineConfig& line, const QString& key, const QString& value) {
-    bool ok = true;
-    auto port = [&](uint16_t& out) {
-        const uint v = value.toUInt(&ok);
-        ok = ok && v > 0 && v < 65536;
-        if (ok) out = static_cast<uint16_t>(v);
-    };
+// What is wrong with a value, or nothing when it was taken.
+using Fault = std::optional<QString>;
+
+Fault readPort(const QString& text, uint16_t& out) {
+    bool ok = false;
+    const uint v = text.toUInt(&ok);
+    if (!ok || v == 0 || v > 65535)
+        return QStringLiteral("the port is not a number from 1 to 65535");
+    out = static_cast<uint16_t>(v);
+    return std::nullopt;
+}
+
+Fault readSeconds(const QString& text, double lo, double hi, int& outMs) {
+    bool ok = false;
+    const double s = text.toDouble(&ok);
+    if (!ok || !(s >= lo && s <= hi))
+        return QStringLiteral("not a number of seconds from %1 to %2").arg(lo).arg(hi);
+    outMs = static_cast<int>(s * 1000);
+    return std::nullopt;
+}
+
+// "lo-hi", whole numbers, lo <= hi, each within [min, max].
+Fault readRange(const QString& text, uint min, uint max, uint& lo, uint& hi) {
+    const QStringList range = text.split(QLatin1Char('-'));
+    bool ok1 = false, ok2 = false;
+    if (range.size() == 2) {
+        lo = range[0].trimmed().toUInt(&ok1);
+        hi = range[1].trimmed().toUInt(&ok2);
+    }
+    if (!ok1 || !ok2 || lo < min || lo > hi || hi > max)
+        return QStringLiteral("not a range such as %1-%2 within %1 to %2").arg(min).arg(max);
+    return std::nullopt;
+}
+
+Fault setField(LineConfig& line, const QString& key, const QString& value) {
     if (key == QLatin1String("name")) {
+        if (value.isEmpty()) return QStringLiteral("the name is empty");
         line.name = value;
     } else if (key == QLatin1String("listen")) {
         // host:port, the host optional; [v6]:port for IPv6.
+        QString host = value;
+        uint16_t port = line.listenPort;
         const qsizetype colon = value.lastIndexOf(QLatin1Char(':'));
-        if (colon < 0 || value.endsWith(QLatin1Char(']'))) {
-            line.listenHost = value;
-        } else {
-            if (colon > 0) line.listenHost = value.left(colon);
-            const uint v = value.mid(colon + 1).toUInt(&ok);
-            ok = ok && v > 0 && v < 65536;
-            if (ok) line.listenPort = static_cast<uint16_t>(v);
+        const bool bareV6 = value.count(QLatin1Char(':')) > 1 && !value.startsWith('[');
+        if (colon >= 0 && !value.endsWith(QLatin1Char(']')) && !bareV6) {
+            host = value.left(colon);
+            if (auto f = readPort(value.mid(colon + 1), port)) return f;
         }
-        if (line.listenHost.startsWith(QLatin1Char('[')) &&
-            line.listenHost.endsWith(QLatin1Char(']')))
-            line.listenHost = line.listenHost.mid(1, line.listenHost.size() - 2);
+        if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+            host = host.mid(1, host.size() - 2);
+        if (host.isEmpty() && colon < 0) return QStringLiteral("no address or port");
+        if (!host.isEmpty()) line.listenHost = host;
+        line.listenPort = port;
     } else if (key == QLatin1String("port")) {
-        port(line.listenPort);
+        return readPort(value, line.listenPort);
     } else if (key == QLatin1String("rtp_ports")) {
-        const QStringList range = value.split(QLatin1Char('-'));
-        uint16_t lo = 0, hi = 0;
-        ok = range.size() == 2;
-        if (ok) {
-            const uint a = range[0].trimmed().toUInt(&ok), b = range[1].trimmed().toUInt(&ok);
-            ok = ok && a > 0 && a <= b && b < 65536;
-            lo = static_cast<uint16_t>(a);
-            hi = static_cast<uint16_t>(b);
-        }
-        if (ok) {
-            line.rtpPortMin = lo;
-            line.rtpPortMax = hi;
-        }
+        uint lo = 0, hi = 0;
+        if (auto f = readRange(value, 1, 65535, lo, hi)) return f;
+        line.rtpPortMin = static_cast<uint16_t>(lo);
+        line.rtpPortMax = static_cast<uint16_t>(hi);
     } else if (key == QLatin1String("ring_interval")) {
-        const double s = value.toDouble(&ok);
-        ok = ok && s >= 0.5 && s <= 60;
-        if (ok) line.ringIntervalMs = static_cast<int>(s * 1000);
+        return readSeconds(value, 0.5, 60, line.ringIntervalMs);
     } else if (key == QLatin1String("media_timeout")) {
-        const double s = value.toDouble(&ok);
-        ok = ok && s >= 0.1 && s <= 3600;
-        if (ok) line.mediaTimeoutMs = static_cast<int>(s * 1000);
+        return readSeconds(value, 0.1, 3600, line.mediaTimeoutMs);
     } else if (key == QLatin1String("registration_timeout")) {
-        const double s = value.toDouble(&ok);
-        ok = ok && s >= 0.1 && s <= 60;
-        if (ok) line.registrationTimeoutMs = static_cast<int>(s * 1000);
+        return readSeconds(value, 0.1, 60, line.registrationTimeoutMs);
+    } else if (key == QLatin1String("retry_interval")) {
+        uint lo = 0, hi = 0;
+        if (auto f = readRange(value, 1, 86400, lo, hi)) return f;
+        line.retryMinMs = static_cast<int>(lo * 1000);
+        line.retryMaxMs = static_cast<int>(hi * 1000);
+    } else if (key == QLatin1String("keepalive")) {
+        bool ok = false;
+        const uint v = value.toUInt(&ok);
+        if (!ok || v > 3600) return QStringLiteral("not a number of seconds from 0 (off) to 3600");
+        line.keepaliveS = v;
     } else if (key == QLatin1String("registrar")) {
+        if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
+            return QStringLiteral("not a SIP address such as sip:sip.example.com");
         line.registrar = value;
     } else if (key == QLatin1String("user")) {
         line.user = value;
@@ -68,19 +96,23 @@ bool setField(LineConfig& line, const QString& key, const QString& value) {
     } else if (key == QLatin1String("password")) {
         line.password = value;
     } else if (key == QLatin1String("expires")) {
+        bool ok = false;
         const uint v = value.toUInt(&ok);
-        ok = ok && v >= 60;
-        if (ok) line.expires = v;
+        if (!ok || v < 60) return QStringLiteral("not a whole number of seconds of at least 60");
+        line.expires = v;
     } else if (key == QLatin1String("outbound_proxy")) {
+        if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
+            return QStringLiteral("not a SIP address such as sip:proxy.example.com:5060");
         line.outboundProxy = value;
     } else if (key == QLatin1String("accept_direct")) {
         const QString v = value.toLower();
-        ok = v == QLatin1String("yes") || v == QLatin1String("no");
-        if (ok) line.acceptDirect = v == QLatin1String("yes");
+        if (v != QLatin1String("yes") && v != QLatin1String("no"))
+            return QStringLiteral("neither yes nor no");
+        line.acceptDirect = v == QLatin1String("yes");
     } else {
-        ok = false;
+        return QStringLiteral("no such key");
     }
-    return ok;
+    return std::nullopt;
 }
 
 QString unquote(QString v) {
@@ -113,16 +145,35 @@ LinesFile parseLines(const QString& text) {
         const QString key = eq < 0 ? row : row.left(eq).trimmed().toLower();
         const QString value = eq < 0 ? QString() : unquote(row.mid(eq + 1).trimmed());
         // The problem text never carries the value: it may be a password.
-        if (!current || eq < 0 || !setField(*current, key, value)) {
-            file.problems << QStringLiteral("line %1: \"%2\" not understood").arg(i + 1).arg(key);
-            continue;
+        const auto problem = [&](const QString& what) {
+            file.problems << QStringLiteral("line %1, key \"%2\": %3").arg(i + 1).arg(key, what);
+        };
+        if (eq < 0) {
+            file.problems
+                << QStringLiteral("line %1: neither a [group] nor a key=value").arg(i + 1);
+        } else if (!current) {
+            problem(QStringLiteral("comes before the first [group]"));
+        } else if (auto fault = setField(*current, key, value)) {
+            problem(*fault);
+        } else if (key == QLatin1String("name")) {
+            named = true;
         }
-        if (key == QLatin1String("name")) named = true;
     }
     if (current && !named) current->name = group;
-    for (auto& l : file.lines)
+    for (auto& l : file.lines) {
         if (l.authUser.isEmpty()) l.authUser = l.user;
+        if (l.registers() && l.user.isEmpty())
+            file.problems << QStringLiteral("line \"%1\": a registrar without a user").arg(l.name);
+    }
     return file;
+}
+
+QString LinesFile::problemText() const {
+    if (problems.isEmpty()) return {};
+    return QStringLiteral(
+               "The file %1 cannot be read as written, so no telephone line of it is "
+               "used:\r%2\rCorrect the file and start Kestrin again.")
+        .arg(path.isEmpty() ? QStringLiteral("lines.ini") : path, problems.join(QLatin1Char('\r')));
 }
 
 QString exampleLinesFile() {
@@ -148,6 +199,10 @@ QString exampleLinesFile() {
         "; outbound_proxy a proxy every request goes through, e.g. sip:proxy.example.com:5060\n"
         "; accept_direct  yes: take calls from anyone, not only from the registrar and the\n"
         ";                outbound proxy (default no)\n"
+        "; keepalive      seconds between keep-alives to the registrar, which keep a NAT router\n"
+        ";                passing the provider's calls (default 25; 0 = off)\n"
+        "; retry_interval seconds before a failed registration is tried again: the first wait,\n"
+        ";                then doubling up to the second (default 30-600)\n"
         ";\n"
         "; Example of a registered line:\n"
         "; [provider]\n"
@@ -168,7 +223,16 @@ LinesFile loadLines() {
     QFile f(dir + QStringLiteral("/lines.ini"));
     if (f.open(QIODevice::ReadOnly)) {
         LinesFile file = parseLines(QString::fromUtf8(f.readAll()));
-        if (file.lines.empty()) file.problems << QStringLiteral("no line in %1").arg(f.fileName());
+        file.path = f.fileName();
+        if (file.lines.empty() && file.problems.isEmpty())
+            file.problems << QStringLiteral("no [group], so no line");
+        if (!file.problems.isEmpty()) file.lines.clear();
+        return file;
+    }
+    if (f.exists()) {
+        LinesFile file;
+        file.path = f.fileName();
+        file.problems << f.errorString();
         return file;
     }
     if (!f.exists() && QDir().mkpath(dir) && f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
@@ -176,7 +240,7 @@ LinesFile loadLines() {
         f.write(exampleLinesFile().toUtf8());
         f.close();
     }
-    return LinesFile{{LineConfig{}}, {}};
+    return LinesFile{{LineConfig{}}, {}, {}};
 }
 
 }  // namespace platform::telephony::sip

@@ -21,8 +21,16 @@ struct LineConfig {
     int mediaTimeoutMs = 60000;
     // An answered call whose 200 gets no ACK for this long is over (64 T1 of RFC 3261).
     int ackTimeoutMs = 32000;
-    // How long registering for the line's calls waits for the registrar's first verdict.
+    // How long registering for the line's calls waits for the registrar's first verdict, and how
+    // long any REGISTER waits for an answer before the attempt counts as failed.
     int registrationTimeoutMs = 5000;
+    // After a failed registration the line tries again: first after retryMinMs, each further
+    // failure doubling the wait up to retryMaxMs.
+    int retryMinMs = 30000;
+    int retryMaxMs = 600000;
+    // Seconds between CRLF keep-alives to the registrar while registered (0: none). They keep a
+    // NAT's binding open so that the provider's INVITEs reach the line.
+    uint32_t keepaliveS = 25;
 
     // Registration, when `registrar` is set (a SIP URI such as "sip:sip.example.com").
     QString registrar;
@@ -40,7 +48,13 @@ struct LineConfig {
 
 struct LinesFile {
     std::vector<LineConfig> lines;
-    QStringList problems;  // lines of the file that were not understood, for the log
+    // What in the file cannot be read as written, one entry per fault ("line 3, key \"listen\":
+    // ..."); never a value, which may be a password.
+    QStringList problems;
+    QString path;  // the file read, when one was
+
+    // The text that tells the owner why no line of the file is used; empty when all is well.
+    QString problemText() const;
 };
 
 // Parses the text of lines.ini: one [group] per line, in file order (so line device numbers
@@ -49,7 +63,9 @@ LinesFile parseLines(const QString& text);
 
 // Reads $XDG_CONFIG_HOME/Kestrin/lines.ini (via the user's configuration folder). When the file
 // is absent it writes the documented example, readable by the user only, and returns the one
-// default line, which is what the example describes.
+// default line, which is what the example describes. A file that cannot be read as written
+// gives no line at all: a line guessed in place of the one the owner wrote would take calls
+// somewhere else, or with other credentials.
 LinesFile loadLines();
 
 // The documented example written when no file exists.

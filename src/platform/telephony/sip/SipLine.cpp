@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/SipLine.h"
 
+#include <QDebug>
+
 #include "platform/Error.h"
 #include "platform/telephony/sip/SipCall.h"
 
@@ -31,6 +33,20 @@ std::shared_ptr<ITAddressCapabilities> SipLine::QueryAddressCapabilities() {
     return std::make_shared<LineCapabilities>();
 }
 
+ADDRESS_STATE SipLine::State() {
+    std::lock_guard lock(regMutex_);
+    if (!unavailable_.isEmpty()) return AS_OUTOFSERVICE;
+    const bool out = reg_ == Registration::Pending || reg_ == Registration::Failed;
+    return config_.registers() && out ? AS_OUTOFSERVICE : AS_INSERVICE;
+}
+
+QString SipLine::OutOfServiceReason() {
+    std::lock_guard lock(regMutex_);
+    if (!unavailable_.isEmpty()) return unavailable_;
+    if (reg_ == Registration::Pending) return QStringLiteral("registering");
+    return reg_ == Registration::Failed ? regFailure_ : QString();
+}
+
 void SipLine::setNotificationsRegistered(bool registered) {
     if (registered) {
         std::lock_guard lock(regMutex_);
@@ -38,13 +54,18 @@ void SipLine::setNotificationsRegistered(bool registered) {
     }
     if (registered && config_.registers()) {
         std::unique_lock lock(regMutex_);
-        regChanged_.wait_until(lock,
-                               regStart_ + std::chrono::milliseconds(config_.registrationTimeoutMs),
-                               [this] { return reg_ != Registration::Pending; });
-        if (reg_ == Registration::Failed) throw Error(regFailure_);
-        if (reg_ != Registration::Ok)
-            throw Error(QStringLiteral("The registrar %1 has not accepted the line \"%2\" yet.")
-                            .arg(config_.registrar, config_.name));
+        // A little past the line's own deadline, so that its verdict (and reason) arrives.
+        const auto until = regStart_ + std::chrono::milliseconds(config_.registrationTimeoutMs) +
+                           std::chrono::milliseconds(300);
+        regChanged_.wait_until(lock, until, [this] { return reg_ != Registration::Pending; });
+        if (reg_ != Registration::Ok) {
+            const QString why = reg_ == Registration::Failed
+                                    ? regFailure_
+                                    : QStringLiteral("no answer within %1 s")
+                                          .arg(config_.registrationTimeoutMs / 1000.0);
+            throw Error(QStringLiteral("The line \"%1\" is not registered with %2: %3")
+                            .arg(config_.name, config_.registrar, why));
+        }
     }
     notifications_ = registered;
 }
@@ -82,28 +103,47 @@ void SipLine::setUnavailable(const QString& why) {
 }
 
 void SipLine::registrationStarted() {
-    std::lock_guard lock(regMutex_);
-    reg_ = Registration::Pending;
-    regFailure_.clear();
-    regStart_ = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(regMutex_);
+        reg_ = Registration::Pending;
+        regFailure_.clear();
+        regStart_ = std::chrono::steady_clock::now();
+        reachable_ = false;
+    }
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_STATE, shared_from_this()));
 }
 
 void SipLine::registrationSucceeded() {
+    bool changed;
     {
         std::lock_guard lock(regMutex_);
+        changed = reg_ != Registration::Ok;
         reg_ = Registration::Ok;
         regFailure_.clear();
+        reachable_ = true;
     }
     regChanged_.notify_all();
+    if (!changed) return;
+    qInfo().noquote() << QStringLiteral("The line \"%1\" is registered with %2.")
+                             .arg(config_.name, config_.registrar);
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_STATE, shared_from_this()));
 }
 
 void SipLine::registrationFailed(const QString& why) {
+    bool changed;
     {
         std::lock_guard lock(regMutex_);
+        changed = reg_ != Registration::Failed || regFailure_ != why;
         reg_ = Registration::Failed;
         regFailure_ = why;
+        reachable_ = false;
     }
     regChanged_.notify_all();
+    // Once per reason, not once per try: the line keeps trying for as long as it fails.
+    if (!changed) return;
+    qWarning().noquote() << QStringLiteral("The line \"%1\" is not registered with %2: %3")
+                                .arg(config_.name, config_.registrar, why);
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_STATE, shared_from_this()));
 }
 
 }  // namespace platform::telephony::sip

@@ -35,8 +35,11 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     std::shared_ptr<ITCollection<ITCallInfo>> Calls() override;
     int32_t MediaTypes() override { return TAPIMEDIATYPE_AUDIO; }
     std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() override;
-    // Waits for the registrar's verdict, at most the line's registration timeout after the
-    // registration began, and throws when it refused the line or has not answered.
+    ADDRESS_STATE State() override;
+    QString OutOfServiceReason() override;
+    // While the first registration is under way, waits for its verdict (at most the line's
+    // registration timeout after it began); throws when the line is not registered, with the
+    // reason. The line keeps trying; when it is registered again it raises AE_STATE.
     void setNotificationsRegistered(bool registered) override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
@@ -44,13 +47,14 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     const std::shared_ptr<sound::LineChannel>& channel() const { return channel_; }
 
     // Any thread.
-    bool acceptsCalls() const { return notifications_.load(); }
+    bool acceptsCalls() const { return notifications_.load() && reachable_.load(); }
     void attach(EventSink* sink) { sink_.store(sink); }
     void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event);
     void addCall(std::shared_ptr<SipCall> call);
     void removeCall(const SipCall* call);
 
-    // Registration, reported by the SIP loop.
+    // Registration, reported by the SIP loop. A change of state or reason raises AE_STATE and
+    // goes to standard error.
     void registrationStarted();
     void registrationSucceeded();
     void registrationFailed(const QString& why);
@@ -65,6 +69,8 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     std::shared_ptr<sound::LineChannel> channel_;
     std::atomic<EventSink*> sink_{nullptr};
     std::atomic<bool> notifications_{false};
+    // Calls can reach the line: it has no registrar, or the registrar holds it.
+    std::atomic<bool> reachable_{true};
 
     std::mutex callsMutex_;
     std::vector<std::shared_ptr<SipCall>> calls_;
@@ -72,7 +78,7 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     std::mutex regMutex_;
     std::condition_variable regChanged_;
     Registration reg_ = Registration::None;
-    QString regFailure_;
+    QString regFailure_;  // why the line is not registered
     QString unavailable_;
     std::chrono::steady_clock::time_point regStart_;
 };

@@ -13,9 +13,9 @@
 
 namespace platform::telephony {
 
-std::shared_ptr<Provider> makeSipProvider(platform::sound::SoundService& sound) {
+std::shared_ptr<Provider> makeSipProvider(platform::sound::SoundService& sound, QString* problem) {
     auto file = sip::loadLines();
-    for (const auto& p : file.problems) qWarning().noquote() << "lines.ini:" << p;
+    if (problem) *problem = file.problemText();
     return std::make_shared<sip::SipProvider>(sound, std::move(file.lines));
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "platform/telephony/sip/Libre.h"
+
+namespace platform::telephony::sip {
+
+// The local address to name in a Contact or an SDP for `peer`: `bound` itself when it is a
+// specific address, else the address the system routes toward `peer` from (with bound's port).
+// Never the any-address: a peer cannot send to 0.0.0.0. Any thread (no libre state).
+struct sa localAddressToward(const struct sa& peer, const struct sa& bound);
+
+// Adds the UDP transports of a line that listens on `listen`. A specific address is one
+// transport. The any-address (0.0.0.0 or [::]) is every address of that family the system has
+// now, the one that routes toward `registrar` (a SIP URI, may be empty) first: the stack sends
+// its requests from its first transport, and each transport answers from its own address. An
+// errno value when nothing could listen. SIP loop only.
+int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar);
+
+}  // namespace platform::telephony::sip

@@ -1,0 +1,22 @@
+#include "platform/telephony/sip/SipUri.h"
+
+#include "platform/telephony/sip/Libre.h"
+
+namespace platform::telephony::sip {
+
+std::string uriHost(const std::string& uri) {
+    std::string rest = uri.substr(uri.find(':') == std::string::npos ? 0 : uri.find(':') + 1);
+    if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
+    rest = rest.substr(0, rest.find_first_of(";>?"));
+    if (!rest.empty() && rest.front() == '[') return rest.substr(0, rest.find(']') + 1);
+    return rest.substr(0, rest.find(':'));
+}
+
+bool isAddress(const std::string& host) {
+    struct sa a;
+    std::string h = host;
+    if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
+    return sa_set_str(&a, h.c_str(), 0) == 0;
+}
+
+}  // namespace platform::telephony::sip

@@ -1,0 +1,85 @@
+// A line that cannot take calls (its registrar refused it, or stopped answering) says so in the
+// window's title, and the machine takes its calls again as soon as it can.
+#include <gtest/gtest.h>
+
+#include "support/MachineFixture.h"
+
+namespace kestrin::test {
+namespace {
+
+const QString title = QStringLiteral("Answering Machine Kestrin");
+
+class LineState : public MachineFixture {};
+
+TEST_F(LineState, ALineRefusedAtSwitchOnSaysWhyAndTakesCallsOnceRegistered) {
+    useLineWithGreeting();
+    line->setOutOfService(QStringLiteral("403 Forbidden"));
+    settle();
+    switchOn();
+    frmMain& m = machine();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Registering for receiving calls failed.\r")));
+    EXPECT_TRUE(boxes[0].endsWith(QStringLiteral("\r\rThe line is not registered: 403 Forbidden")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(m.cmdOn->text(), QStringLiteral("&Off"));
+    EXPECT_EQ(m.lngRegister, 0);
+    EXPECT_EQ(m.windowTitle(), title + QStringLiteral(" - not registered: 403 Forbidden"));
+
+    // Still refused, for another reason: the title follows, no further box.
+    line->setOutOfService(QStringLiteral("no answer within 5 s"));
+    settle();
+    EXPECT_EQ(m.windowTitle(), title + QStringLiteral(" - not registered: no answer within 5 s"));
+    EXPECT_EQ(m.lngRegister, 0);
+
+    line->setOutOfService({});
+    settle();
+    EXPECT_EQ(m.windowTitle(), title);
+    EXPECT_NE(m.lngRegister, 0);
+    EXPECT_EQ(line->registrations(), 1);
+    EXPECT_EQ(boxes.size(), 1);
+
+    auto call = ringingCall(5);
+    advance(100);
+    EXPECT_TRUE(call->answered());
+}
+
+TEST_F(LineState, ARegistrationThatLapsesWhileOnShowsUntilItIsBackAndKeepsTheCalls) {
+    useLineWithGreeting();
+    switchOn();
+    frmMain& m = machine();
+    const int32_t cookie = m.lngRegister;
+    ASSERT_NE(cookie, 0);
+    EXPECT_EQ(m.windowTitle(), title);
+
+    line->setOutOfService(QStringLiteral("500 Server Error"));
+    settle();
+    EXPECT_EQ(m.windowTitle(), title + QStringLiteral(" - not registered: 500 Server Error"));
+    EXPECT_EQ(m.notRegistered, QStringLiteral("not registered: 500 Server Error"));
+
+    line->setOutOfService({});
+    settle();
+    EXPECT_EQ(m.windowTitle(), title);
+    EXPECT_EQ(m.lngRegister, cookie);  // the machine's registration for calls never ended
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+}
+
+TEST_F(LineState, SwitchingOffClearsTheStateAndAnOffMachineIgnoresIt) {
+    useLineWithGreeting();
+    line->setOutOfService(QStringLiteral("403 Forbidden"));
+    settle();
+    switchOn();
+    frmMain& m = machine();
+    m.cmdOn->click();
+    EXPECT_EQ(m.windowTitle(), title);
+    EXPECT_TRUE(m.notRegistered.isEmpty());
+
+    line->setOutOfService(QStringLiteral("408 Request Timeout"));
+    line->setOutOfService({});
+    settle();
+    EXPECT_EQ(m.windowTitle(), title);
+    EXPECT_EQ(m.lngRegister, 0);
+    EXPECT_EQ(line->registrations(), 0);
+}
+
+}  // namespace
+}  // namespace kestrin::test

@@ -1,0 +1,369 @@
+// Registration and calls through a real registrar: Debian's kamailio (registrar, usrloc and
+// auth modules, digest authentication), started by each test on loopback inside the test
+// program's own network namespace, with a configuration the test writes.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "SipTestKit.h"
+#include "platform/Error.h"
+
+namespace kestrin::siptest {
+
+bool networkIsolated();
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kConfig = R"(#!KAMAILIO
+debug=1
+log_stderror=yes
+children=1
+disable_tcp=yes
+auto_aliases=no
+listen=udp:127.0.0.1:%PORT%
+alias="127.0.0.1:%PORT%"
+
+loadmodule "tm.so"
+loadmodule "sl.so"
+loadmodule "rr.so"
+loadmodule "pv.so"
+loadmodule "maxfwd.so"
+loadmodule "usrloc.so"
+loadmodule "registrar.so"
+loadmodule "textops.so"
+loadmodule "siputils.so"
+loadmodule "xlog.so"
+loadmodule "auth.so"
+
+modparam("usrloc", "db_mode", 0)
+modparam("registrar", "min_expires", 1)
+modparam("registrar", "max_expires", %MAXEXPIRES%)
+
+request_route {
+    if (!mf_process_maxfwd_header("10")) { sl_send_reply("483", "Too Many Hops"); exit; }
+    if (has_totag()) {
+        if (loose_route()) { t_relay(); exit; }
+        if (is_method("ACK")) { if (t_check_trans()) { t_relay(); } exit; }
+        sl_send_reply("404", "Not here");
+        exit;
+    }
+    if (is_method("CANCEL")) { if (t_check_trans()) { t_relay(); } exit; }
+    if (is_method("REGISTER")) {
+        if (is_present_hf("Authorization")) {
+            xlog("L_ALERT", "kestrin-test: REGISTER with credentials\n");
+        } else {
+            xlog("L_ALERT", "kestrin-test: REGISTER without credentials\n");
+        }
+        if (!pv_www_authenticate("kestrin.test", "%PASSWORD%", "0")) {
+            www_challenge("kestrin.test", "0");
+            exit;
+        }
+        if (!save("location")) { sl_reply_error(); }
+        exit;
+    }
+    if (!lookup("location")) { sl_send_reply("404", "Not Found"); exit; }
+    record_route();
+    t_relay();
+}
+)";
+
+QString kamailioBinary() {
+    return QStandardPaths::findExecutable(QStringLiteral("kamailio"),
+                                          {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
+}
+
+// A kamailio on 127.0.0.1:port; its log goes to a file the test reads.
+class Kamailio {
+  public:
+    explicit Kamailio(std::string password = "pw-secret", int maxExpires = 3600)
+        : port_(freePort()) {
+        QString cfg = QString::fromUtf8(kConfig);
+        cfg.replace("%PORT%", QString::number(port_))
+            .replace("%MAXEXPIRES%", QString::number(maxExpires))
+            .replace("%PASSWORD%", QString::fromStdString(password));
+        QFile f(dir_.filePath("kamailio.cfg"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(cfg.toUtf8());
+    }
+    ~Kamailio() { stop(); }
+
+    uint16_t port() const { return port_; }
+    QString registrar() const { return QStringLiteral("sip:127.0.0.1:%1").arg(port_); }
+
+    // Starts it and waits until it answers.
+    void start() {
+        process_.setStandardErrorFile(dir_.filePath("log"), QIODevice::Append);
+        process_.setStandardOutputFile(dir_.filePath("log"), QIODevice::Append);
+        process_.start(kamailioBinary(),
+                       {"-f", dir_.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir_.path(), "-P",
+                        dir_.filePath("pid"), "-w", dir_.path()});
+        ASSERT_TRUE(process_.waitForStarted(5000));
+        UdpPeer probe;
+        const auto until = Clock::now() + 10s;
+        while (Clock::now() < until) {
+            probe.send(request("OPTIONS", "sip:ping@127.0.0.1", probe.port()), port_);
+            if (probe.receiveSip(200ms)) return;
+        }
+        FAIL() << "kamailio does not answer:\n" << log().toStdString();
+    }
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    QString log() const {
+        QFile f(dir_.filePath("log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+    int registersWithCredentials() const {
+        return static_cast<int>(log().count("REGISTER with credentials"));
+    }
+
+    // An out-of-dialog request from `peerPort` through this proxy.
+    std::string request(const std::string& method, const std::string& uri, uint16_t peerPort,
+                        const std::string& body = "", const std::string& callId = "k-1") const {
+        return method + " " + uri +
+               " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(peerPort) +
+               ";branch=z9hG4bK-" + method + callId +
+               ";rport\r\nMax-Forwards: 70\r\nFrom: \"Alice\" <sip:alice@127.0.0.1>;tag=a1\r\n"
+               "To: <" +
+               uri + ">\r\nCall-ID: " + callId + "\r\nCSeq: 1 " + method +
+               "\r\nContact: <sip:alice@127.0.0.1:" + std::to_string(peerPort) + ">\r\n" +
+               (body.empty() ? "" : "Content-Type: application/sdp\r\n") +
+               "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+
+    // The status kamailio's route gives a request for the line's address of record: 404 while
+    // no binding is held, else what the line answers.
+    int probeBinding(const std::string& aor) const {
+        UdpPeer peer;
+        static int n = 0;
+        peer.send(request("OPTIONS", aor, peer.port(), "", "probe-" + std::to_string(++n)), port_);
+        auto answer = peer.receiveSip(2000ms);
+        return answer ? answer->status : 0;
+    }
+
+  private:
+    QTemporaryDir dir_;
+    uint16_t port_;
+    QProcess process_;
+};
+
+platform::telephony::sip::LineConfig provider(const Kamailio& k) {
+    platform::telephony::sip::LineConfig c;
+    c.name = "Provider";
+    c.registrar = k.registrar();
+    c.user = "5551234";
+    c.authUser = "5551234";
+    c.password = "pw-secret";
+    c.registrationTimeoutMs = 500;
+    c.retryMinMs = c.retryMaxMs = 1000;
+    c.keepaliveS = 0;
+    return c;
+}
+
+bool waitState(LineUnderTest& l, tel::ADDRESS_STATE s, std::chrono::milliseconds t = 8000ms) {
+    const auto until = Clock::now() + t;
+    while (Clock::now() < until) {
+        if (l.line->State() == s) return true;
+        std::this_thread::sleep_for(20ms);
+    }
+    return false;
+}
+
+std::string aor(const Kamailio& k) {
+    return "sip:5551234@127.0.0.1:" + std::to_string(k.port());
+}
+
+class SipKamailio : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!networkIsolated()) GTEST_SKIP() << "not root: no network namespace for kamailio";
+        if (kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
+    }
+};
+
+// A caller's INVITE through the proxy reaches the line; the number of call notifications.
+int callThrough(const Kamailio& k, LineUnderTest& l, UdpPeer& caller, const std::string& callId) {
+    Invite media;
+    const size_t before = l.events.size();
+    caller.send(k.request("INVITE", aor(k), caller.port(), media.sdp(), callId), k.port());
+    return l.events.waitKind(tel::TE_CALLNOTIFICATION, before, 3000ms) >= 0;
+}
+
+TEST_F(SipKamailio, RegistersRefreshesAndRoutesACallWhoseByeGoesThroughTheProxy) {
+    Kamailio k("pw-secret", 2);  // a binding lasts 2 s: refreshed every 1.8 s
+    k.start();
+    LineUnderTest l(provider(k), false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_GE(k.registersWithCredentials(), 2) << k.log().toStdString();
+    EXPECT_EQ(l.line->State(), tel::AS_INSERVICE);
+
+    UdpPeer caller;
+    ASSERT_TRUE(callThrough(k, l, caller, "routed-1"));
+    auto ringing = caller.receiveSip(3000ms);
+    ASSERT_TRUE(ringing && ringing->status == 180) << (ringing ? ringing->raw : "nothing");
+    auto call = l.events.lastCall();
+    call->Answer();
+    std::optional<SipMessage> ok;
+    for (int i = 0; i < 5 && (!ok || ok->status != 200); ++i) ok = caller.receiveSip(3000ms);
+    ASSERT_TRUE(ok && ok->status == 200);
+    const std::string recordRoute = ok->header("Record-Route");
+    ASSERT_NE(recordRoute.find(std::to_string(k.port())), std::string::npos) << ok->raw;
+    std::string contact = ok->header("Contact");
+    contact = contact.substr(contact.find('<') + 1, contact.find('>') - contact.find('<') - 1);
+    caller.send("ACK " + contact +
+                    " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(caller.port()) +
+                    ";branch=z9hG4bK-ack;rport\r\nRoute: " + recordRoute +
+                    "\r\nMax-Forwards: 70\r\nFrom: \"Alice\" <sip:alice@127.0.0.1>;tag=a1\r\nTo: " +
+                    ok->header("To") +
+                    "\r\nCall-ID: routed-1\r\nCSeq: 1 ACK\r\n"
+                    "Content-Length: 0\r\n\r\n",
+                k.port());
+    ASSERT_GE(l.events.waitState(tel::CS_CONNECTED), 0);
+
+    // The machine hangs up: the BYE follows the route set, so it reaches us from the proxy.
+    call->Disconnect(tel::DC_NORMAL);
+    uint16_t from = 0;
+    std::optional<SipMessage> bye;
+    for (int i = 0; i < 5 && (!bye || bye->method != "BYE"); ++i) {
+        auto d = caller.receive(3000ms, &from);
+        if (d) bye = SipMessage::parse(*d);
+    }
+    ASSERT_TRUE(bye && bye->method == "BYE");
+    EXPECT_EQ(from, k.port());
+    const auto& vias = bye->headers["via"];
+    ASSERT_EQ(vias.size(), 2u) << bye->raw;
+    EXPECT_NE(vias[0].find(":" + std::to_string(k.port())), std::string::npos) << bye->raw;
+}
+
+TEST_F(SipKamailio, AWrongPasswordIsTriedOnceAndTheReasonShown) {
+    Kamailio k("the-right-one");
+    k.start();
+    auto c = provider(k);
+    c.registrationTimeoutMs = 2000;
+    c.retryMinMs = c.retryMaxMs = 60000;
+    LineUnderTest l(c, false);
+    try {
+        l.line->setNotificationsRegistered(true);
+        ADD_FAILURE() << "registered with a wrong password";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains("401 Unauthorized")) << e.description().toStdString();
+    }
+    EXPECT_EQ(l.line->OutOfServiceReason(), "401 Unauthorized");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(k.registersWithCredentials(), 1) << k.log().toStdString();
+}
+
+TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
+    Kamailio k;
+    LineUnderTest l(provider(k), false);
+    try {
+        l.line->setNotificationsRegistered(true);
+        ADD_FAILURE() << "registered without a registrar";
+    } catch (const platform::Error& e) {
+        EXPECT_TRUE(e.description().contains("no answer within 0.5 s"))
+            << e.description().toStdString();
+    }
+    k.start();
+    ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
+    // What the machine does on the line's AE_STATE: register for its calls again.
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(k, l, caller, "later-1"));
+}
+
+TEST_F(SipKamailio, ARefreshThatFailsIsRetriedUntilTheRegistrarIsBack) {
+    auto k = std::make_unique<Kamailio>("pw-secret", 2);
+    k->start();
+    LineUnderTest l(provider(*k), false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    k->stop();
+    ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));
+    EXPECT_EQ(l.line->OutOfServiceReason(), "no answer within 0.5 s");
+    k->start();  // the same port: the line's registrar is back
+    ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
+    // The machine's registration for calls held throughout: calls come straight in again.
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(*k, l, caller, "back-1"));
+}
+
+TEST_F(SipKamailio, ADirectInviteToAProviderLineIsRefused) {
+    Kamailio k;
+    k.start();
+    LineUnderTest l(provider(k), false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    UdpPeer stranger("127.0.0.2");
+    Invite inv;
+    std::string text = inv.text(stranger.port(), l.port);
+    const std::string via = "Via: SIP/2.0/UDP 127.0.0.1:";
+    text.replace(text.find(via), via.size(), "Via: SIP/2.0/UDP 127.0.0.2:");
+    stranger.send(text, l.port);
+    auto answer = stranger.receiveSip(2000ms);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 403);
+    EXPECT_EQ(l.events.count(tel::TE_CALLNOTIFICATION), 0);
+}
+
+#ifdef KESTRIN_BINARY
+TEST_F(SipKamailio, SigtermUnregistersTheLine) {
+    Kamailio k;
+    k.start();
+    QTemporaryDir home, config, runtime;
+    QDir().mkpath(config.filePath("Kestrin"));
+    QFile lines(config.filePath("Kestrin/lines.ini"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    const uint16_t linePort = freePort();
+    lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\nregistrar=%2\n"
+                               "user=5551234\npassword=pw-secret\nkeepalive=0\n")
+                    .arg(linePort)
+                    .arg(k.registrar())
+                    .toUtf8());
+    lines.close();
+    QFile settings(config.filePath("Kestrin/Kestrin.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nCard=Provider\n");
+    settings.close();
+
+    QProcess kestrin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    // Under the sanitizers the sound library's device plug-ins leave allocations the leak
+    // checker reports in place of the exit status this test is about.
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    kestrin.setProcessEnvironment(env);
+    kestrin.setProcessChannelMode(QProcess::MergedChannels);
+    kestrin.start(KESTRIN_BINARY, {"--home", home.path(), "--switch-on"});
+    ASSERT_TRUE(kestrin.waitForStarted(5000));
+
+    int status = 404;
+    for (int i = 0; i < 50 && status == 404; ++i) {
+        std::this_thread::sleep_for(100ms);
+        status = k.probeBinding(aor(k));
+    }
+    EXPECT_EQ(status, 200) << "the machine, switched on, answers OPTIONS through the proxy";
+
+    ::kill(static_cast<pid_t>(kestrin.processId()), SIGTERM);
+    ASSERT_TRUE(kestrin.waitForFinished(5000)) << kestrin.readAll().toStdString();
+    EXPECT_EQ(kestrin.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(kestrin.exitCode(), 0) << kestrin.readAll().toStdString();
+    EXPECT_EQ(k.probeBinding(aor(k)), 404) << "the binding outlived the program";
+}
+#endif
+
+}  // namespace
+}  // namespace kestrin::siptest
