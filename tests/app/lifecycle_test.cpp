@@ -38,7 +38,12 @@ class Lifecycle : public Program {
             invite.callId = "lifecycle-" + std::to_string(++calls_) + "@127.0.0.1";
             invite.branch = "z9hG4bK-l" + std::to_string(calls_);
             caller.send(invite.text(caller.port(), port), port);
-            while (auto m = caller.receiveSip(1000ms)) {
+            // Once the line has taken the INVITE (any answer), wait for its final answer: a
+            // second attempt beside a call still ringing would only be turned away as busy.
+            bool taken = false;
+            while (auto m = caller.receiveSip(taken ? 10000ms : 1000ms)) {
+                if (m->header("Call-ID") != invite.callId) continue;
+                taken = true;
                 if (m->status == 200 || (m->status > 200 && !untilAnswered)) return m;
                 if (m->status >= 200) break;
             }
@@ -94,13 +99,23 @@ TEST_F(Lifecycle, ATerminationSignalHangsUpStoresTheMessageAndExitsZeroWithinTwo
                     port);
         const int media = mediaPort(*ok);
         ASSERT_GT(media, 0);
-        // Two seconds of the caller speaking, as a softphone sends it (a level well above
-        // silence: a silent hang-up on the beep would be no message).
-        for (uint16_t seq = 0; seq < 100; ++seq) {
+        // The caller speaks, as a softphone sends it (a level well above silence: a silent
+        // hang-up on the beep would be no message), until the recording has run for 1.5 s (on a
+        // loaded machine the recording may start well after the answer).
+        const QString recording = home() + QStringLiteral("/tmp.tmp");
+        QElapsedTimer talking;
+        talking.start();
+        std::optional<qint64> recordingSince;
+        for (uint16_t seq = 0; talking.elapsed() < 20000; ++seq) {
             rtp.send(siptest::rtpPacket(0, seq, seq * 160u, std::string(160, '\x30')),
                      static_cast<uint16_t>(media));
             std::this_thread::sleep_for(20ms);
+            if (!recordingSince && QFile::exists(recording)) recordingSince = talking.elapsed();
+            if (recordingSince && talking.elapsed() - *recordingSince > 1500) break;
         }
+        ASSERT_TRUE(recordingSince)
+            << "the caller was never recorded: " << program->readAllStandardError().toStdString()
+            << " | " << QDir(home()).entryList().join(QLatin1Char(' ')).toStdString();
 
         QElapsedTimer ending;
         ending.start();
