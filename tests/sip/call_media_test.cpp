@@ -261,6 +261,22 @@ TEST_F(CallMediaShortTimeouts, AnAnswerThatIsNeverAcknowledgedEndsTheCallWithout
     EXPECT_FALSE(capturing->heardSource());
 }
 
+// A machine with no greeting beeps the moment it answers, before the caller's ACK can have
+// arrived: the tone waits for the stream, and the call goes on.
+TEST_F(CallMedia, TheBeepAskedForBeforeTheAckIsSentOnceTheStreamStarts) {
+    connect(false);
+    ASSERT_NO_THROW(call->GenerateDigits("*", tel::LINEDIGITMODE_DTMF));
+    EXPECT_EQ(packetsAt(caller.media, 100ms), 0) << "nothing is sent before the ACK";
+    caller.ack();
+    std::vector<int16_t> heard;
+    for (int i = 0; i < 25; ++i)
+        if (auto p = caller.media.receive(1000ms))
+            for (unsigned char u : parseRtp(*p).payload) heard.push_back(ulawDecode(u));
+    EXPECT_GT(tonePower(heard, 941), 50 * tonePower(heard, 697));
+    EXPECT_GT(tonePower(heard, 1209), 50 * tonePower(heard, 1477));
+    EXPECT_EQ(call->CallState(), tel::CS_CONNECTED);
+}
+
 TEST_F(CallMedia, TheLinesCaptureKnowsWhetherTheCallerSentAnything) {
     connect();
     capture();

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/CallerId.h"
@@ -148,8 +149,14 @@ void CallSession::disconnect(DISCONNECT_CODE code) {
 }
 
 void CallSession::generateDigits(const std::string& digits) {
-    if (!rtp_) throw Error(Text::tr("The call has no audio to send the tones in."));
-    rtp_->generateDigits(digits);
+    if (rtp_) {
+        rtp_->generateDigits(digits);
+        return;
+    }
+    // Answered but not yet acknowledged: the media starts at the ACK, and a machine with no
+    // greeting beeps at once. The tones wait for the stream instead of ending the call.
+    if (!answered_) throw Error(Text::tr("The call has no audio to send the tones in."));
+    pendingDigits_ += digits;
 }
 
 void CallSession::end() {
@@ -200,6 +207,7 @@ void CallSession::startMedia() {
         });
     };
     rtp_ = std::make_unique<RtpStream>(std::move(config));
+    if (!pendingDigits_.empty()) rtp_->generateDigits(std::exchange(pendingDigits_, {}));
 }
 
 void CallSession::stopMedia() {

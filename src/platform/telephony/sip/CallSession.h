@@ -68,6 +68,8 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     bool established_ = false;  // the ACK of our 200 came: media may flow
     int rtpFd_ = -1;
     std::unique_ptr<RtpStream> rtp_;
+    // Tones asked for between the answer and the ACK, sent when the stream starts.
+    std::string pendingDigits_;
 };
 
 }  // namespace platform::telephony::sip
