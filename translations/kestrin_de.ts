@@ -565,6 +565,28 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::sound::PortAudioModule</name>
+    <message>
+        <source>%1 has no PortAudio backend</source>
+        <translation>%1 enthält kein PortAudio-Backend</translation>
+    </message>
+    <message>
+        <source>the PortAudio module is not installed</source>
+        <translation>das PortAudio-Modul ist nicht installiert</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PulseBackend</name>
+    <message>
+        <source>Default sound output</source>
+        <translation>Standard-Tonausgabe</translation>
+    </message>
+    <message>
+        <source>Default sound input</source>
+        <translation>Standard-Toneingabe</translation>
+    </message>
+</context>
+<context>
     <name>platform::sound::PulseContext</name>
     <message>
         <source>libpulse could not start</source>

@@ -8,6 +8,13 @@
 namespace platform::sound {
 
 namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PortAudioModule)
+};
+}  // namespace
+
+namespace {
 
 // Where the module is: beside the installed program (KESTRIN_PORTAUDIO_MODULE_RELATIVE, from the
 // program's folder), else where the build put it.
@@ -40,11 +47,11 @@ std::shared_ptr<Backend> loadPortAudioBackend(QString* why) {
                 break;
             }
             entry = reinterpret_cast<Entry>(dlsym(module, kPortAudioEntry));
-            if (!entry) failure = QStringLiteral("%1 has no PortAudio backend").arg(path);
+            if (!entry) failure = Text::tr("%1 has no PortAudio backend").arg(path);
             break;
         }
         if (!entry && failure.isEmpty())
-            failure = QStringLiteral("the PortAudio module is not installed");
+            failure = Text::tr("the PortAudio module is not installed");
     }
     if (!entry) {
         if (why) *why = failure;

@@ -1,10 +1,19 @@
 #include "platform/sound/pulse/PulseBackend.h"
 
+#include <QCoreApplication>
+
 #include "platform/Error.h"
 #include "platform/sound/pulse/PulseContext.h"
 #include "platform/sound/pulse/PulseStreams.h"
 
 namespace platform::sound {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::PulseBackend)
+};
+}  // namespace
 
 namespace {
 
@@ -89,15 +98,15 @@ class PulseBackend : public Backend {
     // desktop's sound settings applies to the next sound.
     std::shared_ptr<OutputDevice> defaultOutput() override {
         auto c = connection_.get();
-        return std::make_shared<PulseOutput>(c, QString(),
-                                             DeviceInfo{QStringLiteral("Default sound output"),
-                                                        stableGuid(QStringLiteral("pulse/out/"))});
+        return std::make_shared<PulseOutput>(
+            c, QString(),
+            DeviceInfo{Text::tr("Default sound output"), stableGuid(QStringLiteral("pulse/out/"))});
     }
     std::shared_ptr<InputDevice> defaultInput() override {
         auto c = connection_.get();
-        return std::make_shared<PulseInput>(c, QString(),
-                                            DeviceInfo{QStringLiteral("Default sound input"),
-                                                       stableGuid(QStringLiteral("pulse/in/"))});
+        return std::make_shared<PulseInput>(
+            c, QString(),
+            DeviceInfo{Text::tr("Default sound input"), stableGuid(QStringLiteral("pulse/in/"))});
     }
 
   private:
