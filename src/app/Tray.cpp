@@ -9,6 +9,7 @@
 #include "app/Icon.h"
 #include "app/MachineStatus.h"
 #include "app/MessageWaiting.h"
+#include "app/RemoteAlerts.h"
 #include "app/frmMain.h"
 
 namespace kestrin {
@@ -38,7 +39,8 @@ Tray::Tray(frmMain& window)
       window_(window),
       model_(new MessageWaiting(window)),
       notifier_(new DesktopNotifier(DesktopNotifier::sessionBus(), this)),
-      status_(new MachineStatus(window, this)) {
+      status_(new MachineStatus(window, this)),
+      remote_(new RemoteAlerts(window)) {
     connect(model_, &MessageWaiting::messageArrived, notifier_,
             [this](const QString& summary, const QString& body) {
                 notifier_->notify(summary, body, true);
@@ -47,6 +49,9 @@ Tray::Tray(frmMain& window)
     connect(
         &window, &frmMain::unattendedFailure, notifier_,
         [this](const QString& summary, const QString& text) { notifier_->notify(summary, text); });
+    connect(
+        remote_, &RemoteAlerts::notification, notifier_,
+        [this](const QString& summary, const QString& body) { notifier_->notify(summary, body); });
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     icon_ = new QSystemTrayIcon(this);
@@ -72,6 +77,7 @@ Tray::Tray(frmMain& window)
     connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
     connect(status_, &MachineStatus::changed, this, [this] { icon_->setToolTip(toolTip()); });
     connect(&window_, &frmMain::lineStateChanged, this, [this] { icon_->setToolTip(toolTip()); });
+    connect(remote_, &RemoteAlerts::lockoutChanged, this, [this] { icon_->setToolTip(toolTip()); });
     showCount(model_->count());
     icon_->show();
 }
@@ -83,8 +89,11 @@ void Tray::showCount(int count) {
 
 QString Tray::toolTip() const {
     const QString line = window_.notRegistered;
-    return model_->toolTip() + QLatin1Char('\n') + status_->text() +
-           (line.isEmpty() ? QString() : QLatin1Char('\n') + line);
+    const QString lockout = remote_->lockoutLine();
+    QString tip = model_->toolTip() + QLatin1Char('\n') + status_->text();
+    if (!line.isEmpty()) tip += QLatin1Char('\n') + line;
+    if (!lockout.isEmpty()) tip += QLatin1Char('\n') + lockout;
+    return tip;
 }
 
 }  // namespace kestrin

@@ -11,6 +11,7 @@ class frmMain;
 class MessageWaiting;
 class DesktopNotifier;
 class MachineStatus;
+class RemoteAlerts;
 
 // The picture of the tray icon: the desk telephone with the number of waiting messages in a
 // red badge (no badge while there are none).
@@ -27,6 +28,7 @@ class Tray : public QObject {
     MessageWaiting& model() const { return *model_; }
     // The tray icon, or nullptr when the desktop has no tray.
     QSystemTrayIcon* icon() const { return icon_; }
+    RemoteAlerts& remote() const { return *remote_; }
 
     // The tooltip: the message count and what the machine is doing.
     QString toolTip() const;
@@ -38,6 +40,7 @@ class Tray : public QObject {
     MessageWaiting* model_;
     DesktopNotifier* notifier_;
     MachineStatus* status_;
+    RemoteAlerts* remote_;
     QSystemTrayIcon* icon_ = nullptr;
 };
 

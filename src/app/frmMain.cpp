@@ -115,13 +115,16 @@ void frmMain::cmdOn_Click() {
         } catch (const SettingError& e) {
             setMousePointer(vbDefault);
             // The remote code is never shown, not even a broken one.
-            const QString stored = e.key == QLatin1String("Secret")
-                                       ? tr("a value")
-                                       : QStringLiteral("\"%1\"").arg(e.text);
-            MsgBox(tr("The setting %1 holds %2, which is not a whole number %3.\r"
-                      "Choose Setup to correct it.")
-                       .arg(e.key, stored, e.range),
-                   this);
+            if (e.key == QLatin1String("Secret"))
+                MsgBox(tr("The setting Secret holds a value, which is not a remote code of the "
+                          "digits 0 to 9 (at most %1 of them).\rChoose Setup to correct it.")
+                           .arg(RemoteCode::maxDigits),
+                       this);
+            else
+                MsgBox(tr("The setting %1 holds %2, which is not a whole number %3.\r"
+                          "Choose Setup to correct it.")
+                           .arg(e.key, QStringLiteral("\"%1\"").arg(e.text), e.range),
+                       this);
             return;
         } catch (const platform::Error& e) {
             setMousePointer(vbDefault);
@@ -204,6 +207,7 @@ void frmMain::RegisterForCalls() {
 }
 
 void frmMain::ResetCallState() {
+    EndRemoteTry();
     blnPlaying = false;
     blnAnswer = false;
     blnRemote = false;

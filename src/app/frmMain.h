@@ -10,6 +10,7 @@
 
 #include "audio/basStream.h"
 #include "messages/RemoteCode.h"
+#include "messages/RemoteLockout.h"
 #include "platform/desktop/Timer.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/telephony/TAPI.h"
@@ -79,6 +80,13 @@ class frmMain : public QWidget,
     int16_t intTollSaver = 0;
     std::optional<RemoteCode> intSecret;  // none: the machine has no remote code
     QString strCard;
+
+    // This call's try at the remote code: the digits keyed before access (counted, whether or
+    // not they are still compared), and whether no further digit can match any more.
+    int32_t intKeyed = 0;
+    bool blnNoMatch = false;
+    // The failed tries and the lockout, kept beside the settings.
+    RemoteLockout remoteTries;
 
     // The second reference to the telephony object, through which its events arrive.
     std::shared_ptr<platform::telephony::TAPI> gobjTapiWithEvents;
@@ -171,6 +179,15 @@ class frmMain : public QWidget,
     // The messages in the folder, followed as they come and go (made on first use).
     MessageStore& messageStore();
 
+    // --- Remote access (messages/RemoteAccess.cpp) ---
+    // A digit keyed during the greeting before access; true when it completes the code and
+    // access is granted.
+    bool KeyRemoteDigit(const QString& digit);
+    // The call's try is over: one that keyed digits without access counts as a failed try.
+    void EndRemoteTry();
+    // The owner changed the code: failed tries and a lockout are forgotten.
+    void ResetRemoteTries();
+
     // --- Dialogs (dialogs/) ---
     void cmdSetup_Click();
     void cmdGreeting_Click();
@@ -189,6 +206,11 @@ class frmMain : public QWidget,
     void messagesWindowRequested();
     // notRegistered changed.
     void lineStateChanged(const QString& text);
+    // A caller keyed digits and got no remote access. `lockedUntil` is the end of the lockout
+    // this try started or lengthened, invalid when it brought none.
+    void remoteTryFailed(const QString& caller, const QDateTime& lockedUntil);
+    // The failed tries were forgotten (access granted, or a new code).
+    void remoteTriesReset();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -126,10 +126,7 @@ void onDigit(frmMain& m, const ITDigitDetectionEvent& e) {
         return;
     }
     if (!m.intSecret) return;
-    m.strDigits += s;
-    // Keys that do not read as a number (*, #, A-D) simply never match.
-    const std::optional<double> keyed = ReadNumber(m.strDigits);
-    if (keyed && m.intSecret->matches(*keyed)) grantAccess(m);
+    if (m.KeyRemoteDigit(s)) grantAccess(m);
 }
 
 }  // namespace

@@ -50,11 +50,26 @@ class TypingLimit : public QValidator {
 // Puts in a text from the program. The limit stands aside meanwhile: a validator that finds the
 // present text too long lets the next edit be too long as well.
 void putText(QLineEdit* box, const QString& text) {
-    auto* limit = box->findChild<TypingLimit*>();
+    const QValidator* limit = box->validator();
     box->setValidator(nullptr);
     box->setText(text);
     box->setValidator(limit);
 }
+
+// The remote code box takes the digits 0-9 only, at most RemoteCode::maxDigits of them. While it
+// stands for the stored code it also holds the masking marks, which the first edit takes away.
+class CodeDigits : public QValidator {
+  public:
+    CodeDigits(const bool& kept, QObject* parent) : QValidator(parent), kept_(kept) {}
+    State validate(QString& input, int&) const override {
+        QString digits = input;
+        if (kept_) digits.remove(keptMark);
+        return digits.isEmpty() || RemoteCode::isDigitString(digits) ? Acceptable : Invalid;
+    }
+
+  private:
+    const bool& kept_;
+};
 
 bool isExcludedProvider(const QString& provider) {
     for (const char* name : {"kmddsp.tsp", "ndptsp.tsp", "ipconf.tsp", "h323.tsp"})
@@ -82,7 +97,7 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(twipsToPixels(this, 3855), twipsToPixels(this, 2145));
+    setFixedSize(twipsToPixels(this, 3855), twipsToPixels(this, 2475));
 
     auto label = [this](const char* name, const QString& text, int top) {
         auto* l = new QLabel(text, this);
@@ -105,9 +120,17 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     txtRTA = box("txtRTA", 480, 1);
     Label3 = label("Label3", QStringLiteral("&Toll Saver Rings:"), 840);
     txtTollSaver = box("txtTollSaver", 840, 1);
-    Label4 = label("Label4", QStringLiteral("Remote &Code:"), 1200);
-    txtSecret = box("txtSecret", 1200, 3);
+    // The remote code row sits below the buttons, so its box is wide enough for ten digits.
+    Label4 = label("Label4", QStringLiteral("Remote &Code:"), 1320);
+    txtSecret = new QLineEdit(this);
+    txtSecret->setObjectName(QStringLiteral("txtSecret"));
+    txtSecret->setValidator(new CodeDigits(secretKept_, txtSecret));
     txtSecret->setEchoMode(QLineEdit::Password);
+    placeTwips(txtSecret, 1920, 1320, 1815, 285);
+    lblCodeStrength = new QLabel(this);
+    lblCodeStrength->setObjectName(QStringLiteral("lblCodeStrength"));
+    lblCodeStrength->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    placeTwips(lblCodeStrength, 1920, 1635, 1815, 255);
     Label1->setBuddy(txtLen);
     Label2->setBuddy(txtRTA);
     Label3->setBuddy(txtTollSaver);
@@ -118,7 +141,7 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     cmbDevice->setEditable(true);
     cmbDevice->setInsertPolicy(QComboBox::NoInsert);
     cmbDevice->setEditText(QStringLiteral("cmbDevice"));
-    placeTwips(cmbDevice, 120, 1680, 3615, 315);
+    placeTwips(cmbDevice, 120, 2010, 3615, 315);
     // The list has no caption on the face; a screen reader finds its name through a label
     // that only it sees (on Linux a combo box is named by the label it is labelled by).
     auto* deviceCaption = new QLabel(QStringLiteral("Telephone line"), this);
@@ -151,6 +174,7 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     for (int i = 0; i < 3; ++i)
         connect(boxes_[i].edit, &QLineEdit::textChanged, this, [this, i] { Change(boxes_[i]); });
     connect(txtSecret, &QLineEdit::textChanged, this, [this] { secretChange(); });
+    connect(txtSecret, &QLineEdit::inputRejected, this, [this] { secretRefused(); });
 
     connect(OKButton, &QPushButton::clicked, this, [this] { OKButton_Click(); });
     // Cancel, Esc and the close box all end in reject(): nothing is saved.
@@ -214,6 +238,7 @@ void dlgSetup::putStored(const Box& box) {
     if (box.edit == txtSecret) {
         secretKept_ = !GetSetting(app, section, secretKey).isEmpty();
         putText(txtSecret, secretKept_ ? keptText : QString());
+        showCodeStrength();
     } else {
         putText(box.edit, GetSetting(app, section, box.key, box.defaultValue));
     }
@@ -239,10 +264,21 @@ void dlgSetup::secretChange() {
         putText(txtSecret, typed);
         assigning_ = false;
     }
-    const QString text = txtSecret->text();
-    if (text.isEmpty() || IsNumeric(text)) return;
-    platform::desktop::Beep();
-    putStored(boxes_[3]);
+    showCodeStrength();
+}
+
+void dlgSetup::secretRefused() {
+    // The keystroke or paste did not go in: the box keeps what it held.
+    platform::desktop::MsgBox(
+        QStringLiteral("The remote code is made of the digits 0 to 9 only, at most %1 of them.")
+            .arg(RemoteCode::maxDigits),
+        this);
+}
+
+void dlgSetup::showCodeStrength() {
+    // The length of a stored code is not known (only its hash is), so only a typed one is rated.
+    const qsizetype n = secretKept_ ? 0 : txtSecret->text().size();
+    lblCodeStrength->setText(n > 0 && n < 4 ? QStringLiteral("Short: easy to guess") : QString());
 }
 
 namespace {
@@ -266,17 +302,11 @@ void dlgSetup::OKButton_Click() {
         tollSaver = CInt16(txtTollSaver->text());
         if (secretKept_) {
             const QString stored = GetSetting(app, section, secretKey);
-            // A code an earlier run left as plain digits is protected now; anything else that
-            // stands there is kept as it is.
-            secret = stored;
-            if (!RemoteCode::isProtected(stored)) {
-                try {
-                    secret = RemoteCode::protect(CInt16(stored));
-                } catch (const ConversionError&) {
-                }
-            }
+            // A code an earlier run stored in an earlier form is stored in the current one now;
+            // a text that holds no code is kept as it is (switching on names it).
+            secret = RemoteCode::inCurrentForm(stored).value_or(stored);
         } else if (!txtSecret->text().isEmpty()) {
-            secret = RemoteCode::protect(CInt16(txtSecret->text()));
+            secret = RemoteCode::protect(txtSecret->text());
         }
     } catch (const ConversionError&) {
         // Only a stored value can get here (typing one character that passed the check cannot),
@@ -306,6 +336,8 @@ void dlgSetup::OKButton_Click() {
     else
         platform::desktop::DeleteSetting(app, section, secretKey);
     SaveSetting(app, section, QStringLiteral("Card"), cmbDevice->currentText());
+    // A new code (or none) starts with no failed tries and no lockout.
+    if (!secretKept_) main_.ResetRemoteTries();
     accept();
 }
 

@@ -42,6 +42,8 @@ class dlgSetup : public QDialog {
     QLineEdit* txtTollSaver;
     QLabel* Label4;
     QLineEdit* txtSecret;
+    // Beside the remote code: says when a typed code is short enough to be guessed.
+    QLabel* lblCodeStrength;
     QComboBox* cmbDevice;
     QPushButton* OKButton;
     QPushButton* CancelButton;
@@ -63,6 +65,8 @@ class dlgSetup : public QDialog {
     void OKButton_Click();
     void Change(const Box& box);
     void secretChange();
+    void secretRefused();
+    void showCodeStrength();
     void putStored(const Box& box);
 
     frmMain& main_;

@@ -6,8 +6,10 @@
 #include <QTest>
 
 #include "dialogs/dlgSetup.h"
+#include "messages/RemoteLockout.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
+#include "platform/desktop/WallClock.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -434,18 +436,16 @@ TEST_F(SetupDialog, ANewRemoteCodeIsStoredProtectedAndAnEmptiedBoxRemovesIt) {
     open([&](dlgSetup& d) {
         EXPECT_EQ(d.txtSecret->text(), QString());
         EXPECT_EQ(d.txtSecret->echoMode(), QLineEdit::Password);
-        retype(d.txtSecret, QStringLiteral("4x"));
-        EXPECT_EQ(d.txtSecret->text(), QString()) << "no code stored: the empty text comes back";
-        EXPECT_EQ(beeps, 1);
-        QTest::keyClicks(d.txtSecret, QStringLiteral("042"));
+        retype(d.txtSecret, QStringLiteral("004291"));
         d.OKButton->click();
     });
     const QString stored = setting("Secret");
-    EXPECT_TRUE(RemoteCode::isProtected(stored));
-    EXPECT_FALSE(stored.contains("42"));
+    EXPECT_TRUE(RemoteCode::isCurrentForm(stored));
+    EXPECT_FALSE(stored.contains("4291"));
     auto code = RemoteCode::fromStored(stored);
     ASSERT_TRUE(code);
-    EXPECT_TRUE(code->matches(42));
+    EXPECT_TRUE(code->matches("004291")) << "leading zeros are part of the code";
+    EXPECT_FALSE(code->matches("4291"));
 
     open([&](dlgSetup& d) {
         // Deleting the last character of the code leaves the box empty: no remote code.
@@ -456,46 +456,126 @@ TEST_F(SetupDialog, ANewRemoteCodeIsStoredProtectedAndAnEmptiedBoxRemovesIt) {
         d.OKButton->click();
     });
     EXPECT_FALSE(platform::desktop::HasSetting("Kestrin", "Settings", "Secret"));
-    EXPECT_EQ(beeps, 1) << "the empty remote code is no fault";
+    EXPECT_TRUE(boxes.isEmpty()) << "the empty remote code is no fault";
 }
 
-TEST_F(SetupDialog, AnExistingRemoteCodeShowsMaskedAndOKWithoutTouchingItKeepsIt) {
+TEST_F(SetupDialog, TheRemoteCodeTakesOnlyUpToTenDigitsAndSaysSoForAnythingElse) {
+    addLine(lineNamed("Line 1"));
+    open([&](dlgSetup& d) {
+        // Typed and pasted alike: what is refused does not go in, and a box says why.
+        struct Case {
+            const char* before;
+            const char* typed;
+            bool pasted;
+            const char* after;
+        } cases[] = {{"", "4x", false, "4"},
+                     {"", "-12", false, "12"},
+                     {"", "1.5", false, "15"},
+                     {"", "1234567890", false, "1234567890"},
+                     {"", "12345678901", false, "1234567890"},
+                     {"77", "12a4", true, "77"},
+                     {"77", "12345678901", true, "77"},
+                     {"77", "9876543210", true, "9876543210"}};
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.typed << (c.pasted ? " pasted" : " typed"));
+            boxes.clear();
+            retype(d.txtSecret, QString::fromLatin1(c.before));
+            const QString typed = QString::fromLatin1(c.typed);
+            if (c.pasted)
+                paste(d.txtSecret, typed);
+            else
+                retype(d.txtSecret, typed);
+            EXPECT_EQ(d.txtSecret->text(), QString::fromLatin1(c.after));
+            const bool refused = QString::fromLatin1(c.after) != typed;
+            ASSERT_EQ(boxes.size(), refused ? 1 : 0) << boxes.join('|').toStdString();
+            if (refused) {
+                EXPECT_TRUE(boxes[0].contains("digits 0 to 9")) << boxes[0].toStdString();
+                EXPECT_TRUE(boxes[0].contains("10")) << boxes[0].toStdString();
+            }
+        }
+        EXPECT_EQ(beeps, 0);
+        d.OKButton->click();
+    });
+    auto code = RemoteCode::fromStored(setting("Secret"));
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->matches("9876543210"));
+}
+
+TEST_F(SetupDialog, BesideTheBoxAShortCodeIsCalledEasyToGuess) {
+    addLine(lineNamed("Line 1"));
+    setSetting("Secret", RemoteCode::protect("12"));
+    open([&](dlgSetup& d) {
+        // The stored code's length is not known: nothing is said of it.
+        EXPECT_EQ(d.lblCodeStrength->text(), QString());
+        for (const char* code : {"1", "123", "1234", "", "007", "0000000000"}) {
+            retype(d.txtSecret, QString::fromLatin1(code));
+            const int n = static_cast<int>(strlen(code));
+            EXPECT_EQ(!d.lblCodeStrength->text().isEmpty(), n > 0 && n < 4) << code;
+        }
+        retype(d.txtSecret, QStringLiteral("12"));
+        EXPECT_TRUE(d.lblCodeStrength->text().contains("guess"));
+        // The warning and the box fit the dialog, beside each other and clear of the line list.
+        EXPECT_LE(d.lblCodeStrength->sizeHint().width(), d.lblCodeStrength->width());
+        EXPECT_TRUE(d.rect().contains(d.lblCodeStrength->geometry()));
+        EXPECT_FALSE(d.lblCodeStrength->geometry().intersects(d.cmbDevice->geometry()));
+        EXPECT_FALSE(d.txtSecret->geometry().intersects(d.CancelButton->geometry()));
+        EXPECT_GE(d.txtSecret->width(),
+                  d.txtSecret->fontMetrics().horizontalAdvance(QString(10, QChar(0x25CF))))
+            << "ten masked digits show whole";
+        d.OKButton->click();
+    });
+    EXPECT_TRUE(boxes.isEmpty()) << "a short code is accepted";
+    auto code = RemoteCode::fromStored(setting("Secret"));
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->matches("12"));
+}
+
+// Written by an earlier run: the hash of the 16-bit number 42, salted, in the earlier form.
+const char* const number42 =
+    "pbkdf2-sha256$20000$c2FsdC1mb3ItNDItMDAwMA==$yHEhe+U0fOZDSmNL8HGzmbLKk4X5jGtqjuIw4sUJA0I=";
+
+TEST_F(SetupDialog, AnExistingRemoteCodeShowsMaskedAndOKStoresItInTheCurrentForm) {
     addLine(lineNamed("Line 1"));
     struct Case {
         QString stored;
-        int16_t code;
-    } cases[] = {{RemoteCode::protect(317), 317}, {QStringLiteral("317"), 317}};
+        const char* code;
+    } cases[] = {{RemoteCode::protect("0317"), "0317"},
+                 {QStringLiteral("0317"), "0317"},
+                 {QString::fromLatin1(number42), "42"}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
         setSetting("Secret", c.stored);
+        setSetting("NumRings", "5");
         open([&](dlgSetup& d) {
             EXPECT_TRUE(d.keepsStoredSecret());
             EXPECT_EQ(d.txtSecret->echoMode(), QLineEdit::Password);
             EXPECT_FALSE(d.txtSecret->text().contains("317")) << "never in clear, not even masked";
             EXPECT_FALSE(d.txtSecret->text().isEmpty());
-            EXPECT_EQ(beeps, 0);
             retype(d.txtLen, QStringLiteral("30"));
             d.OKButton->click();
         });
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
         const QString after = setting("Secret");
-        EXPECT_TRUE(RemoteCode::isProtected(after)) << c.stored.toStdString();
-        if (RemoteCode::isProtected(c.stored)) {
+        EXPECT_TRUE(RemoteCode::isCurrentForm(after));
+        if (RemoteCode::isCurrentForm(c.stored)) {
             EXPECT_EQ(after, c.stored);
         }
+        EXPECT_FALSE(after.contains("317"));
         auto code = RemoteCode::fromStored(after);
         ASSERT_TRUE(code);
-        EXPECT_TRUE(code->matches(c.code));
+        EXPECT_TRUE(code->matches(QString::fromLatin1(c.code)));
     }
 }
 
 TEST_F(SetupDialog, EditingTheMaskedCodeReplacesItWholeOrPutsItBack) {
     addLine(lineNamed("Line 1"));
-    const QString original = RemoteCode::protect(555);
+    const QString original = RemoteCode::protect("555");
     setSetting("Secret", original);
     open([&](dlgSetup& d) {
-        // A letter over the masked code is no number: the stored code comes back, masked.
+        // A letter over the masked code is refused: the stored code stays, masked.
         retype(d.txtSecret, QStringLiteral("k"));
         EXPECT_TRUE(d.keepsStoredSecret());
-        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(boxes.size(), 1);
         // Tabbing into the box selects the masked code, so typing replaces all of it.
         d.txtTollSaver->setFocus();
         QTest::keyClick(d.txtTollSaver, Qt::Key_Tab);
@@ -506,7 +586,7 @@ TEST_F(SetupDialog, EditingTheMaskedCodeReplacesItWholeOrPutsItBack) {
     });
     auto code = RemoteCode::fromStored(setting("Secret"));
     ASSERT_TRUE(code);
-    EXPECT_TRUE(code->matches(12));
+    EXPECT_TRUE(code->matches("12"));
 
     setSetting("Secret", original);
     open([&](dlgSetup& d) {
@@ -517,6 +597,32 @@ TEST_F(SetupDialog, EditingTheMaskedCodeReplacesItWholeOrPutsItBack) {
         d.CancelButton->click();
     });
     EXPECT_EQ(setting("Secret"), original) << "Cancel keeps the code";
+}
+
+TEST_F(SetupDialog, ANewCodeForgetsTheFailedTriesAndKeepingTheCodeDoesNot) {
+    addLine(lineNamed("Line 1"));
+    setSetting("Secret", RemoteCode::protect("555"));
+    RemoteLockout tries;
+    for (int i = 0; i < RemoteLockout::freeTries; ++i)
+        tries.recordFailure(platform::desktop::currentDateTimeUtc());
+    const QDateTime until = tries.lockedUntil();
+    ASSERT_TRUE(until.isValid());
+    open([](dlgSetup& d) {
+        retype(d.txtLen, QStringLiteral("30"));
+        d.OKButton->click();
+    });
+    EXPECT_EQ(tries.failures(), RemoteLockout::freeTries) << "the same code, kept";
+    open([](dlgSetup& d) {
+        retype(d.txtSecret, QStringLiteral("9090"));
+        d.CancelButton->click();
+    });
+    EXPECT_EQ(tries.lockedUntil(), until) << "Cancel changes nothing";
+    open([](dlgSetup& d) {
+        retype(d.txtSecret, QStringLiteral("9090"));
+        d.OKButton->click();
+    });
+    EXPECT_EQ(tries.failures(), 0);
+    EXPECT_FALSE(tries.refused(platform::desktop::currentDateTimeUtc()));
 }
 
 // --- The keyboard --------------------------------------------------------------------------------
@@ -582,7 +688,7 @@ TEST_F(SetupDialog, TheNextSwitchOnUsesTheSavedSettings) {
     EXPECT_EQ(m.intNumRings, 4);
     EXPECT_EQ(m.intTollSaver, 2);
     ASSERT_TRUE(m.intSecret.has_value());
-    EXPECT_TRUE(m.intSecret->matches(77));
+    EXPECT_TRUE(m.intSecret->matches("77"));
     EXPECT_EQ(m.intAddress, 2);
 }
 

@@ -456,18 +456,51 @@ class RemoteAccess : public Calls {
     }
 };
 
-TEST_F(RemoteAccess, CollectedDigitsGrantAccessOnlyWhenTheyReadAsTheCode) {
+// Written by earlier runs: the hashes of the 16-bit numbers 42 and 0, salted, in the earlier form.
+const char* const number42 =
+    "pbkdf2-sha256$20000$c2FsdC1mb3ItNDItMDAwMA==$yHEhe+U0fOZDSmNL8HGzmbLKk4X5jGtqjuIw4sUJA0I=";
+const char* const number0 =
+    "pbkdf2-sha256$20000$MDAwMDAwMDAwMDAwMDAwMA==$TyE4deBuF12+QJDNLwbSYjvkLg9meLt2aMWQNcl/bXc=";
+
+TEST_F(RemoteAccess, AccessNeedsExactlyTheDigitsOfTheCodeFromTheCallsFirstKey) {
     const QString masked = QStringLiteral("DTMF Event: ") + QChar(0x2022);
     struct Case {
-        const char* secret;  // "" = no code stored
+        const char* secret;  // "" = no code stored; "protect:" = protected now
         const char* keys;
         int grantAt;  // the digit that grants access, -1 for none
-    } cases[] = {{"42", "42", 1},    {"42", "0042", 3}, {"42", "142", -1}, {"42", "4", -1},
-                 {"0", "0", 0},      {"", "1234", -1},  {"42", "*42", -1}, {"42", "#", -1},
-                 {"100", "1D2", -1}, {"7", "7#", 0}};
+    } cases[] = {
+        // Leading zeros count, both ways.
+        {"protect:007", "007", 2},
+        {"protect:007", "7", -1},
+        {"protect:007", "0007", -1},
+        {"protect:42", "0042", -1},
+        {"protect:0", "0", 0},
+        {"protect:00", "0", -1},
+        // The first digits decide: a wrong or extra first key, or a key that is no digit.
+        {"protect:42", "42", 1},
+        {"protect:42", "52", -1},
+        {"protect:42", "142", -1},
+        {"protect:42", "4", -1},
+        {"protect:42", "*42", -1},
+        {"protect:42", "#", -1},
+        {"protect:100", "1D2", -1},
+        {"protect:7", "7#", 0},
+        {"protect:1234567890", "1234567890", 9},
+        {"protect:1234567890", "123456789", -1},
+        // Stored by earlier runs: plain digits as they are, a number as written without zeros.
+        {"0042", "0042", 3},
+        {"0042", "42", -1},
+        {number42, "42", 1},
+        {number42, "042", -1},
+        {number0, "0", 0},
+        {"", "1234", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "code " << c.secret << " keyed " << c.keys);
-        setSetting(QStringLiteral("Secret"), QString::fromLatin1(c.secret));
+        QString secret = QString::fromLatin1(c.secret);
+        if (secret.startsWith("protect:")) secret = RemoteCode::protect(secret.mid(8));
+        setSetting(QStringLiteral("Secret"), secret);
+        // Each case on its own: no lockout from the failed tries of the cases before it.
+        RemoteLockout().reset();
         switchOn();
         auto call = answeredCall();
         const QString keys = QString::fromLatin1(c.keys);

@@ -135,12 +135,17 @@ TEST_F(Switching, AMaxMessageLengthOutsideItsRangeStopsTheSwitchOnWithANamedMess
 
 TEST_F(Switching, ABrokenRemoteCodeIsNamedButNeverShown) {
     useLine();
-    setSetting(QStringLiteral("Secret"), QStringLiteral("12a4"));
-    switchOn();
-    ASSERT_EQ(boxes.size(), 1);
-    EXPECT_TRUE(boxes[0].contains(QStringLiteral("Secret")));
-    EXPECT_FALSE(boxes[0].contains(QStringLiteral("12a4")));
-    EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On"));
+    // No keypad keys a sign, a point or an eleventh digit: such a code can never work.
+    for (const char* bad : {"12a4", "-12", "1.5", "12345678901"}) {
+        boxes.clear();
+        setSetting(QStringLiteral("Secret"), QString::fromLatin1(bad));
+        switchOn();
+        ASSERT_EQ(boxes.size(), 1) << bad;
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("Secret")));
+        EXPECT_TRUE(boxes[0].contains(QStringLiteral("digits"))) << boxes[0].toStdString();
+        EXPECT_FALSE(boxes[0].contains(QString::fromLatin1(bad))) << boxes[0].toStdString();
+        EXPECT_EQ(machine().cmdOn->text(), QStringLiteral("&On"));
+    }
 }
 
 TEST_F(Switching, FailingTelephonyObjectShowsItsDescriptionAndStaysOff) {
@@ -206,15 +211,15 @@ TEST_F(Switching, RemoteCodeIsReadFromPlainDigitsAndProtectedForm) {
     setSetting(QStringLiteral("Secret"), QStringLiteral("042"));
     switchOn();
     ASSERT_TRUE(machine().intSecret.has_value());
-    EXPECT_TRUE(machine().intSecret->matches(42));
-    EXPECT_FALSE(machine().intSecret->matches(43));
+    EXPECT_TRUE(machine().intSecret->matches("042"));
+    EXPECT_FALSE(machine().intSecret->matches("42"));
     machine().cmdOn->click();
 
-    setSetting(QStringLiteral("Secret"), RemoteCode::protect(7));
+    setSetting(QStringLiteral("Secret"), RemoteCode::protect("007"));
     switchOn();
     ASSERT_TRUE(machine().intSecret.has_value());
-    EXPECT_TRUE(machine().intSecret->matches(7));
-    EXPECT_FALSE(machine().intSecret->matches(7.5));
+    EXPECT_TRUE(machine().intSecret->matches("007"));
+    EXPECT_FALSE(machine().intSecret->matches("7"));
 }
 
 }  // namespace
