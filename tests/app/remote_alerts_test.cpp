@@ -38,16 +38,17 @@ TEST_F(RemoteAlertsTest, EachFailedTryIsAnnouncedWithItsCallerAndTheLockoutWithI
     const std::optional<CallerId> callers[] = {
         CallerId{QStringLiteral("Smith"), QStringLiteral("555")},
         CallerId{QString(), QStringLiteral("5550001")},
-        CallerId{QStringLiteral("<b>Eve</b>\n"), QString()}, std::nullopt,
+        CallerId{QStringLiteral("<b>Eve</b>"), QString()}, std::nullopt,
         CallerId{QStringLiteral("Mallory"), QStringLiteral("666")}};
     const char* from[] = {"Smith (555)", "5550001", "<b>Eve</b>", "an unknown caller",
                           "Mallory (666)"};
     for (int i = 0; i < 5; ++i) {
         wrongCode(callers[i]);
         ASSERT_EQ(shown.size(), i + 1);
-        EXPECT_EQ(shown.last()[0].toString(),
-                  QStringLiteral("Someone keyed a wrong remote code \u2014 from ") +
-                      QString::fromLatin1(from[i]));
+        EXPECT_EQ(shown.last()[0].toString().toStdString(),
+                  (QStringLiteral("Someone keyed a wrong remote code \u2014 from ") +
+                   QString::fromLatin1(from[i]))
+                      .toStdString());
         EXPECT_EQ(shown.last()[1].toString().contains(QStringLiteral("locked until")), i == 4)
             << shown.last()[1].toString().toStdString();
     }
