@@ -36,7 +36,7 @@ class MessageStore;
 //              (Sequencer.cpp)
 //   audio/     PlayFile (Playback.cpp); recording and its recovery (Recording.cpp)
 //   messages/  message files and caller information (MessageFiles.cpp); playback
-//              (MessagePlayback.cpp)
+//              (MessagePlayback.cpp); the remote code and its failed tries (RemoteAccess.cpp)
 //   dialogs/   the Setup and Greeting buttons (DialogButtons.cpp)
 // clang-format on
 //
