@@ -449,6 +449,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>The call cannot be disconnected.</source>
         <translation>Der Anruf kann nicht beendet werden.</translation>
     </message>
+    <message>
+        <source>not registered: %1</source>
+        <translation>nicht angemeldet: %1</translation>
+    </message>
 </context>
 <context>
     <name>platform::sound::CaptureBuffer</name>
@@ -713,6 +717,99 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::telephony::sip::LineAgent</name>
+    <message>
+        <source>The line &quot;%1&quot; has no valid address to listen on (%2).</source>
+        <translation>Die Leitung „%1“ hat keine gültige Adresse zum Empfangen (%2).</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; cannot listen on %2 port %3: %4</source>
+        <translation>Die Leitung „%1“ kann nicht auf %2 Port %3 empfangen: %4</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::LineRegistration</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>cannot resolve %1</source>
+        <translation>%1 kann nicht aufgelöst werden</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::LinesConfig</name>
+    <message>
+        <source>the port is not a number from 1 to 65535</source>
+        <translation>der Port ist keine Zahl von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>not a number of seconds from %1 to %2</source>
+        <translation>keine Zahl von Sekunden von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>not a range such as %1-%2 within %1 to %2</source>
+        <translation>kein Bereich wie %1-%2 zwischen %1 und %2</translation>
+    </message>
+    <message>
+        <source>the name is empty</source>
+        <translation>der Name ist leer</translation>
+    </message>
+    <message>
+        <source>no address or port</source>
+        <translation>keine Adresse und kein Port</translation>
+    </message>
+    <message>
+        <source>not a number of seconds from 0 (off) to 3600</source>
+        <translation>keine Zahl von Sekunden von 0 (aus) bis 3600</translation>
+    </message>
+    <message>
+        <source>not a SIP address such as sip:sip.example.com</source>
+        <translation>keine SIP-Adresse wie sip:sip.example.com</translation>
+    </message>
+    <message>
+        <source>not a whole number of seconds of at least 60</source>
+        <translation>keine ganze Zahl von mindestens 60 Sekunden</translation>
+    </message>
+    <message>
+        <source>not a SIP address such as sip:proxy.example.com:5060</source>
+        <translation>keine SIP-Adresse wie sip:proxy.example.com:5060</translation>
+    </message>
+    <message>
+        <source>neither yes nor no</source>
+        <translation>weder yes noch no</translation>
+    </message>
+    <message>
+        <source>no such key</source>
+        <translation>diesen Schlüssel gibt es nicht</translation>
+    </message>
+    <message>
+        <source>line %1, key &quot;%2&quot;: %3</source>
+        <translation>Zeile %1, Schlüssel „%2“: %3</translation>
+    </message>
+    <message>
+        <source>line %1: neither a [group] nor a key=value</source>
+        <translation>Zeile %1: weder eine [Gruppe] noch ein Schlüssel=Wert</translation>
+    </message>
+    <message>
+        <source>comes before the first [group]</source>
+        <translation>steht vor der ersten [Gruppe]</translation>
+    </message>
+    <message>
+        <source>line &quot;%1&quot;: a registrar without a user</source>
+        <translation>Leitung „%1“: ein Registrar ohne Benutzer</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read as written, so no telephone line of it is used:<byte value="xd"/>%2<byte value="xd"/>Correct the file and start Kestrin again.</source>
+        <translation>Die Datei %1 kann so, wie sie geschrieben ist, nicht gelesen werden; keine ihrer Telefonleitungen wird benutzt:<byte value="xd"/>%2<byte value="xd"/>Korrigieren Sie die Datei und starten Sie Kestrin neu.</translation>
+    </message>
+    <message>
+        <source>no [group], so no line</source>
+        <translation>keine [Gruppe], also keine Leitung</translation>
+    </message>
+</context>
+<context>
     <name>platform::telephony::sip::SipCall</name>
     <message>
         <source>The call is already gone.</source>
@@ -725,6 +822,21 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>No such call information.</source>
         <translation>Diese Anrufinformation gibt es nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::SipLine</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is not registered with %2: %3</source>
+        <translation>Die Leitung „%1“ ist nicht bei %2 angemeldet: %3</translation>
+    </message>
+    <message>
+        <source>The line has no device of the class %1.</source>
+        <translation>Die Leitung hat kein Gerät der Klasse %1.</translation>
     </message>
 </context>
 <context>

@@ -224,6 +224,18 @@ TEST_F(Translation, TheMachinesBoxesSpeakGerman) {
                                                  "keine ganze Zahl von -32768 bis 32767.\r"
                                                  "Korrigieren Sie sie unter Setup.")}));
     EXPECT_FALSE(m().isOn());
+
+    // A line its registrar refuses: the box, and the title for as long as it lasts.
+    setSetting(QStringLiteral("NumRings"), QStringLiteral("5"));
+    line->setOutOfService(QStringLiteral("403 Forbidden"));
+    settle();
+    clickOn();
+    EXPECT_TRUE(m().isOn());
+    ASSERT_EQ(boxes.size(), 3);
+    EXPECT_TRUE(boxes[2].startsWith(
+        QStringLiteral("Die Anmeldung für ankommende Anrufe ist fehlgeschlagen.\r")));
+    EXPECT_EQ(m().windowTitle(),
+              QStringLiteral("Anrufbeantworter Kestrin - nicht angemeldet: 403 Forbidden"));
 }
 
 // A message's name is made from the caller-ID labels and the time stamp, never from a caption:
@@ -277,6 +289,20 @@ TEST_F(GermanProgram, HelpAndTheHeadlessSwitchOnBoxAreGerman) {
     EXPECT_TRUE(on.err.contains(
         QStringLiteral("kestrin: Das gewählte Gerät ist nicht zu finden, wählen Sie Setup\n")))
         << on.err.toStdString();
+
+    writeConfig(QStringLiteral("lines.ini"), "[a]\nlisten=127.0.0.1:99999\n");
+    const Outcome badLines =
+        run({QStringLiteral("--switch-on"), QStringLiteral("--home"),
+             dir_.filePath(QStringLiteral("home"))},
+            {{QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}});
+    EXPECT_EQ(badLines.code, 1);
+    EXPECT_TRUE(
+        badLines.err.contains(QStringLiteral("kann so, wie sie geschrieben ist, nicht "
+                                             "gelesen werden")))
+        << badLines.err.toStdString();
+    EXPECT_TRUE(badLines.err.contains(
+        QStringLiteral("Zeile 2, Schlüssel „listen“: der Port ist keine Zahl von 1 bis 65535")))
+        << badLines.err.toStdString();
 
     const Outcome noDisplay = run({QStringLiteral("--switch-on")});
     EXPECT_EQ(noDisplay.code, 1);

@@ -1,5 +1,6 @@
 #include "platform/telephony/sip/LineAgent.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,13 @@
 #include "platform/telephony/sip/SipUri.h"
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::LineAgent)
+};
+}  // namespace
 
 namespace {
 
@@ -68,7 +76,7 @@ LineAgent::~LineAgent() {
 void LineAgent::start() {
     const LineConfig& c = line_->config();
     if (sa_set_str(&listen_, text(c.listenHost).c_str(), c.listenPort) != 0)
-        throw Error(QStringLiteral("The line \"%1\" has no valid address to listen on (%2).")
+        throw Error(Text::tr("The line \"%1\" has no valid address to listen on (%2).")
                         .arg(c.name, c.listenHost));
 
     bool needDns = false;
@@ -93,7 +101,7 @@ void LineAgent::start() {
     if (!err) err = sipsess_listen(&sessions_, sip_, 32, &LineAgent::onInvite, this);
     if (!err) err = sip_listen(&others_, sip_, true, &LineAgent::onOtherRequest, this);
     if (err)
-        throw Error(QStringLiteral("The line \"%1\" cannot listen on %2 port %3: %4")
+        throw Error(Text::tr("The line \"%1\" cannot listen on %2 port %3: %4")
                         .arg(c.name, c.listenHost)
                         .arg(c.listenPort)
                         .arg(QString::fromLocal8Bit(strerror(err))));

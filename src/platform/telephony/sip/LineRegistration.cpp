@@ -1,5 +1,7 @@
 #include "platform/telephony/sip/LineRegistration.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,13 @@
 #include "platform/telephony/sip/SipUri.h"
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::LineRegistration)
+};
+}  // namespace
 
 namespace {
 
@@ -224,10 +233,10 @@ void LineRegistration::schedule(uint64_t ms, void (*handler)(void*)) {
 
 QString LineRegistration::errorReason(int err) const {
     if (err == ETIMEDOUT)
-        return QStringLiteral("no answer within %1 s")
+        return Text::tr("no answer within %1 s")
             .arg(line_->config().registrationTimeoutMs / 1000.0);
     if (!isAddress(registrarHost_))
-        return QStringLiteral("cannot resolve %1").arg(QString::fromStdString(registrarHost_));
+        return Text::tr("cannot resolve %1").arg(QString::fromStdString(registrarHost_));
     return QString::fromLocal8Bit(strerror(err));
 }
 

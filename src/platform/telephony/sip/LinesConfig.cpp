@@ -1,11 +1,19 @@
 #include "platform/telephony/sip/LinesConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <optional>
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::LinesConfig)
+};
+}  // namespace
 
 namespace {
 
@@ -15,8 +23,7 @@ using Fault = std::optional<QString>;
 Fault readPort(const QString& text, uint16_t& out) {
     bool ok = false;
     const uint v = text.toUInt(&ok);
-    if (!ok || v == 0 || v > 65535)
-        return QStringLiteral("the port is not a number from 1 to 65535");
+    if (!ok || v == 0 || v > 65535) return Text::tr("the port is not a number from 1 to 65535");
     out = static_cast<uint16_t>(v);
     return std::nullopt;
 }
@@ -25,7 +32,7 @@ Fault readSeconds(const QString& text, double lo, double hi, int& outMs) {
     bool ok = false;
     const double s = text.toDouble(&ok);
     if (!ok || !(s >= lo && s <= hi))
-        return QStringLiteral("not a number of seconds from %1 to %2").arg(lo).arg(hi);
+        return Text::tr("not a number of seconds from %1 to %2").arg(lo).arg(hi);
     outMs = static_cast<int>(s * 1000);
     return std::nullopt;
 }
@@ -39,13 +46,13 @@ Fault readRange(const QString& text, uint min, uint max, uint& lo, uint& hi) {
         hi = range[1].trimmed().toUInt(&ok2);
     }
     if (!ok1 || !ok2 || lo < min || lo > hi || hi > max)
-        return QStringLiteral("not a range such as %1-%2 within %1 to %2").arg(min).arg(max);
+        return Text::tr("not a range such as %1-%2 within %1 to %2").arg(min).arg(max);
     return std::nullopt;
 }
 
 Fault setField(LineConfig& line, const QString& key, const QString& value) {
     if (key == QLatin1String("name")) {
-        if (value.isEmpty()) return QStringLiteral("the name is empty");
+        if (value.isEmpty()) return Text::tr("the name is empty");
         line.name = value;
     } else if (key == QLatin1String("listen")) {
         // host:port, the host optional; [v6]:port for IPv6.
@@ -59,7 +66,7 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
         }
         if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
             host = host.mid(1, host.size() - 2);
-        if (host.isEmpty() && colon < 0) return QStringLiteral("no address or port");
+        if (host.isEmpty() && colon < 0) return Text::tr("no address or port");
         if (!host.isEmpty()) line.listenHost = host;
         line.listenPort = port;
     } else if (key == QLatin1String("port")) {
@@ -83,11 +90,11 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
     } else if (key == QLatin1String("keepalive")) {
         bool ok = false;
         const uint v = value.toUInt(&ok);
-        if (!ok || v > 3600) return QStringLiteral("not a number of seconds from 0 (off) to 3600");
+        if (!ok || v > 3600) return Text::tr("not a number of seconds from 0 (off) to 3600");
         line.keepaliveS = v;
     } else if (key == QLatin1String("registrar")) {
         if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
-            return QStringLiteral("not a SIP address such as sip:sip.example.com");
+            return Text::tr("not a SIP address such as sip:sip.example.com");
         line.registrar = value;
     } else if (key == QLatin1String("user")) {
         line.user = value;
@@ -98,19 +105,19 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
     } else if (key == QLatin1String("expires")) {
         bool ok = false;
         const uint v = value.toUInt(&ok);
-        if (!ok || v < 60) return QStringLiteral("not a whole number of seconds of at least 60");
+        if (!ok || v < 60) return Text::tr("not a whole number of seconds of at least 60");
         line.expires = v;
     } else if (key == QLatin1String("outbound_proxy")) {
         if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
-            return QStringLiteral("not a SIP address such as sip:proxy.example.com:5060");
+            return Text::tr("not a SIP address such as sip:proxy.example.com:5060");
         line.outboundProxy = value;
     } else if (key == QLatin1String("accept_direct")) {
         const QString v = value.toLower();
         if (v != QLatin1String("yes") && v != QLatin1String("no"))
-            return QStringLiteral("neither yes nor no");
+            return Text::tr("neither yes nor no");
         line.acceptDirect = v == QLatin1String("yes");
     } else {
-        return QStringLiteral("no such key");
+        return Text::tr("no such key");
     }
     return std::nullopt;
 }
@@ -146,13 +153,12 @@ LinesFile parseLines(const QString& text) {
         const QString value = eq < 0 ? QString() : unquote(row.mid(eq + 1).trimmed());
         // The problem text never carries the value: it may be a password.
         const auto problem = [&](const QString& what) {
-            file.problems << QStringLiteral("line %1, key \"%2\": %3").arg(i + 1).arg(key, what);
+            file.problems << Text::tr("line %1, key \"%2\": %3").arg(i + 1).arg(key, what);
         };
         if (eq < 0) {
-            file.problems
-                << QStringLiteral("line %1: neither a [group] nor a key=value").arg(i + 1);
+            file.problems << Text::tr("line %1: neither a [group] nor a key=value").arg(i + 1);
         } else if (!current) {
-            problem(QStringLiteral("comes before the first [group]"));
+            problem(Text::tr("comes before the first [group]"));
         } else if (auto fault = setField(*current, key, value)) {
             problem(*fault);
         } else if (key == QLatin1String("name")) {
@@ -163,14 +169,14 @@ LinesFile parseLines(const QString& text) {
     for (auto& l : file.lines) {
         if (l.authUser.isEmpty()) l.authUser = l.user;
         if (l.registers() && l.user.isEmpty())
-            file.problems << QStringLiteral("line \"%1\": a registrar without a user").arg(l.name);
+            file.problems << Text::tr("line \"%1\": a registrar without a user").arg(l.name);
     }
     return file;
 }
 
 QString LinesFile::problemText() const {
     if (problems.isEmpty()) return {};
-    return QStringLiteral(
+    return Text::tr(
                "The file %1 cannot be read as written, so no telephone line of it is "
                "used:\r%2\rCorrect the file and start Kestrin again.")
         .arg(path.isEmpty() ? QStringLiteral("lines.ini") : path, problems.join(QLatin1Char('\r')));
@@ -225,7 +231,7 @@ LinesFile loadLines() {
         LinesFile file = parseLines(QString::fromUtf8(f.readAll()));
         file.path = f.fileName();
         if (file.lines.empty() && file.problems.isEmpty())
-            file.problems << QStringLiteral("no [group], so no line");
+            file.problems << Text::tr("no [group], so no line");
         if (!file.problems.isEmpty()) file.lines.clear();
         return file;
     }

@@ -1,11 +1,19 @@
 #include "platform/telephony/sip/SipLine.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/SipCall.h"
 
 namespace platform::telephony::sip {
+
+namespace {
+// The texts of this file, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::telephony::sip::SipLine)
+};
+}  // namespace
 
 namespace {
 
@@ -59,11 +67,11 @@ void SipLine::setNotificationsRegistered(bool registered) {
                            std::chrono::milliseconds(300);
         regChanged_.wait_until(lock, until, [this] { return reg_ != Registration::Pending; });
         if (reg_ != Registration::Ok) {
-            const QString why = reg_ == Registration::Failed
-                                    ? regFailure_
-                                    : QStringLiteral("no answer within %1 s")
-                                          .arg(config_.registrationTimeoutMs / 1000.0);
-            throw Error(QStringLiteral("The line \"%1\" is not registered with %2: %3")
+            const QString why =
+                reg_ == Registration::Failed
+                    ? regFailure_
+                    : Text::tr("no answer within %1 s").arg(config_.registrationTimeoutMs / 1000.0);
+            throw Error(Text::tr("The line \"%1\" is not registered with %2: %3")
                             .arg(config_.name, config_.registrar, why));
         }
     }
@@ -73,7 +81,7 @@ void SipLine::setNotificationsRegistered(bool registered) {
 uint32_t SipLine::waveDeviceId(const QString& deviceClass) {
     const QString c = deviceClass.toLower();
     if (c == QLatin1String("wave/in") || c == QLatin1String("wave/out")) return index_;
-    throw Error(QStringLiteral("The line has no device of the class %1.").arg(deviceClass));
+    throw Error(Text::tr("The line has no device of the class %1.").arg(deviceClass));
 }
 
 void SipLine::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event) {
