@@ -201,6 +201,28 @@
     </message>
 </context>
 <context>
+    <name>kestrin::RemoteAccess</name>
+    <message>
+        <source>an unknown caller</source>
+        <translation>einem unbekannten Anrufer</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::RemoteAlerts</name>
+    <message>
+        <source>Someone keyed a wrong remote code — from %1</source>
+        <translation>Jemand hat einen falschen Fernabfrage-Code eingegeben — von %1</translation>
+    </message>
+    <message>
+        <source>Remote access is locked until %1.</source>
+        <translation>Die Fernabfrage ist bis %1 gesperrt.</translation>
+    </message>
+    <message>
+        <source>Remote access locked until %1</source>
+        <translation>Fernabfrage gesperrt bis %1</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::StartUp</name>
     <message>
         <source>To serve calls without a desktop, start it as: QT_QPA_PLATFORM=offscreen kestrin --switch-on</source>
@@ -336,6 +358,65 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>kestrin::dlgSetup</name>
+    <message>
+        <source>Setup</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source>&amp;Max. Message Length:</source>
+        <translation>&amp;Längste Nachricht:</translation>
+    </message>
+    <message>
+        <source>&amp;Rings To Answer:</source>
+        <translation>&amp;Annahme nach:</translation>
+    </message>
+    <message>
+        <source>&amp;Toll Saver Rings:</source>
+        <translation>&amp;Gebührensparer:</translation>
+    </message>
+    <message>
+        <source>Remote &amp;Code:</source>
+        <translation>Fernabfrage-&amp;Code:</translation>
+    </message>
+    <message>
+        <source>Telephone line</source>
+        <translation>Telefonleitung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>The line %1 offers no capabilities.</source>
+        <translation>Die Leitung %1 bietet keine Fähigkeiten an.</translation>
+    </message>
+    <message>
+        <source>The remote code is made of the digits 0 to 9 only, at most %1 of them.</source>
+        <translation>Der Fernabfrage-Code besteht nur aus den Ziffern 0 bis 9, höchstens %1 davon.</translation>
+    </message>
+    <message>
+        <source>Short: easy to guess</source>
+        <translation>Kurz: leicht zu erraten</translation>
+    </message>
+    <message>
+        <source>Rings To Answer and Toll Saver Rings must be whole numbers from -32768 to 32767.</source>
+        <translation>„Annahme nach“ und „Gebührensparer“ müssen ganze Zahlen von -32768 bis 32767 sein.</translation>
+    </message>
+    <message>
+        <source>Max. Message Length must be a whole number of seconds %1.</source>
+        <translation>„Längste Nachricht“ muss eine ganze Zahl von Sekunden %1 sein.</translation>
+    </message>
+    <message>
+        <source>Toll Saver Rings &gt; Rings To Answer</source>
+        <translation>Gebührensparer &gt; Annahme nach</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::frmMain</name>
     <message>
         <source>Answering Machine Kestrin</source>
@@ -394,10 +475,6 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <translation>von -32768 bis 32767</translation>
     </message>
     <message>
-        <source>a value</source>
-        <translation>einen Wert</translation>
-    </message>
-    <message>
         <source>The setting %1 holds %2, which is not a whole number %3.<byte value="xd"/>Choose Setup to correct it.</source>
         <translation>Die Einstellung %1 enthält %2, das ist keine ganze Zahl %3.<byte value="xd"/>Korrigieren Sie sie unter Setup.</translation>
     </message>
@@ -452,6 +529,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>not registered: %1</source>
         <translation>nicht angemeldet: %1</translation>
+    </message>
+    <message>
+        <source>The setting Secret holds a value, which is not a remote code of the digits 0 to 9 (at most %1 of them).<byte value="xd"/>Choose Setup to correct it.</source>
+        <translation>Die Einstellung Secret enthält einen Wert, der kein Fernabfrage-Code aus den Ziffern 0 bis 9 (höchstens %1 davon) ist.<byte value="xd"/>Korrigieren Sie sie unter Setup.</translation>
     </message>
 </context>
 <context>

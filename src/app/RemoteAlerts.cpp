@@ -1,5 +1,6 @@
 #include "app/RemoteAlerts.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <algorithm>
 
@@ -12,6 +13,11 @@ namespace kestrin {
 
 namespace {
 
+// The texts of the alerts, in the user's language.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(kestrin::RemoteAlerts)
+};
+
 QString shownTime(const QDateTime& utc) {
     return QLocale().toString(utc.toLocalTime(), QLocale::ShortFormat);
 }
@@ -19,9 +25,9 @@ QString shownTime(const QDateTime& utc) {
 }  // namespace
 
 Notification wrongCodeNotification(const QString& caller, const QDateTime& lockedUntil) {
-    Notification n{QStringLiteral("Someone keyed a wrong remote code \u2014 from ") + caller, {}};
+    Notification n{Text::tr("Someone keyed a wrong remote code — from %1").arg(caller), {}};
     if (lockedUntil.isValid())
-        n.body = QStringLiteral("Remote access is locked until %1.").arg(shownTime(lockedUntil));
+        n.body = Text::tr("Remote access is locked until %1.").arg(shownTime(lockedUntil));
     return n;
 }
 
@@ -51,7 +57,7 @@ RemoteAlerts::RemoteAlerts(frmMain& window)
 QString RemoteAlerts::lockoutLine() const {
     const QDateTime until = window_.remoteTries.lockedUntil();
     if (!window_.remoteTries.refused(platform::desktop::currentDateTimeUtc())) return {};
-    return QStringLiteral("Remote access locked until %1").arg(shownTime(until));
+    return Text::tr("Remote access locked until %1").arg(shownTime(until));
 }
 
 void RemoteAlerts::follow() {

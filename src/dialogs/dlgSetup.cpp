@@ -92,7 +92,7 @@ void centreOver(QWidget& dialog, const QWidget& owner) {
 
 dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setObjectName(QStringLiteral("dlgSetup"));
-    setWindowTitle(QStringLiteral("Setup"));
+    setWindowTitle(tr("Setup"));
     setWindowIcon(kestrinIcon());
     setFont(designFont());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -114,14 +114,14 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
         return e;
     };
 
-    Label1 = label("Label1", QStringLiteral("&Max. Message Length:"), 120);
+    Label1 = label("Label1", tr("&Max. Message Length:"), 120);
     txtLen = box("txtLen", 120, 3);
-    Label2 = label("Label2", QStringLiteral("&Rings To Answer:"), 480);
+    Label2 = label("Label2", tr("&Rings To Answer:"), 480);
     txtRTA = box("txtRTA", 480, 1);
-    Label3 = label("Label3", QStringLiteral("&Toll Saver Rings:"), 840);
+    Label3 = label("Label3", tr("&Toll Saver Rings:"), 840);
     txtTollSaver = box("txtTollSaver", 840, 1);
     // The remote code row sits below the buttons, so its box is wide enough for ten digits.
-    Label4 = label("Label4", QStringLiteral("Remote &Code:"), 1320);
+    Label4 = label("Label4", tr("Remote &Code:"), 1320);
     txtSecret = new QLineEdit(this);
     txtSecret->setObjectName(QStringLiteral("txtSecret"));
     txtSecret->setValidator(new CodeDigits(secretKept_, txtSecret));
@@ -144,17 +144,17 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     placeTwips(cmbDevice, 120, 2010, 3615, 315);
     // The list has no caption on the face; a screen reader finds its name through a label
     // that only it sees (on Linux a combo box is named by the label it is labelled by).
-    auto* deviceCaption = new QLabel(QStringLiteral("Telephone line"), this);
+    auto* deviceCaption = new QLabel(tr("Telephone line"), this);
     deviceCaption->setObjectName(QStringLiteral("lblDeviceCaption"));
     deviceCaption->setBuddy(cmbDevice);
     deviceCaption->hide();
     cmbDevice->setAccessibleName(deviceCaption->text());
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     placeTwips(OKButton, 2520, 405, 1215, 375);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(tr("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setAutoDefault(false);
     placeTwips(CancelButton, 2520, 885, 1215, 375);
@@ -215,8 +215,7 @@ void dlgSetup::FillDeviceList() {
         if (isExcludedProvider(address->ServiceProviderName())) continue;
         if ((address->MediaTypes() & TAPIMEDIATYPE_AUDIO) == 0) continue;
         const auto capabilities = address->QueryAddressCapabilities();
-        if (!capabilities)
-            throw platform::Error(QStringLiteral("The line %1 offers no capabilities.").arg(i));
+        if (!capabilities) throw platform::Error(tr("The line %1 offers no capabilities.").arg(i));
         // A line that cannot say whether it has terminals is simply not offered.
         try {
             if (capabilities->QueryTerminalSupport()) cmbDevice->addItem(address->AddressName());
@@ -270,7 +269,7 @@ void dlgSetup::secretChange() {
 void dlgSetup::secretRefused() {
     // The keystroke or paste did not go in: the box keeps what it held.
     platform::desktop::MsgBox(
-        QStringLiteral("The remote code is made of the digits 0 to 9 only, at most %1 of them.")
+        tr("The remote code is made of the digits 0 to 9 only, at most %1 of them.")
             .arg(RemoteCode::maxDigits),
         this);
 }
@@ -278,7 +277,7 @@ void dlgSetup::secretRefused() {
 void dlgSetup::showCodeStrength() {
     // The length of a stored code is not known (only its hash is), so only a typed one is rated.
     const qsizetype n = secretKept_ ? 0 : txtSecret->text().size();
-    lblCodeStrength->setText(n > 0 && n < 4 ? QStringLiteral("Short: easy to guess") : QString());
+    lblCodeStrength->setText(n > 0 && n < 4 ? tr("Short: easy to guess") : QString());
 }
 
 namespace {
@@ -312,20 +311,20 @@ void dlgSetup::OKButton_Click() {
         // Only a stored value can get here (typing one character that passed the check cannot),
         // so the message names the box and not the text, which may be the remote code.
         platform::desktop::MsgBox(
-            QStringLiteral("Rings To Answer and Toll Saver Rings must be whole numbers from "
-                           "-32768 to 32767."),
+            tr("Rings To Answer and Toll Saver Rings must be whole numbers from "
+               "-32768 to 32767."),
             this);
         return;
     }
     if (!messageLengthAccepted(txtLen->text())) {
-        platform::desktop::MsgBox(QStringLiteral("Max. Message Length must be a whole number of "
-                                                 "seconds %1.")
+        platform::desktop::MsgBox(tr("Max. Message Length must be a whole number of "
+                                     "seconds %1.")
                                       .arg(messageLengthRange()),
                                   this);
         return;
     }
     if (tollSaver > rings) {
-        platform::desktop::MsgBox(QStringLiteral("Toll Saver Rings > Rings To Answer"), this);
+        platform::desktop::MsgBox(tr("Toll Saver Rings > Rings To Answer"), this);
         return;
     }
     SaveSetting(app, section, QStringLiteral("MaxMessage"), txtLen->text());

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <limits>
 
 #include "app/frmMain.h"
@@ -28,7 +29,7 @@ QString describeCaller(const QString& shownName, const QString& shownNumber) {
     if (!name.isEmpty() && !number.isEmpty()) return QStringLiteral("%1 (%2)").arg(name, number);
     if (!name.isEmpty()) return name;
     if (!number.isEmpty()) return number;
-    return QStringLiteral("an unknown caller");
+    return QCoreApplication::translate("kestrin::RemoteAccess", "an unknown caller");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTranslator>
 #include <QTreeView>
+#include <cstring>
 
 #include "app/MachineStatus.h"
 #include "app/MessageWaiting.h"
@@ -22,6 +23,7 @@
 #include "app/Translations.h"
 #include "app/frmMain.h"
 #include "dialogs/dlgGreet.h"
+#include "dialogs/dlgSetup.h"
 #include "messages/MessageName.h"
 #include "support/MachineFixture.h"
 
@@ -59,7 +61,7 @@ class Language {
 
 // Problems with the access keys and the room of a window's buttons: a key that two controls
 // share, a button text wider than its button.
-QStringList layoutProblems(const QWidget& window) {
+QStringList layoutProblems(const QWidget& window, bool captions = false) {
     QStringList problems;
     QMap<QChar, QString> keys;
     auto key = [&](const QString& text) {
@@ -70,8 +72,20 @@ QStringList layoutProblems(const QWidget& window) {
             problems << QStringLiteral("%1 and %2 share the key %3").arg(keys[k], text, k);
         keys[k] = text;
     };
-    for (const QLabel* l : window.findChildren<QLabel*>())
-        if (l->buddy()) key(l->text());
+    for (const QLabel* l : window.findChildren<QLabel*>()) {
+        if (!l->buddy()) continue;
+        key(l->text());
+        QString shown = l->text();
+        shown.remove(QLatin1Char('&'));
+        // A translated caption in a fixed place, beside its box (a hidden one is only read out).
+        // The English captions are the design's own: one overflows its place in some faces.
+        if (captions && !window.layout() && !l->isHidden() &&
+            l->fontMetrics().horizontalAdvance(shown) > l->width())
+            problems << QStringLiteral("\"%1\" is wider than its place (%2 of %3 pixels)")
+                            .arg(shown)
+                            .arg(l->fontMetrics().horizontalAdvance(shown))
+                            .arg(l->width());
+    }
     for (const QGroupBox* g : window.findChildren<QGroupBox*>()) key(g->title());
     for (const QAbstractButton* b : window.findChildren<QAbstractButton*>()) {
         key(b->text());
@@ -109,6 +123,9 @@ TEST_F(Translation, AGermanLocaleGivesGermanCaptionsThatStillWork) {
     dlgGreet greet(m);
     EXPECT_EQ(greet.windowTitle(), QStringLiteral("Ansage aufnehmen"));
     EXPECT_EQ(greet.cmdRecord->toolTip(), QStringLiteral("Aufnehmen"));
+    dlgSetup setup(m);
+    EXPECT_EQ(setup.Label2->text(), QStringLiteral("&Annahme nach:"));
+    EXPECT_EQ(setup.CancelButton->text(), QStringLiteral("Abbrechen"));
     QDir().mkpath(messagesDir());
     MessagesWindow list(m);
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Nachrichten"));
@@ -147,6 +164,11 @@ TEST_F(Translation, EachWindowKeepsItsAccessKeysApartAndItsButtonTextsInTheirBut
         main.cmdPlay->setText(frmMain::tr("&Next"));
         EXPECT_EQ(layoutProblems(main).join(QStringLiteral("; ")).toStdString(), "");
         main.cmdOn->click();
+        dlgSetup setup(main);
+        EXPECT_EQ(layoutProblems(setup, std::strcmp(name, "C") != 0)
+                      .join(QStringLiteral("; "))
+                      .toStdString(),
+                  "");
         dlgGreet greet(main);
         EXPECT_EQ(layoutProblems(greet).join(QStringLiteral("; ")).toStdString(), "");
         MessagesWindow list(main);
