@@ -28,44 +28,58 @@ void SoundService::removeBackend(const std::shared_ptr<Backend>& backend) {
     std::erase(backends_, backend);
 }
 
-std::vector<std::shared_ptr<OutputDevice>> SoundService::outputs() {
-    std::vector<std::shared_ptr<OutputDevice>> all;
-    for (auto& b : backends_) {
-        auto d = b->outputs();
+namespace {
+
+// Outputs and inputs are found the same way; these serve both.
+template <class Device>
+std::vector<std::shared_ptr<Device>> allOf(
+    const std::vector<std::shared_ptr<Backend>>& backends,
+    std::vector<std::shared_ptr<Device>> (Backend::*list)()) {
+    std::vector<std::shared_ptr<Device>> all;
+    for (auto& b : backends) {
+        auto d = ((*b).*list)();
         all.insert(all.end(), d.begin(), d.end());
     }
     return all;
+}
+
+// The device with `guid`, or for "" the first backend's default; `none` and `unknown` are the
+// failures' descriptions (the second with %1 for the identifier).
+template <class Device>
+std::shared_ptr<Device> oneOf(const std::vector<std::shared_ptr<Backend>>& backends,
+                              std::vector<std::shared_ptr<Device>> (Backend::*list)(),
+                              std::shared_ptr<Device> (Backend::*fallback)(), const QString& guid,
+                              const QString& none, const QString& unknown) {
+    if (guid.isEmpty()) {
+        for (auto& b : backends)
+            if (auto d = ((*b).*fallback)()) return d;
+        throw Error(none);
+    }
+    for (auto& d : allOf(backends, list))
+        if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
+    throw Error(unknown.arg(guid));
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<OutputDevice>> SoundService::outputs() {
+    return allOf(backends_, &Backend::outputs);
 }
 
 std::vector<std::shared_ptr<InputDevice>> SoundService::inputs() {
-    std::vector<std::shared_ptr<InputDevice>> all;
-    for (auto& b : backends_) {
-        auto d = b->inputs();
-        all.insert(all.end(), d.begin(), d.end());
-    }
-    return all;
+    return allOf(backends_, &Backend::inputs);
 }
 
 std::shared_ptr<OutputDevice> SoundService::output(const QString& guid) {
-    if (guid.isEmpty()) {
-        for (auto& b : backends_)
-            if (auto d = b->defaultOutput()) return d;
-        throw Error(Text::tr("No sound playback device is available."));
-    }
-    for (auto& d : outputs())
-        if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
-    throw Error(Text::tr("No sound playback device has the identifier %1.").arg(guid));
+    return oneOf(backends_, &Backend::outputs, &Backend::defaultOutput, guid,
+                 Text::tr("No sound playback device is available."),
+                 Text::tr("No sound playback device has the identifier %1."));
 }
 
 std::shared_ptr<InputDevice> SoundService::input(const QString& guid) {
-    if (guid.isEmpty()) {
-        for (auto& b : backends_)
-            if (auto d = b->defaultInput()) return d;
-        throw Error(Text::tr("No sound capture device is available."));
-    }
-    for (auto& d : inputs())
-        if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
-    throw Error(Text::tr("No sound capture device has the identifier %1.").arg(guid));
+    return oneOf(backends_, &Backend::inputs, &Backend::defaultInput, guid,
+                 Text::tr("No sound capture device is available."),
+                 Text::tr("No sound capture device has the identifier %1."));
 }
 
 }  // namespace platform::sound

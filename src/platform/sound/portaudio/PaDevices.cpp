@@ -262,20 +262,16 @@ std::unique_ptr<Stream> PaInput::start(std::shared_ptr<CaptureSink> sink) {
     return std::make_unique<PaCapture>(session_, index_, info_.name, std::move(sink));
 }
 
-DeviceInfo MissingOutput::info() const {
-    return {Text::tr("No sound playback device"), stableGuid(QStringLiteral("portaudio/none/out"))};
+std::shared_ptr<OutputDevice> missingOutput(QString reason) {
+    return std::make_shared<MissingOutput>(
+        std::move(reason), DeviceInfo{Text::tr("No sound playback device"),
+                                      stableGuid(QStringLiteral("portaudio/none/out"))});
 }
 
-std::unique_ptr<Stream> MissingOutput::start(std::shared_ptr<PlaybackSource>) {
-    throw Error(reason_);
-}
-
-DeviceInfo MissingInput::info() const {
-    return {Text::tr("No sound capture device"), stableGuid(QStringLiteral("portaudio/none/in"))};
-}
-
-std::unique_ptr<Stream> MissingInput::start(std::shared_ptr<CaptureSink>) {
-    throw Error(reason_);
+std::shared_ptr<InputDevice> missingInput(QString reason) {
+    return std::make_shared<MissingInput>(
+        std::move(reason), DeviceInfo{Text::tr("No sound capture device"),
+                                      stableGuid(QStringLiteral("portaudio/none/in"))});
 }
 
 }  // namespace platform::sound

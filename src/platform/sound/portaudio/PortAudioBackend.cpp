@@ -74,13 +74,13 @@ class PortAudioBackend : public Backend {
             }
         }
         if (!defaultOutput_)
-            defaultOutput_ = std::make_shared<MissingOutput>(
-                session_->ok() ? Text::tr("No sound playback device was found.")
-                               : session_->error());
+            defaultOutput_ =
+                missingOutput(session_->ok() ? Text::tr("No sound playback device was found.")
+                                             : session_->error());
         if (!defaultInput_)
-            defaultInput_ = std::make_shared<MissingInput>(
-                session_->ok() ? Text::tr("No sound capture device was found.")
-                               : session_->error());
+            defaultInput_ =
+                missingInput(session_->ok() ? Text::tr("No sound capture device was found.")
+                                            : session_->error());
     }
 
     std::shared_ptr<PaSession> session_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/Error.h"
+#include "platform/telephony/sip/Allow.h"
 #include "platform/telephony/sip/CallerId.h"
 #include "platform/telephony/sip/LineAgent.h"
 #include "platform/telephony/sip/RtpStream.h"
@@ -30,8 +31,6 @@ struct Text {
 }  // namespace
 
 namespace {
-
-constexpr const char* kAllow = "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n";
 
 // A UDP socket on an even port of the range, tried from a random start so that calls after one
 // another do not reuse the port a late packet of the last call may still reach.
@@ -94,7 +93,7 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
     const int err = sipsess_accept(
         &sess_, sock, invite, 180, "Ringing", "kestrin", "application/sdp", nullptr, nullptr,
         nullptr, false, &CallSession::onOffer, &CallSession::onAnswer, &CallSession::onEstablished,
-        nullptr, nullptr, &CallSession::onClosed, this, "%s", kAllow);
+        nullptr, nullptr, &CallSession::onClosed, this, "%s", kAllowHeader);
     if (err) {
         sip_treply(nullptr, agent_.sip(), invite, 500, "Server Internal Error");
         return false;
@@ -121,7 +120,7 @@ void CallSession::answer() {
         throw Error(Text::tr("The call is not offering."));
     struct mbuf* desc = sdp_->encode(!haveOffer_);
     if (!desc) throw Error(Text::tr("The call's session description cannot be made."));
-    const int err = sipsess_answer(sess_, 200, "OK", desc, "%s", kAllow);
+    const int err = sipsess_answer(sess_, 200, "OK", desc, "%s", kAllowHeader);
     mem_deref(desc);
     if (err) throw Error(Text::tr("The call cannot be answered: %1").arg(strerror(err)));
     answered_ = true;

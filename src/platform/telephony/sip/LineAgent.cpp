@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/telephony/sip/Allow.h"
 #include "platform/telephony/sip/CallSession.h"
 #include "platform/telephony/sip/LineRegistration.h"
 #include "platform/telephony/sip/LocalAddress.h"
@@ -171,20 +172,16 @@ bool LineAgent::onOtherRequest(const struct sip_msg* msg, void* arg) {
         // machine takes calls without ringing it.
         if (!self->line_->acceptsCalls()) {
             sip_replyf(self->sip_, msg, 480, "Temporarily Unavailable",
-                       "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                       "Content-Length: 0\r\n\r\n");
+                       "%sContent-Length: 0\r\n\r\n", kAllowHeader);
             return true;
         }
         sip_replyf(self->sip_, msg, 200, "OK",
-                   "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                   "Accept: application/sdp\r\n"
-                   "Content-Length: 0\r\n\r\n");
+                   "%sAccept: application/sdp\r\nContent-Length: 0\r\n\r\n", kAllowHeader);
         return true;
     }
     if (pl_strcmp(&msg->met, "REGISTER") == 0) {
-        sip_replyf(self->sip_, msg, 405, "Method Not Allowed",
-                   "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-                   "Content-Length: 0\r\n\r\n");
+        sip_replyf(self->sip_, msg, 405, "Method Not Allowed", "%sContent-Length: 0\r\n\r\n",
+                   kAllowHeader);
         return true;
     }
     // Answered here rather than by libre, which would also print a line for each of them.
@@ -192,9 +189,8 @@ bool LineAgent::onOtherRequest(const struct sip_msg* msg, void* arg) {
         sip_reply(self->sip_, msg, 481, "Call/Transaction Does Not Exist");
         return true;
     }
-    sip_replyf(self->sip_, msg, 501, "Not Implemented",
-               "Allow: INVITE, ACK, BYE, CANCEL, OPTIONS\r\n"
-               "Content-Length: 0\r\n\r\n");
+    sip_replyf(self->sip_, msg, 501, "Not Implemented", "%sContent-Length: 0\r\n\r\n",
+               kAllowHeader);
     return true;
 }
 
