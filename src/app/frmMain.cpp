@@ -8,6 +8,7 @@
 
 #include "app/Conversions.h"
 #include "app/MessageLength.h"
+#include "app/Settings.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/TelephonyService.h"
@@ -21,9 +22,6 @@ using platform::desktop::vbDefault;
 using platform::desktop::vbHourglass;
 
 namespace {
-const QString app = QStringLiteral("Kestrin");
-const QString section = QStringLiteral("Settings");
-
 // A stored numeric setting that does not convert stops the switch-on with this.
 struct SettingError {
     QString key;
@@ -31,12 +29,12 @@ struct SettingError {
     QString range = QCoreApplication::translate("kestrin::frmMain", "from -32768 to 32767");
 };
 
-int16_t loadNumber(const QString& key, const QString& def) {
-    const QString text = platform::desktop::GetSetting(app, section, key, def);
+int16_t loadNumber(const Setting& setting) {
+    const QString text = settings::read(setting);
     try {
         return CInt16(text);
     } catch (const ConversionError&) {
-        throw SettingError{key, text};
+        throw SettingError{settings::key(setting), text};
     }
 }
 }  // namespace
@@ -76,21 +74,19 @@ void frmMain::Form_Load() {
 }
 
 void frmMain::LoadSettings() {
-    using platform::desktop::GetSetting;
-    m_len = loadNumber(QStringLiteral("MaxMessage"), QStringLiteral("60"));
+    m_len = loadNumber(settings::MaxMessage);
     if (!messageLengthInRange(m_len))
-        throw SettingError{QStringLiteral("MaxMessage"),
-                           GetSetting(app, section, QStringLiteral("MaxMessage")),
-                           messageLengthRange()};
-    intNumRings = loadNumber(QStringLiteral("NumRings"), QStringLiteral("5"));
-    intTollSaver = loadNumber(QStringLiteral("TollSaver"), QStringLiteral("3"));
-    const QString secret = GetSetting(app, section, QStringLiteral("Secret"));
+        throw SettingError{settings::key(settings::MaxMessage),
+                           settings::read(settings::MaxMessage), messageLengthRange()};
+    intNumRings = loadNumber(settings::NumRings);
+    intTollSaver = loadNumber(settings::TollSaver);
+    const QString secret = settings::read(settings::Secret);
     try {
         intSecret = RemoteCode::fromStored(secret);
     } catch (const ConversionError&) {
-        throw SettingError{QStringLiteral("Secret"), secret};
+        throw SettingError{settings::key(settings::Secret), secret};
     }
-    strCard = GetSetting(app, section, QStringLiteral("Card"));
+    strCard = settings::read(settings::Card);
 }
 
 void frmMain::InitTapi() {
@@ -115,7 +111,7 @@ void frmMain::cmdOn_Click() {
         } catch (const SettingError& e) {
             setMousePointer(vbDefault);
             // The remote code is never shown, not even a broken one.
-            if (e.key == QLatin1String("Secret"))
+            if (e.key == settings::key(settings::Secret))
                 MsgBox(tr("The setting Secret holds a value, which is not a remote code of the "
                           "digits 0 to 9 (at most %1 of them).\rChoose Setup to correct it.")
                            .arg(RemoteCode::maxDigits),

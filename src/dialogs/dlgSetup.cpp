@@ -8,6 +8,7 @@
 #include "app/Fonts.h"
 #include "app/Icon.h"
 #include "app/MessageLength.h"
+#include "app/Settings.h"
 #include "app/Twips.h"
 #include "app/frmMain.h"
 #include "dialogs/ModalSeam.h"
@@ -22,10 +23,6 @@ using platform::desktop::GetSetting;
 using platform::desktop::SaveSetting;
 
 namespace {
-
-const QString app = QStringLiteral("Kestrin");
-const QString section = QStringLiteral("Settings");
-const QString secretKey = QStringLiteral("Secret");
 
 std::function<void(dlgSetup&)> execHook;
 
@@ -167,10 +164,13 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setTabOrder(txtTollSaver, txtSecret);
     OKButton->setFocus();
 
-    boxes_[0] = {txtLen, QStringLiteral("MaxMessage"), QStringLiteral("60")};
-    boxes_[1] = {txtRTA, QStringLiteral("NumRings"), QStringLiteral("5")};
-    boxes_[2] = {txtTollSaver, QStringLiteral("TollSaver"), QStringLiteral("3")};
-    boxes_[3] = {txtSecret, secretKey, QString()};
+    const auto settingBox = [](QLineEdit* edit, const Setting& s) {
+        return Box{edit, settings::key(s), settings::defaultValue(s)};
+    };
+    boxes_[0] = settingBox(txtLen, settings::MaxMessage);
+    boxes_[1] = settingBox(txtRTA, settings::NumRings);
+    boxes_[2] = settingBox(txtTollSaver, settings::TollSaver);
+    boxes_[3] = settingBox(txtSecret, settings::Secret);
     for (int i = 0; i < 3; ++i)
         connect(boxes_[i].edit, &QLineEdit::textChanged, this, [this, i] { Change(boxes_[i]); });
     connect(txtSecret, &QLineEdit::textChanged, this, [this] { secretChange(); });
@@ -198,9 +198,10 @@ void dlgSetup::Form_Load() {
         if (b.edit == txtSecret)
             putStored(b);
         else
-            putText(b.edit, GetSetting(app, section, b.key, b.defaultValue));
+            putText(b.edit,
+                    GetSetting(settings::application, settings::section, b.key, b.defaultValue));
     }
-    strSavedCard = GetSetting(app, section, QStringLiteral("Card"));
+    strSavedCard = settings::stored(settings::Card);
     FillDeviceList();
     platform::desktop::setMousePointer(platform::desktop::vbDefault);
 }
@@ -235,11 +236,12 @@ void dlgSetup::FillDeviceList() {
 void dlgSetup::putStored(const Box& box) {
     assigning_ = true;
     if (box.edit == txtSecret) {
-        secretKept_ = !GetSetting(app, section, secretKey).isEmpty();
+        secretKept_ = !settings::stored(settings::Secret).isEmpty();
         putText(txtSecret, secretKept_ ? keptText : QString());
         showCodeStrength();
     } else {
-        putText(box.edit, GetSetting(app, section, box.key, box.defaultValue));
+        putText(box.edit,
+                GetSetting(settings::application, settings::section, box.key, box.defaultValue));
     }
     assigning_ = false;
 }
@@ -300,7 +302,7 @@ void dlgSetup::OKButton_Click() {
         rings = CInt16(txtRTA->text());
         tollSaver = CInt16(txtTollSaver->text());
         if (secretKept_) {
-            const QString stored = GetSetting(app, section, secretKey);
+            const QString stored = settings::stored(settings::Secret);
             // A code an earlier run stored in an earlier form is stored in the current one now;
             // a text that holds no code is kept as it is (switching on names it).
             secret = RemoteCode::inCurrentForm(stored).value_or(stored);
@@ -327,14 +329,14 @@ void dlgSetup::OKButton_Click() {
         platform::desktop::MsgBox(tr("Toll Saver Rings > Rings To Answer"), this);
         return;
     }
-    SaveSetting(app, section, QStringLiteral("MaxMessage"), txtLen->text());
-    SaveSetting(app, section, QStringLiteral("NumRings"), txtRTA->text());
-    SaveSetting(app, section, QStringLiteral("TollSaver"), txtTollSaver->text());
+    settings::write(settings::MaxMessage, txtLen->text());
+    settings::write(settings::NumRings, txtRTA->text());
+    settings::write(settings::TollSaver, txtTollSaver->text());
     if (secret)
-        SaveSetting(app, section, secretKey, *secret);
+        settings::write(settings::Secret, *secret);
     else
-        platform::desktop::DeleteSetting(app, section, secretKey);
-    SaveSetting(app, section, QStringLiteral("Card"), cmbDevice->currentText());
+        settings::remove(settings::Secret);
+    settings::write(settings::Card, cmbDevice->currentText());
     // A new code (or none) starts with no failed tries and no lockout.
     if (!secretKept_) main_.ResetRemoteTries();
     accept();

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTest>
 
+#include "app/Settings.h"
 #include "dialogs/dlgSetup.h"
 #include "messages/RemoteLockout.h"
 #include "platform/desktop/Desktop.h"
@@ -78,8 +79,7 @@ class SetupDialog : public MachineFixture {
     // The five settings as the store holds them, in their order.
     QStringList stored() const {
         QStringList s;
-        for (const char* key : {"MaxMessage", "NumRings", "TollSaver", "Secret", "Card"})
-            s << setting(QLatin1String(key));
+        for (const Setting& k : settings::all) s << setting(settings::key(k));
         return s;
     }
 
@@ -690,6 +690,23 @@ TEST_F(SetupDialog, TheNextSwitchOnUsesTheSavedSettings) {
     ASSERT_TRUE(m.intSecret.has_value());
     EXPECT_TRUE(m.intSecret->matches("77"));
     EXPECT_EQ(m.intAddress, 2);
+}
+
+// The defaults live in one table: Setup shows them for settings never stored, and switching on
+// takes the same values.
+TEST_F(SetupDialog, NeverStoredSettingsShowAndLoadTheDefaultsOfTheOneTable) {
+    useLine();
+    open([&](dlgSetup& d) {
+        EXPECT_EQ(d.txtLen->text(), settings::defaultValue(settings::MaxMessage));
+        EXPECT_EQ(d.txtRTA->text(), settings::defaultValue(settings::NumRings));
+        EXPECT_EQ(d.txtTollSaver->text(), settings::defaultValue(settings::TollSaver));
+        EXPECT_EQ(d.txtSecret->text(), settings::defaultValue(settings::Secret));
+    });
+    machine().LoadSettings();
+    EXPECT_EQ(QString::number(machine().m_len), settings::defaultValue(settings::MaxMessage));
+    EXPECT_EQ(QString::number(machine().intNumRings), settings::defaultValue(settings::NumRings));
+    EXPECT_EQ(QString::number(machine().intTollSaver), settings::defaultValue(settings::TollSaver));
+    EXPECT_FALSE(machine().intSecret) << "no remote code";
 }
 
 }  // namespace

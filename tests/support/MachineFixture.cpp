@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/Settings.h"
 #include "audio/WaveFile.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
@@ -94,13 +95,11 @@ void MachineFixture::useLineWithGreeting() {
 }
 
 void MachineFixture::setSetting(const QString& key, const QString& value) {
-    platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"), key,
-                                   value);
+    platform::desktop::SaveSetting(settings::application, settings::section, key, value);
 }
 
 QString MachineFixture::setting(const QString& key) const {
-    return platform::desktop::GetSetting(QStringLiteral("Kestrin"), QStringLiteral("Settings"),
-                                         key);
+    return platform::desktop::GetSetting(settings::application, settings::section, key);
 }
 
 void MachineFixture::switchOn() {
