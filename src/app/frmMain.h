@@ -119,6 +119,16 @@ class frmMain : public QWidget,
     // The window is closing: the program ends and takes no more calls.
     bool blnClosing = false;
 
+    // What the owner's log says of the current call when it ends (calls/CallLog.cpp).
+    struct CallRecord {
+        QString caller;   // "Name (number)" as the call showed it when answered
+        QString outcome;  // the message stored, or why there is none
+        bool answered = false;
+    } callRecord;
+    void CallAnswered();
+    void CallOutcome(const QString& outcome);
+    void LogCallEnd();
+
     // --- Switching on and off, settings (app/) ---
     void Form_Load();
     void LoadSettings();

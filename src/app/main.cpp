@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
+#include "app/Log.h"
 #include "app/MessagesWindow.h"
 #include "app/Screenshots.h"
 #include "app/SingleInstance.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
 
     QApplication application(argc, argv);
     kestrin::setApplicationNames();
+    kestrin::installLog(kestrin::logFolder());
     const kestrin::Options options = kestrin::parseCommandLine(QCoreApplication::arguments());
     if (!options.home.isEmpty()) platform::desktop::setProgramFolder(options.home);
     const bool headless = kestrin::isHeadlessPlatform();

@@ -107,6 +107,7 @@ void frmMain::StopRecording() {
         // Not one packet came from the caller while it recorded: a forged call or a phone that
         // is gone. There is nobody's message to keep.
         if (!stream.dsCaptureBuffer->HeardSource()) {
+            CallOutcome(QStringLiteral("no message: not one packet of audio came from the caller"));
             releaseCaptureObjects(stream);
             HangUp();
             return;
@@ -116,6 +117,7 @@ void frmMain::StopRecording() {
         target = QDir(messagesFolder()).filePath(fileName);
         // A limit under a second is the owner's choice of short messages, not a hang-up.
         if (m_len >= 1 && isEmptyRecording(stream.tempFilePath(), stream.WaveFormat)) {
+            CallOutcome(QStringLiteral("no message: the caller hung up on the beep"));
             DiscardEmptyRecording(fileName);
             return;
         }
@@ -128,6 +130,8 @@ void frmMain::StopRecording() {
         if (stream.isMessage()) {
             // Unattended: the caption tells the owner later; the samples wait for the next start.
             stream.KeepRecording(info);
+            CallOutcome(QStringLiteral("message not saved (%1); it is saved at the next start")
+                            .arg(e.description()));
             reportUnattended(
                 *this, tr("Message not saved"),
                 tr("SaveWaveFile Failed: %1 The message is kept and saved at the next start.")
@@ -142,7 +146,10 @@ void frmMain::StopRecording() {
         }
     }
     releaseCaptureObjects(stream);
-    if (saved && stream.isMessage()) emit messageRecorded(fileName);
+    if (saved && stream.isMessage()) {
+        CallOutcome(QStringLiteral("message stored as %1").arg(fileName));
+        emit messageRecorded(fileName);
+    }
     HangUp();
 }
 

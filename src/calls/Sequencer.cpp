@@ -59,6 +59,7 @@ void frmMain::AM_Start() {
         HangUp();
         return;
     }
+    CallAnswered();
     DoEvents();
     // The caller hung up while we yielded: there is nobody to greet.
     if (hadCall && !objCall) return;
@@ -81,6 +82,7 @@ void frmMain::AnswerCall() {
 }
 
 void frmMain::HangUp() {
+    if (objCall) LogCallEnd();
     ResetCallState();
     if (!objCall) return;
     std::shared_ptr<ITBasicCallControl> control;
