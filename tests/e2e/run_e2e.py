@@ -173,6 +173,96 @@ class RemoteAccess(Machine):
         self.assertEqual(len(self.kestrin.messages()), 2, "Stop deleted a message")
 
 
+class RemoteLockout(Machine):
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 3, "Secret": "2468"}
+    greeting = e2e.sine(3.0, 440)
+
+    def store(self):
+        return os.path.join(self.kestrin.config, "Kestrin", "remote-tries")
+
+    def tries(self):
+        """The failed tries and the lockout's end as the program keeps them beside its settings."""
+        try:
+            with open(self.store()) as f:
+                return dict(line.split("=", 1) for line in f.read().split())
+        except OSError:
+            return {}
+
+    def wait_failures(self, n, timeout=10):
+        """Each call is counted when it ends: waits for the count to reach `n`."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and self.tries().get("failures") != str(n):
+            time.sleep(0.05)
+        self.assertEqual(self.tries().get("failures"), str(n), self.kestrin.output())
+
+    def wait_output(self, text, timeout=5):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline and text not in self.kestrin.output():
+            time.sleep(0.05)
+        self.assertIn(text, self.kestrin.output())
+
+    def keyed_call(self, code, user, voice=None):
+        """A caller who keys `code` half a second into the greeting. Without `voice` it hangs up
+        before the greeting ends; with one it stays until the machine ends the call. Returns
+        what the caller heard."""
+        c = self.caller(voice or e2e.silence(30), user=user)
+        c.dial(self.kestrin.port)
+        c.wait_event("CALL_ESTABLISHED")
+        time.sleep(0.5)
+        c.command("sndcode", code)
+        if voice:
+            c.wait_event("CALL_CLOSED", timeout=30)
+        else:
+            time.sleep(2.0)  # the digits arrive; the three-second greeting still plays
+            c.command("hangup")
+            c.wait_event("CALL_CLOSED")
+        heard = c.heard()
+        c.stop()
+        self.callers.remove(c)
+        return heard
+
+    def test_five_wrong_codes_lock_out_the_right_one_until_the_lockout_ends(self):
+        for i in range(1, 6):
+            self.keyed_call("1357", "55500%02d" % i)
+            self.wait_failures(i)
+        self.assertIn("locked_until", self.tries())
+        # The store is written before the owner is told: the log line may come a moment later.
+        self.wait_output("Remote access is locked until")
+
+        # The right code during the lockout: the whole greeting, the '*', and the caller's
+        # message is recorded, as after a wrong code. The voice's 600 Hz falls in the recording.
+        voice = e2e.silence(3.8) + e2e.sine(2.0, 600) + e2e.silence(30)
+        heard = self.keyed_call("2468", "5550006", voice)
+        star = set(e2e.tone_spans(heard, 1209, NOT_STAR)) & set(e2e.tone_spans(heard, 941, NOT_STAR))
+        self.assertGreater(len(e2e.tone_spans(heard, 440, STAR)), 120, "the greeting was cut")
+        self.assertTrue(star, "no '*' after the greeting")
+        names = self.wait_messages(1)
+        self.assertEqual(len(names), 1, self.kestrin.output())
+        _, said = e2e.read_wav(os.path.join(self.kestrin.home, "Messages", names[0]))
+        self.assertTrue(e2e.tone_spans(said, 600, (440, 941, 1209)), "the caller's voice is not in the message")
+        self.wait_failures(6)
+
+        # The lockout shortened for the test: its end is moved a second into the past, in the
+        # store the program reads at each try (written whole, as the program writes it).
+        ended = time.strftime("%Y-%m-%dT%H:%M:%S.000Z", time.gmtime(time.time() - 1))
+        with open(self.store() + ".new", "w") as f:
+            f.write("failures=6\nlocked_until=%s\n" % ended)
+        os.replace(self.store() + ".new", self.store())
+
+        # Now the right code is granted: the greeting stops and the message plays to its end.
+        heard = self.keyed_call("2468", "5550007", e2e.silence(40))
+        self.assertLess(len(e2e.tone_spans(heard, 440, (600,) + STAR)), 120, "the code did not stop the greeting")
+        self.assertGreater(len(e2e.tone_spans(heard, 600, (440,) + STAR)), 50, "the message did not play")
+        self.assertEqual(self.kestrin.messages(), [], "the message was not played to its end")
+        self.wait_failures(0)
+        # The owner is told of every try, never of its digits (ports elsewhere in the log may
+        # hold any digits, so only the lines about remote access are looked at).
+        told = "\n".join(line for line in self.kestrin.output().splitlines() if "remote" in line.lower())
+        self.assertIn("A wrong remote code was keyed, from", told)
+        self.assertNotIn("1357", told)
+        self.assertNotIn("2468", told)
+
+
 class SwitchedOff(Machine):
     switch_on = False
 
