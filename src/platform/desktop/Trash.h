@@ -2,8 +2,8 @@
 
 #include <QString>
 
-// The desktop's trash (the freedesktop.org trash specification): a file moved there can be
-// brought back by the file manager, which reads where it came from in the trash's info file.
+// The desktop's trash (the freedesktop.org layout that file managers share): a file moved there can
+// be brought back by the file manager, which reads where it came from in the trash's info file.
 namespace platform::desktop {
 
 // Moves a file into the user's trash ($XDG_DATA_HOME/Trash) when it lies on the disk of the

@@ -192,9 +192,9 @@ pa_channel_map channelMap(int channels) {
 std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context,
                                            const QString& device, const QString& label,
                                            std::shared_ptr<PlaybackSource> source) {
-    pa_sample_spec spec{PA_SAMPLE_S16NE, static_cast<uint32_t>(std::max(source->sampleRate(), 0)),
-                        static_cast<uint8_t>(std::clamp(source->channels(), 0, 255))};
-    if (!pa_sample_spec_valid(&spec) || source->channels() > static_cast<int>(PA_CHANNELS_MAX))
+    pa_sample_spec format{PA_SAMPLE_S16NE, static_cast<uint32_t>(std::max(source->sampleRate(), 0)),
+                          static_cast<uint8_t>(std::clamp(source->channels(), 0, 255))};
+    if (!pa_sample_spec_valid(&format) || source->channels() > static_cast<int>(PA_CHANNELS_MAX))
         throw Error(Text::tr("The sound device \"%1\" cannot play %2 Hz with %3 channel(s).")
                         .arg(label)
                         .arg(source->sampleRate())
@@ -204,12 +204,12 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     auto p = std::make_shared<Playback>();
     p->context = context.get();
     p->source = std::move(source);
-    p->frameBytes = pa_frame_size(&spec);
+    p->frameBytes = pa_frame_size(&format);
     if (!context->ready())
         throw Error(Text::tr("The sound device \"%1\" cannot play (%2).")
                         .arg(label, Text::tr("the sound server has gone")));
-    const pa_channel_map map = channelMap(spec.channels);
-    p->stream = pa_stream_new(context->context(), "Kestrin", &spec, &map);
+    const pa_channel_map map = channelMap(format.channels);
+    p->stream = pa_stream_new(context->context(), "Kestrin", &format, &map);
     if (!p->stream)
         throw Error(
             Text::tr("The sound device \"%1\" cannot play (%2).").arg(label, context->lastError()));
@@ -217,7 +217,7 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     pa_stream_set_write_callback(p->stream, &Playback::write, p.get());
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kAhead, &spec));
+    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kAhead, &format));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
@@ -234,7 +234,7 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
 std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
                                           const QString& device, const QString& label,
                                           std::shared_ptr<CaptureSink> sink) {
-    const pa_sample_spec spec{PA_SAMPLE_S16NE, 8000, 1};
+    const pa_sample_spec format{PA_SAMPLE_S16NE, 8000, 1};
     PulseContext::Lock lock(*context);
     auto c = std::make_unique<Capture>();
     c->context = context.get();
@@ -242,7 +242,7 @@ std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
     if (!context->ready())
         throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
                         .arg(label, Text::tr("the sound server has gone")));
-    c->stream = pa_stream_new(context->context(), "Kestrin", &spec, nullptr);
+    c->stream = pa_stream_new(context->context(), "Kestrin", &format, nullptr);
     if (!c->stream)
         throw Error(Text::tr("The sound device \"%1\" cannot record (%2).")
                         .arg(label, context->lastError()));
@@ -251,7 +251,7 @@ std::unique_ptr<Stream> startPulseCapture(std::shared_ptr<PulseContext> context,
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
     attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCapturePiece, &spec));
+    attr.fragsize = static_cast<uint32_t>(pa_usec_to_bytes(kCapturePiece, &format));
     const QByteArray name = device.toUtf8();
     if (pa_stream_connect_record(c->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
                                  PA_STREAM_ADJUST_LATENCY) < 0)
