@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../../tests/sip/SipTestKit.h"
+#include "support/SipTestKit.h"
 
 using namespace kestrin::siptest;
 

@@ -14,14 +14,10 @@
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/sound/SoundService.h"
+#include "platform/sound/pulse/PcSound.h"
 #include "platform/telephony/LegacyLine.h"
 #include "platform/telephony/TelephonyService.h"
-#ifdef KESTRIN_HAVE_TELEPHONY_SIP
 #include "platform/telephony/sip/SipProvider.h"
-#endif
-#ifdef KESTRIN_HAVE_SOUND_PULSE
-#include "platform/sound/pulse/PcSound.h"
-#endif
 
 int main(int argc, char* argv[]) {
     if (kestrin::asksOnlyForText(argc, argv)) {
@@ -62,15 +58,11 @@ int main(int argc, char* argv[]) {
     if (options.screenshotDir.isEmpty() && instance.handOverOrListen(request)) return 0;
 
     platform::sound::SoundService sound;
-#ifdef KESTRIN_HAVE_SOUND_PULSE
     sound.addBackend(platform::sound::makePcSoundBackend());
-#endif
     platform::telephony::TelephonyService telephony;
     platform::telephony::setLegacyLineService(&telephony);
     QString linesProblem;
-#ifdef KESTRIN_HAVE_TELEPHONY_SIP
     telephony.addProvider(platform::telephony::makeSipProvider(sound, &linesProblem));
-#endif
 
     auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
     // A termination signal ends the program as closing the window does: the call in progress

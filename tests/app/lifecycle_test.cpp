@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "app/ProgramFixture.h"
-#include "sip/RtpKit.h"
-#include "sip/SipTestKit.h"
+#include "support/RtpKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::test {
 namespace {

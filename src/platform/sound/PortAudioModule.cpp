@@ -20,14 +20,10 @@ namespace {
 // program's folder), else where the build put it.
 QStringList candidates() {
     QStringList list;
-#ifdef KESTRIN_PORTAUDIO_MODULE_RELATIVE
     if (QCoreApplication::instance())
         list << QCoreApplication::applicationDirPath() + QLatin1Char('/') +
                     QStringLiteral(KESTRIN_PORTAUDIO_MODULE_RELATIVE);
-#endif
-#ifdef KESTRIN_PORTAUDIO_MODULE_BUILT
     list << QStringLiteral(KESTRIN_PORTAUDIO_MODULE_BUILT);
-#endif
     return list;
 }
 

@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "RtpKit.h"
-#include "SipTestKit.h"
 #include "platform/Error.h"
+#include "support/RtpKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 namespace {

@@ -6,7 +6,7 @@
 #include <QFile>
 #include <set>
 
-#include "SipTestKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 

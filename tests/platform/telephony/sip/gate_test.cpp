@@ -5,9 +5,9 @@
 #include <regex>
 #include <thread>
 
-#include "SipTestKit.h"
 #include "platform/telephony/sip/InviteRate.h"
 #include "platform/telephony/sip/PeerResolver.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 namespace {

@@ -1,7 +1,7 @@
 // The pieces of a line's audio that need no network: the DTMF tone and the digit detector.
 #include <gtest/gtest.h>
 
-#include "RtpKit.h"
+#include "support/RtpKit.h"
 
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"

@@ -11,8 +11,8 @@
 #include <QTemporaryDir>
 #include <thread>
 
-#include "SipTestKit.h"
 #include "platform/Error.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 

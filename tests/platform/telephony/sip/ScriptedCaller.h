@@ -20,8 +20,8 @@
 #include <thread>
 #include <vector>
 
-#include "RtpKit.h"
-#include "SipTestKit.h"
+#include "support/RtpKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 

@@ -13,7 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "SipTestKit.h"
+#include "support/SipTestKit.h"
 
 namespace {
 

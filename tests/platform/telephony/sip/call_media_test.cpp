@@ -2,9 +2,9 @@
 // from and sends its own, what a re-INVITE changes, and a 200 that is never acknowledged.
 #include <gtest/gtest.h>
 
-#include "RtpKit.h"
 #include "ScriptedCaller.h"
-#include "SipTestKit.h"
+#include "support/RtpKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 namespace {

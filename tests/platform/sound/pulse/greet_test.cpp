@@ -12,7 +12,7 @@
 
 #include "dialogs/dlgGreet.h"
 #include "platform/sound/pulse/PcSound.h"
-#include "portaudio/AlsaPlugins.h"
+#include "support/AlsaPlugins.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"

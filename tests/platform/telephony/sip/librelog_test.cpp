@@ -6,8 +6,8 @@
 #include <QTemporaryFile>
 #include <mutex>
 
-#include "SipTestKit.h"
 #include "platform/telephony/sip/LibreLog.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 namespace {

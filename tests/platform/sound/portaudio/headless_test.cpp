@@ -11,11 +11,11 @@
 #include <chrono>
 #include <cstdio>
 
-#include "AlsaPlugins.h"
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
+#include "support/AlsaPlugins.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
 

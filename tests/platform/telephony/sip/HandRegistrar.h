@@ -7,7 +7,7 @@
 #include <QCryptographicHash>
 #include <regex>
 
-#include "SipTestKit.h"
+#include "support/SipTestKit.h"
 
 namespace kestrin::siptest {
 
