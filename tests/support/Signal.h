@@ -2,6 +2,8 @@
 
 // Test tones and the measurements the sound tests make on what came out.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -9,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -148,6 +151,38 @@ inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return true;
+}
+
+// Plays a 0.7-second 1 kHz tone (48 kHz stereo) on `out` while `in` captures it, and checks what
+// the capture delivers: 8000 samples a second by the wall clock, over at least a second, and the
+// whole tone at its pitch. `in` must record what `out` plays (a sink's monitor).
+inline void expectCaptureHearsTone(platform::sound::OutputDevice& out,
+                                   platform::sound::InputDevice& in) {
+    using namespace std::chrono_literals;
+    using Clock = std::chrono::steady_clock;
+    constexpr double kHz = 1000;
+    constexpr int kLoud = 3000;
+    auto sink = std::make_shared<CollectingSink>();
+    auto capture = in.start(sink);
+    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
+    auto playing =
+        out.start(std::make_shared<VectorSource>(tone(kHz, 48000, 2, 0.7, 10000), 48000, 2));
+    const size_t from = sink->size();
+    const auto t0 = Clock::now();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const Span span = loudSpan(sink->samples(), kLoud);
+            return span.length() > 0 && sink->size() > span.end + 1600 && Clock::now() - t0 > 1s;
+        },
+        10s));
+    const double rate =
+        double(sink->size() - from) / std::chrono::duration<double>(Clock::now() - t0).count();
+    capture.reset();
+    EXPECT_NEAR(rate, 8000, 800);
+    const auto samples = sink->samples();
+    const Span span = loudSpan(samples, kLoud);
+    EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
+    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
 }
 
 }  // namespace kestrin::test

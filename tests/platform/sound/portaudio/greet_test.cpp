@@ -5,35 +5,28 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <QApplication>
 #include <chrono>
 
-#include "dialogs/dlgGreet.h"
 #include "platform/sound/PortAudioModule.h"
+#include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
+#include "support/WaveFiles.h"
 
 namespace kestrin::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-class GreetOnPulseAudio : public MachineFixture {
+class GreetOnPulseAudio : public GreetOnRealSound {
   protected:
     void SetUp() override {
-        if (auto why = PulseServer::missing()) GTEST_SKIP() << why->toStdString();
-        server_ = std::make_unique<PulseServer>();
-        ASSERT_TRUE(server_->running())
-            << "The PulseAudio server for the sound tests did not start: "
-            << server_->error().toStdString();
-        variable_ = std::make_unique<PulseServerVariable>(server_->address());
-        // Only the PC's devices: "" must reach PortAudio, not the virtual ones.
-        sound.removeBackend(audio);
+        GreetOnRealSound::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         backend_ = platform::sound::loadPortAudioBackend();
         sound.addBackend(backend_);
     }
-    void TearDown() override { dlgGreet::setExecHook(nullptr); }
 
     std::shared_ptr<platform::sound::OutputDevice> pulseOutput() {
         for (const auto& d : backend_->outputs())
@@ -41,8 +34,6 @@ class GreetOnPulseAudio : public MachineFixture {
         return nullptr;
     }
 
-    std::unique_ptr<PulseServer> server_;
-    std::unique_ptr<PulseServerVariable> variable_;
     std::shared_ptr<platform::sound::Backend> backend_;
 };
 
@@ -53,39 +44,16 @@ TEST_F(GreetOnPulseAudio, RecordThenStopWritesAValidGreetingFromTheCaptureDevice
     ASSERT_TRUE(out);
     // Alone, the null sink renders two seconds at a time; a listener on its monitor keeps it
     // at a sound card's pace.
-    MonitorRecorder pace(*server_);
+    MonitorRecorder pace(*pulse_);
     ASSERT_TRUE(pace.started());
     constexpr double kSeconds = 1.2;
-    bool shown = false;
-    dlgGreet::setExecHook([&](dlgGreet& d) {
-        shown = true;
-        d.cmdRecord->click();
-        ASSERT_TRUE(d.blnRecord) << "recording did not start: "
-                                 << boxes.join(QStringLiteral("; ")).toStdString();
-        auto source = std::make_shared<VectorSource>(tone(1000, 8000, 1, kSeconds, 10000), 8000, 1);
-        auto playing = out->start(source);
-        // The capture's one-second notifications arrive as queued events; recording goes on
-        // for a second past the tone's end.
-        std::optional<std::chrono::steady_clock::time_point> ended;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                if (!ended && source->ended()) ended = std::chrono::steady_clock::now();
-                return ended && std::chrono::steady_clock::now() - *ended > 1s;
-            },
-            10s, [] { QApplication::processEvents(); }));
-        d.cmdStop->click();
-        EXPECT_FALSE(d.blnRecord);
-    });
-    machine().cmdGreeting->click();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
 
     SF_INFO info{};
-    SNDFILE* f = sf_open(greetFile().toLocal8Bit().constData(), SFM_READ, &info);
-    ASSERT_TRUE(f) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_short(f, samples.data(), info.frames)));
-    sf_close(f);
+    const auto read = readWaveFile(greetFile(), info);
+    ASSERT_TRUE(read) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
+    const std::vector<int16_t>& samples = *read;
     EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
     EXPECT_EQ(info.samplerate, 8000);
     EXPECT_EQ(info.channels, 1);

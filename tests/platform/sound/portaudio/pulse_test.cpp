@@ -17,6 +17,7 @@
 #include "platform/sound/SoundService.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
+#include "support/WaveFiles.h"
 
 using namespace kestrin::test;
 using namespace platform::sound;
@@ -180,13 +181,6 @@ TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
     EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 1s));
 }
 
-struct WavCase {
-    const char* name;
-    int rate;
-    int channels;
-    int format;
-};
-
 class PulseAudioWav : public PulseAudioDevices, public testing::WithParamInterface<WavCase> {};
 
 TEST_P(PulseAudioWav, FilePlaysToItsEndInItsOwnTime) {
@@ -194,17 +188,7 @@ TEST_P(PulseAudioWav, FilePlaysToItsEndInItsOwnTime) {
     constexpr double kLength = 0.8;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.wav"));
-    {
-        SF_INFO info{};
-        info.samplerate = c.rate;
-        info.channels = c.channels;
-        info.format = c.format;
-        SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-        ASSERT_TRUE(f) << sf_strerror(nullptr);
-        const auto samples = tone(kHz, c.rate, c.channels, kLength, kAmplitude);
-        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()) / c.channels);
-        sf_close(f);
-    }
+    ASSERT_TRUE(writeToneFile(path, c, kHz, kLength, kAmplitude)) << sf_strerror(nullptr);
     auto out = pulseOutput();
     ASSERT_TRUE(out);
 
@@ -248,29 +232,7 @@ TEST_F(PulseAudioDevices, CaptureDeliversEightKilohertzMonoFromTheDevice) {
     ASSERT_TRUE(out && in);
     EXPECT_TRUE(in->supportsBits(8) && in->supportsBits(16));
 
-    auto sink = std::make_shared<CollectingSink>();
-    auto capture = in->start(sink);
-    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
-    auto playing =
-        out->start(std::make_shared<VectorSource>(tone(kHz, 48000, 2, 0.7, kAmplitude), 48000, 2));
-
-    // The rate, from the wall clock over at least a second of capture.
-    const size_t from = sink->size();
-    const auto t0 = Clock::now();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const Span span = loudSpan(sink->samples(), kLoud);
-            return span.length() > 0 && sink->size() > span.end + 1600 && Clock::now() - t0 > 1s;
-        },
-        10s));
-    const double rate = double(sink->size() - from) / seconds(Clock::now() - t0);
-    capture.reset();
-    EXPECT_NEAR(rate, 8000, 800);
-
-    const auto samples = sink->samples();
-    const Span span = loudSpan(samples, kLoud);
-    EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
-    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
+    expectCaptureHearsTone(*out, *in);
 }
 
 TEST_F(PulseAudioDevices, DeviceWhoseServerHasGoneFailsWithADescription) {

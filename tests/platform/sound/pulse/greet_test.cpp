@@ -6,16 +6,16 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <QApplication>
 #include <QFile>
 #include <chrono>
 
-#include "dialogs/dlgGreet.h"
 #include "platform/sound/pulse/PcSound.h"
 #include "support/AlsaPlugins.h"
+#include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
+#include "support/WaveFiles.h"
 
 namespace kestrin::test {
 namespace {
@@ -35,60 +35,31 @@ QStringList fallbackLibraries() {
     return found;
 }
 
-class GreetOnTheSoundServer : public MachineFixture {
+class GreetOnTheSoundServer : public GreetOnRealSound {
   protected:
     void SetUp() override {
-        if (auto why = PulseServer::missing()) GTEST_SKIP() << why->toStdString();
-        server_ = std::make_unique<PulseServer>();
-        ASSERT_TRUE(server_->running())
-            << "The PulseAudio server for the sound tests did not start: "
-            << server_->error().toStdString();
-        variable_ = std::make_unique<PulseServerVariable>(server_->address());
-        sound.removeBackend(audio);  // "" must reach the PC's sound, not the virtual devices
+        GreetOnRealSound::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         sound.addBackend(platform::sound::makePcSoundBackend());
     }
-    void TearDown() override { dlgGreet::setExecHook(nullptr); }
-
-    std::unique_ptr<PulseServer> server_;
-    std::unique_ptr<PulseServerVariable> variable_;
 };
 
 TEST_F(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoadingPortAudio) {
     const QStringList before = fallbackLibraries();
     useLine();
     setSetting(QStringLiteral("MaxMessage"), QStringLiteral("60"));
-    MonitorRecorder pace(*server_);  // keeps the null sink at a sound card's pace
+    MonitorRecorder pace(*pulse_);  // keeps the null sink at a sound card's pace
     ASSERT_TRUE(pace.started());
     auto out = sound.output(QString());
+    ASSERT_TRUE(out);
     constexpr double kSeconds = 1.2;
-    bool shown = false;
-    dlgGreet::setExecHook([&](dlgGreet& d) {
-        shown = true;
-        d.cmdRecord->click();
-        ASSERT_TRUE(d.blnRecord) << "recording did not start: "
-                                 << boxes.join(QStringLiteral("; ")).toStdString();
-        auto source = std::make_shared<VectorSource>(tone(1000, 8000, 1, kSeconds, 10000), 8000, 1);
-        auto playing = out->start(source);
-        std::optional<std::chrono::steady_clock::time_point> ended;
-        EXPECT_TRUE(waitFor(
-            [&] {
-                if (!ended && source->ended()) ended = std::chrono::steady_clock::now();
-                return ended && std::chrono::steady_clock::now() - *ended > 1500ms;
-            },
-            15s, [] { QApplication::processEvents(); }));
-        d.cmdStop->click();
-        EXPECT_FALSE(d.blnRecord);
-    });
-    machine().cmdGreeting->click();
-    ASSERT_TRUE(shown);
+    ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
 
     SF_INFO info{};
-    SNDFILE* f = sf_open(greetFile().toLocal8Bit().constData(), SFM_READ, &info);
-    ASSERT_TRUE(f) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
-    std::vector<int16_t> samples(static_cast<size_t>(info.frames));
-    samples.resize(static_cast<size_t>(sf_readf_short(f, samples.data(), info.frames)));
-    sf_close(f);
+    const auto read = readWaveFile(greetFile(), info);
+    ASSERT_TRUE(read) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
+    const std::vector<int16_t>& samples = *read;
     EXPECT_EQ(info.samplerate, 8000);
     EXPECT_EQ(info.channels, 1);
     const Span span = loudSpan(samples, 3000);

@@ -14,8 +14,10 @@
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/pulse/PulseBackend.h"
+#include "support/PrivatePulse.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
+#include "support/WaveFiles.h"
 
 using namespace kestrin::test;
 using namespace platform::sound;
@@ -39,18 +41,14 @@ void processEvents() {
 class PulseBackendTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (auto why = PulseServer::missing()) GTEST_SKIP() << why->toStdString();
-        server_ = std::make_unique<PulseServer>();
-        ASSERT_TRUE(server_->running())
-            << "The PulseAudio server for the sound tests did not start: "
-            << server_->error().toStdString();
-        variable_ = std::make_unique<PulseServerVariable>(server_->address());
+        server_.start();
+        if (IsSkipped() || HasFatalFailure()) return;
         QString why;
         backend_ = makePulseBackend(5s, &why);
         ASSERT_TRUE(backend_) << why.toStdString();
     }
     void TearDown() override {
-        if (!server_ || !server_->running()) return;
+        if (!server_.running()) return;
         EXPECT_TRUE(waitFor([this] { return server_->sinkInputs() == 0; }, 5s, processEvents))
             << "a stream stayed open";
     }
@@ -62,8 +60,7 @@ class PulseBackendTest : public testing::Test {
         return nullptr;
     }
 
-    std::unique_ptr<PulseServer> server_;
-    std::unique_ptr<PulseServerVariable> variable_;
+    PrivatePulse server_;
     std::shared_ptr<Backend> backend_;
 };
 
@@ -94,13 +91,6 @@ TEST(PulseBackendWithoutServer, SaysWhyAndReturnsNothing) {
     EXPECT_LT(seconds(Clock::now() - start), 2.5);
 }
 
-struct WavCase {
-    const char* name;
-    int rate;
-    int channels;
-    int format;
-};
-
 class PulseBackendWav : public PulseBackendTest, public testing::WithParamInterface<WavCase> {};
 
 // The machine's way: by the device's identifier, from the file, its end found by polling the
@@ -111,17 +101,7 @@ TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
     constexpr double kLength = 0.8;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.wav"));
-    {
-        SF_INFO info{};
-        info.samplerate = c.rate;
-        info.channels = c.channels;
-        info.format = c.format;
-        SNDFILE* f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
-        ASSERT_TRUE(f) << sf_strerror(nullptr);
-        const auto samples = tone(kHz, c.rate, c.channels, kLength, kAmplitude);
-        sf_writef_short(f, samples.data(), static_cast<sf_count_t>(samples.size()) / c.channels);
-        sf_close(f);
-    }
+    ASSERT_TRUE(writeToneFile(path, c, kHz, kLength, kAmplitude)) << sf_strerror(nullptr);
     auto out = nullSink();
     ASSERT_TRUE(out);
     SoundService service;
@@ -192,26 +172,9 @@ TEST_F(PulseBackendTest, CaptureDeliversEightKilohertzMonoWithNothingLost) {
     // behind what its monitor already delivered; a listener at a sound card's pace prevents that.
     MonitorRecorder pace(*server_);
     ASSERT_TRUE(pace.started());
-    auto sink = std::make_shared<CollectingSink>();
-    auto capture = backend_->defaultInput()->start(sink);  // the server's default: the monitor
-    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
-    auto playing =
-        out->start(std::make_shared<VectorSource>(tone(kHz, 48000, 2, 0.7, kAmplitude), 48000, 2));
-    const size_t from = sink->size();
-    const auto t0 = Clock::now();
-    ASSERT_TRUE(waitFor(
-        [&] {
-            const Span span = loudSpan(sink->samples(), kLoud);
-            return span.length() > 0 && sink->size() > span.end + 1600 && Clock::now() - t0 > 1s;
-        },
-        10s));
-    const double rate = double(sink->size() - from) / seconds(Clock::now() - t0);
-    capture.reset();
-    EXPECT_NEAR(rate, 8000, 800);
-    const auto samples = sink->samples();
-    const Span span = loudSpan(samples, kLoud);
-    EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
-    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
+    auto in = backend_->defaultInput();  // the server's default: the sink's monitor
+    ASSERT_TRUE(in);
+    expectCaptureHearsTone(*out, *in);
 }
 
 TEST_F(PulseBackendTest, ServerThatGoesAwayEndsTheSoundAndFailsTheNextWithADescription) {

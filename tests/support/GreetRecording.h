@@ -1,0 +1,65 @@
+#pragma once
+
+// Recording the greeting on the PC's real sound, as the owner does it in the Record Greeting
+// dialog, while a tone plays into the sink whose monitor the capture device records.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include "dialogs/dlgGreet.h"
+#include "platform/sound/Backend.h"
+#include "support/MachineFixture.h"
+#include "support/PrivatePulse.h"
+#include "support/Signal.h"
+
+namespace kestrin::test {
+
+// The machine with the PC's sound in place of the virtual devices (the derived fixture adds the
+// backend under test), beside a private sound server.
+class GreetOnRealSound : public MachineFixture {
+  protected:
+    void SetUp() override {
+        pulse_.start();
+        if (IsSkipped() || HasFatalFailure()) return;
+        sound.removeBackend(audio);  // "" must reach the PC's sound, not the virtual devices
+    }
+    void TearDown() override { dlgGreet::setExecHook(nullptr); }
+
+    // Opens the dialog, clicks Record, plays a 1 kHz tone of `seconds` on `out` and clicks Stop
+    // a second and a half after the tone has ended: the capture's one-second notifications
+    // arrive as queued events, so the recording must go on past the tone to hold all of it.
+    // False where the dialog did not open.
+    bool recordToneAsGreeting(platform::sound::OutputDevice& out, double seconds) {
+        using namespace std::chrono_literals;
+        using Clock = std::chrono::steady_clock;
+        bool shown = false;
+        dlgGreet::setExecHook([&](dlgGreet& d) {
+            shown = true;
+            d.cmdRecord->click();
+            ASSERT_TRUE(d.blnRecord)
+                << "recording did not start: " << boxes.join(QStringLiteral("; ")).toStdString();
+            auto source =
+                std::make_shared<VectorSource>(tone(1000, 8000, 1, seconds, 10000), 8000, 1);
+            auto playing = out.start(source);
+            std::optional<Clock::time_point> ended;
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    if (!ended && source->ended()) ended = Clock::now();
+                    return ended && Clock::now() - *ended > 1500ms;
+                },
+                15s, [] { QApplication::processEvents(); }));
+            d.cmdStop->click();
+            EXPECT_FALSE(d.blnRecord);
+        });
+        machine().cmdGreeting->click();
+        dlgGreet::setExecHook(nullptr);
+        return shown;
+    }
+
+    PrivatePulse pulse_;
+};
+
+}  // namespace kestrin::test
