@@ -21,7 +21,6 @@
 #include "app/SingleInstance.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
-#include "messages/MessageInfo.h"
 #include "messages/MessageStore.h"
 #include "support/MachineFixture.h"
 
@@ -80,32 +79,6 @@ class MessagesWindowTest : public MachineFixture {
     }
     std::unique_ptr<MessagesWindow> window_;
 };
-
-TEST(MessageInfo, ReadsANameAsTheMainWindowShowsIt) {
-    struct Case {
-        const char* file;
-        const char* time;  // nullptr: that label is left as it was
-        const char* name;
-        const char* number;
-    } cases[] = {
-        {"12-24-99 3-04-05 PM,Smith,555.wav", "12-24-99 3-04-05 PM", "Smith", "555"},
-        {"t,Smith, John,555.wav", "t", "Smith", " John,555"},
-        {"t,n.wav", "t", nullptr, "n"},
-        {"hello.wav", nullptr, nullptr, "hello"},
-        {",,.wav", "", "", ""},
-        {"t,n,ab", "t", "n", nullptr},
-    };
-    auto same = [](const std::optional<QString>& got, const char* want) {
-        return want ? got == QString::fromUtf8(want) : !got.has_value();
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.file);
-        const MessageInfoParts p = readMessageInfo(QString::fromUtf8(c.file));
-        EXPECT_TRUE(same(p.time, c.time));
-        EXPECT_TRUE(same(p.name, c.name));
-        EXPECT_TRUE(same(p.number, c.number));
-    }
-}
 
 TEST_F(MessagesWindowTest, RowsShowCallerReceivedAndLengthNewestFirst) {
     QDir().mkpath(messagesDir());

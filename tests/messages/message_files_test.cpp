@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include "app/MessageWaiting.h"
+#include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
 #include "support/MachineFixture.h"
 
@@ -18,10 +19,12 @@ class MessageFiles : public MachineFixture {
     }
 };
 
+// The parts of a message's name, as the main window shows them and as the Messages window reads
+// them.
 TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
     struct Case {
         const char* file;
-        const char* time;  // nullptr: the label keeps what it showed
+        const char* time;  // nullptr: not in the name; the label keeps what it showed
         const char* name;
         const char* number;
     } cases[] = {
@@ -44,6 +47,14 @@ TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
         EXPECT_EQ(m.lblTime->text(), expect(c.time)) << c.file;
         EXPECT_EQ(m.lblName->text(), expect(c.name)) << c.file;
         EXPECT_EQ(m.lblNumber->text(), expect(c.number)) << c.file;
+
+        auto same = [](const std::optional<QString>& got, const char* want) {
+            return want ? got == QString::fromUtf8(want) : !got.has_value();
+        };
+        const MessageInfoParts p = readMessageInfo(QString::fromUtf8(c.file));
+        EXPECT_TRUE(same(p.time, c.time)) << c.file;
+        EXPECT_TRUE(same(p.name, c.name)) << c.file;
+        EXPECT_TRUE(same(p.number, c.number)) << c.file;
     }
 }
 

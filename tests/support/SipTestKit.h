@@ -282,11 +282,12 @@ class EventLog : public tel::EventSink {
     std::vector<Entry> entries_;
 };
 
-// A SIP provider with one line on a free loopback port, initialised, registered for calls.
+// A SIP provider with one line on a free port of `host` (loopback unless said), initialised,
+// registered for calls unless said.
 struct LineUnderTest {
-    explicit LineUnderTest(platform::telephony::sip::LineConfig config = {},
-                           bool registered = true) {
-        config.listenHost = "127.0.0.1";
+    explicit LineUnderTest(platform::telephony::sip::LineConfig config = {}, bool registered = true,
+                           const char* host = "127.0.0.1") {
+        config.listenHost = host;
         config.listenPort = freePort();
         port = config.listenPort;
         provider =

@@ -7,30 +7,13 @@
 namespace kestrin::siptest {
 namespace {
 
-struct AnyLine {
-    explicit AnyLine(platform::telephony::sip::LineConfig c, const char* host) {
-        c.listenHost = host;
-        c.listenPort = freePort();
-        port = c.listenPort;
-        provider = std::make_unique<platform::telephony::sip::SipProvider>(sound, std::vector{c});
-        provider->initialize(events);
-        line = provider->addresses().front();
-    }
-    ~AnyLine() { provider->shutdown(); }
-    platform::sound::SoundService sound;
-    EventLog events;
-    std::unique_ptr<platform::telephony::sip::SipProvider> provider;
-    std::shared_ptr<tel::ITAddress> line;
-    uint16_t port = 0;
-};
-
 TEST(SipListenAny, RegistersAndAnswersWithARealAddress) {
     Registrar reg;
     platform::telephony::sip::LineConfig c;
     c.registrar = QString("sip:127.0.0.1:%1").arg(reg.socket.port());
     c.user = "5551234";
     c.acceptDirect = true;  // the caller is not the registrar
-    AnyLine l(c, "0.0.0.0");
+    LineUnderTest l(c, false, "0.0.0.0");
     const SipMessage r = reg.expectRegister();
     const std::string contact = r.header("Contact");
     EXPECT_EQ(contact.find("0.0.0.0"), std::string::npos) << contact;
@@ -57,7 +40,7 @@ TEST(SipListenAny, RegistersAndAnswersWithARealAddress) {
 }
 
 TEST(SipListenAny, TheIpv6AnyAddressListensToo) {
-    AnyLine l({}, "::");
+    LineUnderTest l({}, false, "::");
     EXPECT_NO_THROW(l.line->setNotificationsRegistered(true));
     EXPECT_EQ(l.line->State(), tel::AS_INSERVICE);
 }
