@@ -69,17 +69,15 @@ fuzz: deps $(BUILD_FUZZ)/build.ninja
 	    $(BUILD_FUZZ)/corpus/$$f fuzz/corpus/$$f || exit 1; \
 	done
 
-# The parts that run threads of their own: the SIP line's loop and media clock, the lines' audio,
-# and the machine that receives their events (the test programs labelled `threads`). The
-# registrar cases start kamailio beside the line's threads, which the sanitizer cannot follow
-# across the fork; they run in the other two builds.
+# The parts that run threads of their own: the SIP line's loop and media clock (the registrar
+# cases among them, with kamailio beside the line), the lines' audio, and the machine that
+# receives their events: the test programs labelled `threads`.
 test-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_TSAN=ON \
 	  -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF $(CMAKE_FLAGS)
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target kestrin_threaded_tests
 	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
-	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L threads \
-	  -E '^platform\.telephony\.sip\.SipKamailio\.'
+	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L threads
 
 test: check-format test-normal test-asan test-tsan test-fuzz
 

@@ -1,18 +1,25 @@
 // Registration and calls through a real registrar: Debian's kamailio (registrar, usrloc and
 // auth modules, digest authentication), started by each test on loopback inside the test
 // program's own network namespace, with a configuration the test writes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 #include "platform/Error.h"
 #include "support/SipTestKit.h"
+
+extern char** environ;
 
 namespace kestrin::siptest {
 
@@ -80,6 +87,62 @@ QString kamailioBinary() {
                                           {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
+// A program run beside the test, its output appended to a file. It is started with
+// posix_spawn, not QProcess: Qt starts programs with a clone that shares the parent's memory,
+// and ThreadSanitizer's hook for that clone then runs in the child on the parent's bookkeeping,
+// so that the starting thread's mutex calls go unseen for the rest of the process and the
+// sanitizer reports races on data those mutexes guard. posix_spawn's child runs no such hook.
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+
+    // Empty when it started, else why not.
+    std::string start(const QString& program, const QStringList& args, const QString& output) {
+        std::vector<QByteArray> words{program.toLocal8Bit()};
+        for (const QString& a : args) words.push_back(a.toLocal8Bit());
+        std::vector<char*> argv;
+        for (QByteArray& w : words) argv.push_back(w.data());
+        argv.push_back(nullptr);
+        const QByteArray out = output.toLocal8Bit();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND,
+                                         0600);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        const int err = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (err == 0) return {};
+        pid_ = -1;
+        return std::string(argv[0]) + ": " + strerror(err);
+    }
+
+    // SIGTERM, and SIGKILL if it has not ended within 5 s.
+    void stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        if (!reaped(5s)) {
+            ::kill(pid_, SIGKILL);
+            reaped(5s);
+        }
+        pid_ = -1;
+    }
+
+  private:
+    bool reaped(std::chrono::milliseconds within) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (waitpid(pid_, nullptr, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    pid_t pid_ = -1;
+};
+
 // A kamailio on 127.0.0.1:port; its log goes to a file the test reads.
 class Kamailio {
   public:
@@ -100,12 +163,12 @@ class Kamailio {
 
     // Starts it and waits until it answers.
     void start() {
-        process_.setStandardErrorFile(dir_.filePath("log"), QIODevice::Append);
-        process_.setStandardOutputFile(dir_.filePath("log"), QIODevice::Append);
-        process_.start(kamailioBinary(),
-                       {"-f", dir_.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir_.path(), "-P",
-                        dir_.filePath("pid"), "-w", dir_.path()});
-        ASSERT_TRUE(process_.waitForStarted(5000));
+        const std::string failed =
+            process_.start(kamailioBinary(),
+                           {"-f", dir_.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir_.path(),
+                            "-P", dir_.filePath("pid"), "-w", dir_.path()},
+                           dir_.filePath("log"));
+        ASSERT_EQ(failed, "");
         UdpPeer probe;
         const auto until = Clock::now() + 10s;
         while (Clock::now() < until) {
@@ -114,12 +177,7 @@ class Kamailio {
         }
         FAIL() << "kamailio does not answer:\n" << log().toStdString();
     }
-    void stop() {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(2000);
-    }
+    void stop() { process_.stop(); }
 
     QString log() const {
         QFile f(dir_.filePath("log"));
@@ -156,7 +214,7 @@ class Kamailio {
   private:
     QTemporaryDir dir_;
     uint16_t port_;
-    QProcess process_;
+    Child process_;
 };
 
 platform::telephony::sip::LineConfig provider(const Kamailio& k) {
