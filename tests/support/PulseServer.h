@@ -22,13 +22,12 @@
 #include <vector>
 
 #include "support/Signal.h"
+#include "support/SoundServer.h"
 
 namespace kestrin::test {
 
-class PulseServer {
+class PulseServer final : public SoundServer {
   public:
-    static constexpr const char* kSink = "kestrin_null";
-
     // Whether a PulseAudio server can be run at all; when not, tests skip with this reason.
     static std::optional<QString> missing() {
         if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty())
@@ -61,7 +60,7 @@ class PulseServer {
              QStringLiteral("--log-target=stderr"),
              QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") +
                  socket_,
-             QStringLiteral("--load=module-null-sink rate=48000 sink_name=") +
+             QStringLiteral("--load=module-null-sink rate=48000 channels=2 sink_name=") +
                  QString::fromLatin1(kSink)});
         if (!server_.waitForStarted(5000)) {
             error_ = QStringLiteral("pulseaudio did not start: ") + server_.errorString();
@@ -77,43 +76,19 @@ class PulseServer {
             stop();
         }
     }
-    ~PulseServer() { stop(); }
-    PulseServer(const PulseServer&) = delete;
-    PulseServer& operator=(const PulseServer&) = delete;
+    ~PulseServer() override { stop(); }
 
-    bool running() const { return error_.isEmpty() && server_.state() == QProcess::Running; }
-    const QString& error() const { return error_; }
-    QString address() const { return QStringLiteral("unix:") + socket_; }
-    QString monitor() const { return QString::fromLatin1(kSink) + QStringLiteral(".monitor"); }
-    QString log() const {
+    bool running() const override {
+        return error_.isEmpty() && server_.state() == QProcess::Running;
+    }
+    const QString& error() const override { return error_; }
+    QString address() const override { return QStringLiteral("unix:") + socket_; }
+    QString log() const override {
         QFile f(dir_.filePath(QStringLiteral("server.log")));
         return f.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(f.readAll()) : QString();
     }
 
-    // Runs pactl against this server; returns whether it succeeded, its output in `out`.
-    bool pactl(const QStringList& args, QString* out = nullptr) const {
-        QProcess p;
-        p.start(QStringLiteral("pactl"),
-                QStringList{QStringLiteral("--server=") + address()} + args);
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(1000);
-            return false;
-        }
-        if (out) *out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    }
-
-    // How many playback streams the sink has now, or -1 when the server does not say.
-    int sinkInputs() const {
-        QString out;
-        if (!pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")},
-                   &out))
-            return -1;
-        return static_cast<int>(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
-    }
-
-    void stop() {
+    void stop() override {
         if (server_.state() == QProcess::NotRunning) return;
         server_.terminate();
         if (!server_.waitForFinished(5000)) {
@@ -122,7 +97,7 @@ class PulseServer {
         }
     }
 
-    QString folder() const { return dir_.path(); }
+    QString folder() const override { return dir_.path(); }
     qint64 pid() const { return server_.processId(); }
 
   private:
@@ -152,12 +127,15 @@ class PulseServerVariable {
     std::optional<QByteArray> old_;
 };
 
-// Records the sink's monitor with parec at 48 kHz mono, independently of the code under test.
+// Records the sink's monitor with parec at 48 kHz, independently of the code under test, and
+// gives it as mono: the mean of the null sink's two channels. The server is not asked to mix down:
+// PipeWire does that 3 dB louder than PulseAudio, which would measure the server, not the sound.
 class MonitorRecorder {
   public:
     static constexpr int kRate = 48000;
+    static constexpr int kFrameBytes = 4;  // two channels of 16 bits
 
-    explicit MonitorRecorder(const PulseServer& server)
+    explicit MonitorRecorder(const SoundServer& server)
         : file_(server.folder() + QStringLiteral("/monitor.raw")) {
         QFile::remove(file_);
         parec_.setStandardOutputFile(file_);
@@ -165,9 +143,9 @@ class MonitorRecorder {
                      {QStringLiteral("--server=") + server.address(),
                       QStringLiteral("--device=") + server.monitor(), QStringLiteral("--raw"),
                       QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=10")});
+                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10")});
         started_ = parec_.waitForStarted(5000) &&
-                   waitFor([this] { return QFileInfo(file_).size() >= 2 * kRate / 20; },
+                   waitFor([this] { return QFileInfo(file_).size() >= kFrameBytes * kRate / 20; },
                            std::chrono::seconds(5));
     }
     ~MonitorRecorder() {
@@ -184,8 +162,11 @@ class MonitorRecorder {
         QFile f(file_);
         if (!f.open(QIODevice::ReadOnly)) return {};
         const QByteArray bytes = f.readAll();
-        std::vector<int16_t> out(static_cast<size_t>(bytes.size()) / 2);
-        std::memcpy(out.data(), bytes.constData(), out.size() * 2);
+        std::vector<int16_t> both(static_cast<size_t>(bytes.size()) / kFrameBytes * 2);
+        std::memcpy(both.data(), bytes.constData(), both.size() * 2);
+        std::vector<int16_t> out(both.size() / 2);
+        for (size_t i = 0; i < out.size(); ++i)
+            out[i] = static_cast<int16_t>((both[2 * i] + both[2 * i + 1]) / 2);
         return out;
     }
 

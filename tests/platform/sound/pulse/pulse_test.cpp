@@ -1,7 +1,8 @@
-// The sound-server backend against a private PulseAudio server with one null sink. What it plays
-// is checked on the sink's monitor with parec, independently of the code under test. Real sound in
-// real time: each sound is short, every wait is on a condition with a timeout, and the
-// tolerances are what a listener would notice, not what an idle machine achieves.
+// The sound-server backend against a private sound server with one null sink: PulseAudio, and
+// PipeWire's pulse server, with the same cases. What it plays is checked on the sink's monitor
+// with parec, independently of the code under test. Real sound in real time: each sound is short,
+// every wait is on a condition with a timeout, and the tolerances are what a listener would
+// notice, not what an idle machine achieves.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <chrono>
+#include <string>
+#include <tuple>
 
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
@@ -38,11 +41,23 @@ void processEvents() {
     QCoreApplication::processEvents();
 }
 
-class PulseBackendTest : public testing::Test {
+ServerKind serverOf(ServerKind kind) {
+    return kind;
+}
+template <class Case>
+ServerKind serverOf(const std::tuple<ServerKind, Case>& param) {
+    return std::get<0>(param);
+}
+
+const auto kServers = testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire);
+
+// A backend connected to a fresh server of the kind the test's parameter names.
+template <class Param>
+class PulseBackendOn : public testing::TestWithParam<Param> {
   protected:
     void SetUp() override {
-        server_.start();
-        if (IsSkipped() || HasFatalFailure()) return;
+        server_.start(serverOf(this->GetParam()));
+        if (this->IsSkipped() || this->HasFatalFailure()) return;
         QString why;
         backend_ = makePulseBackend(5s, &why);
         ASSERT_TRUE(backend_) << why.toStdString();
@@ -64,7 +79,12 @@ class PulseBackendTest : public testing::Test {
     std::shared_ptr<Backend> backend_;
 };
 
-TEST_F(PulseBackendTest, ListsTheServersSinksAndSourcesUnderIdentifiersThatLast) {
+class PulseBackendTest : public PulseBackendOn<ServerKind> {};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PulseBackendTest, kServers,
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
+TEST_P(PulseBackendTest, ListsTheServersSinksAndSourcesUnderIdentifiersThatLast) {
     auto out = nullSink();
     ASSERT_TRUE(out) << "the null sink is not listed";
     EXPECT_FALSE(out->info().name.isEmpty());
@@ -91,13 +111,13 @@ TEST(PulseBackendWithoutServer, SaysWhyAndReturnsNothing) {
     EXPECT_LT(seconds(Clock::now() - start), 2.5);
 }
 
-class PulseBackendWav : public PulseBackendTest, public testing::WithParamInterface<WavCase> {};
+class PulseBackendWav : public PulseBackendOn<std::tuple<ServerKind, WavCase>> {};
 
 // The machine's way: by the device's identifier, from the file, its end found by polling the
 // status. The status may end only once the sink has played the last sample, and every sample is
 // heard, in the file's own time and pitch.
 TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
-    const WavCase c = GetParam();
+    const WavCase c = std::get<1>(GetParam());
     constexpr double kLength = 0.8;
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("message.wav"));
@@ -139,12 +159,16 @@ TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PulseBackendWav,
-    testing::Values(WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW},
-                    WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                    WavCase{"Pcm16Mono22k", 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}),
-    [](const auto& info) { return std::string(info.param.name); });
+    testing::Combine(
+        kServers,
+        testing::Values(WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW},
+                        WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                        WavCase{"Pcm16Mono22k", 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16})),
+    [](const auto& info) {
+        return std::string(nameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
+    });
 
-TEST_F(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsItPlayOut) {
+TEST_P(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsItPlayOut) {
     auto out = nullSink();
     ASSERT_TRUE(out);
     auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 10, kAmplitude), 8000, 1);
@@ -165,7 +189,7 @@ TEST_F(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsIt
     EXPECT_NEAR(double(span.length()) / MonitorRecorder::kRate, 0.5, 0.02);
 }
 
-TEST_F(PulseBackendTest, CaptureDeliversEightKilohertzMonoWithNothingLost) {
+TEST_P(PulseBackendTest, CaptureDeliversEightKilohertzMonoWithNothingLost) {
     auto out = nullSink();
     ASSERT_TRUE(out);
     // Alone, the null sink renders seconds at a time, and a sound that starts then is mixed in
@@ -177,7 +201,7 @@ TEST_F(PulseBackendTest, CaptureDeliversEightKilohertzMonoWithNothingLost) {
     expectCaptureHearsTone(*out, *in);
 }
 
-TEST_F(PulseBackendTest, ServerThatGoesAwayEndsTheSoundAndFailsTheNextWithADescription) {
+TEST_P(PulseBackendTest, ServerThatGoesAwayEndsTheSoundAndFailsTheNextWithADescription) {
     auto out = nullSink();
     ASSERT_TRUE(out);
     SoundService service;
