@@ -22,11 +22,14 @@ namespace kestrin::test {
 class GreetOnRealSound : public MachineFixture {
   protected:
     void SetUp() override {
-        pulse_.start();
+        pulse_.start(server());
         if (IsSkipped() || HasFatalFailure()) return;
         sound.removeBackend(audio);  // "" must reach the PC's sound, not the virtual devices
     }
     void TearDown() override { dlgGreet::setExecHook(nullptr); }
+
+    // The kind of private server to run; PulseAudio unless a derived fixture says otherwise.
+    virtual ServerKind server() const { return ServerKind::PulseAudio; }
 
     // Opens the dialog, clicks Record, plays a 1 kHz tone of `seconds` on `out` and clicks Stop
     // a second and a half after the tone has ended: the capture's one-second notifications

@@ -1,6 +1,6 @@
 // The Record Greeting dialog on the PC's sound as the program chooses it: with a sound server
-// running (here a private PulseAudio whose default source is its null sink's monitor), the
-// machine records through the server, and PortAudio, ALSA and ALSA's plug-ins stay out of the
+// running (here a private PulseAudio or PipeWire whose default source is its null sink's monitor),
+// the machine records through the server, and PortAudio, ALSA and ALSA's plug-ins stay out of the
 // process.
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <chrono>
+#include <string>
 
 #include "platform/sound/pulse/PcSound.h"
 #include "support/AlsaPlugins.h"
@@ -35,8 +36,10 @@ QStringList fallbackLibraries() {
     return found;
 }
 
-class GreetOnTheSoundServer : public GreetOnRealSound {
+class GreetOnTheSoundServer : public GreetOnRealSound,
+                              public testing::WithParamInterface<ServerKind> {
   protected:
+    ServerKind server() const override { return GetParam(); }
     void SetUp() override {
         GreetOnRealSound::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
@@ -44,7 +47,11 @@ class GreetOnTheSoundServer : public GreetOnRealSound {
     }
 };
 
-TEST_F(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoadingPortAudio) {
+INSTANTIATE_TEST_SUITE_P(Servers, GreetOnTheSoundServer,
+                         testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
+                         [](const auto& info) { return std::string(nameOf(info.param)); });
+
+TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoadingPortAudio) {
     const QStringList before = fallbackLibraries();
     useLine();
     setSetting(QStringLiteral("MaxMessage"), QStringLiteral("60"));
