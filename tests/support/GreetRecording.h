@@ -14,6 +14,7 @@
 #include "support/MachineFixture.h"
 #include "support/PrivatePulse.h"
 #include "support/Signal.h"
+#include "support/WaveFiles.h"
 
 namespace kestrin::test {
 
@@ -60,6 +61,22 @@ class GreetOnRealSound : public MachineFixture {
         machine().cmdGreeting->click();
         dlgGreet::setExecHook(nullptr);
         return shown;
+    }
+
+    // Greet.wav as the dialog left it: no box shown, an 8 kHz mono WAV file of at least two
+    // seconds holding the tone of `seconds` whole (none of it lost) and at its pitch.
+    void expectGreetingHoldsTone(double seconds) {
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
+        SF_INFO info{};
+        const auto samples = readWaveFile(greetFile(), info);
+        ASSERT_TRUE(samples) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
+        EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
+        EXPECT_EQ(info.samplerate, 8000);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_GE(samples->size(), 16000u) << "less than two seconds recorded";
+        const Span span = loudSpan(*samples, 3000);
+        EXPECT_NEAR(double(span.length()) / 8000, seconds, 0.03) << "the capture lost samples";
+        EXPECT_NEAR(frequency(samples->data() + span.begin, span.length(), 8000), 1000, 2);
     }
 
     PrivatePulse pulse_;

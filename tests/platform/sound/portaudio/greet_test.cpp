@@ -3,7 +3,6 @@
 // null sink's monitor) while a tone plays into that sink, in real time.
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <chrono>
 
@@ -12,7 +11,6 @@
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
-#include "support/WaveFiles.h"
 
 namespace kestrin::test {
 namespace {
@@ -48,21 +46,7 @@ TEST_F(GreetOnPulseAudio, RecordThenStopWritesAValidGreetingFromTheCaptureDevice
     ASSERT_TRUE(pace.started());
     constexpr double kSeconds = 1.2;
     ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
-
-    SF_INFO info{};
-    const auto read = readWaveFile(greetFile(), info);
-    ASSERT_TRUE(read) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
-    const std::vector<int16_t>& samples = *read;
-    EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, SF_FORMAT_WAV);
-    EXPECT_EQ(info.samplerate, 8000);
-    EXPECT_EQ(info.channels, 1);
-    EXPECT_GE(samples.size(), 16000u) << "less than two seconds recorded";
-
-    // The tone that played is in it, whole and at its pitch.
-    const Span span = loudSpan(samples, 3000);
-    EXPECT_NEAR(double(span.length()) / 8000, kSeconds, 0.03);
-    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), 1000, 2);
+    expectGreetingHoldsTone(kSeconds);
 }
 
 }  // namespace

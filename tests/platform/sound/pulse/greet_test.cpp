@@ -4,7 +4,6 @@
 // process.
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <QFile>
 #include <chrono>
@@ -16,7 +15,6 @@
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
-#include "support/WaveFiles.h"
 
 namespace kestrin::test {
 namespace {
@@ -61,17 +59,7 @@ TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoading
     ASSERT_TRUE(out);
     constexpr double kSeconds = 1.2;
     ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
-    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
-
-    SF_INFO info{};
-    const auto read = readWaveFile(greetFile(), info);
-    ASSERT_TRUE(read) << "Greet.wav is not a readable WAV file: " << sf_strerror(nullptr);
-    const std::vector<int16_t>& samples = *read;
-    EXPECT_EQ(info.samplerate, 8000);
-    EXPECT_EQ(info.channels, 1);
-    const Span span = loudSpan(samples, 3000);
-    EXPECT_NEAR(double(span.length()) / 8000, kSeconds, 0.03) << "the capture lost samples";
-    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), 1000, 2);
+    expectGreetingHoldsTone(kSeconds);
 
     EXPECT_EQ(fallbackLibraries(), before) << "the PortAudio path was loaded beside the server";
 }
