@@ -65,12 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 digits.telephoneEvent(p, n, timestamp, now);
                 break;
             }
-            case 1: {  // audio with a timestamp, up to twice what a packet may carry
+            case 1: {  // audio with a sequence number and a timestamp, up to twice what a
+                       // packet may carry
+                const auto seq = static_cast<uint16_t>(s.byte() << 8 | s.byte());
                 const uint32_t timestamp = s.u32();
                 const size_t count = (size_t(s.byte()) << 8 | s.byte()) % (samples.size() + 1);
                 for (size_t i = 0; i < count; ++i)
                     samples[i] = static_cast<int16_t>(s.byte() << 8 | s.byte());
-                jitter.put(timestamp, samples.data(), count);
+                jitter.put(seq, timestamp, samples.data(), count);
                 break;
             }
             case 2:  // a tick of the media clock
@@ -89,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         digits.telephoneEvent(packet->payload, packet->size, packet->timestamp,
                                               now);
                     else
-                        jitter.put(packet->timestamp, samples.data(),
+                        jitter.put(packet->seq, packet->timestamp, samples.data(),
                                    std::min(packet->size, samples.size()));
                 }
                 break;

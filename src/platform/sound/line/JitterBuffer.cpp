@@ -14,17 +14,20 @@ JitterBuffer::JitterBuffer(size_t prefill, size_t maxDepth)
     : prefill_(std::max<size_t>(1, prefill) * kFrame),
       maxDepth_(std::clamp(maxDepth * kFrame, prefill_, kCapacity / 2)),
       samples_(kCapacity),
-      present_(kCapacity) {}
+      present_(kCapacity) {
+    held_.reserve(kMaxHeld);
+}
 
 void JitterBuffer::reset() {
     std::fill(present_.begin(), present_.end(), uint8_t{0});
+    held_.clear();
     count_ = 0;
     started_ = false;
     anchored_ = false;
     packet_ = 0;
 }
 
-void JitterBuffer::put(uint32_t timestamp, const int16_t* samples, size_t count) {
+void JitterBuffer::put(uint16_t seq, uint32_t timestamp, const int16_t* samples, size_t count) {
     if (count == 0) return;
     count = std::min(count, kMaxPacket);
     // While nothing is held and nothing plays, the timeline is free to follow the sender: the
@@ -32,7 +35,10 @@ void JitterBuffer::put(uint32_t timestamp, const int16_t* samples, size_t count)
     if (!anchored_ || (!started_ && count_ == 0)) {
         next_ = timestamp;
         anchored_ = true;
+        held_.clear();
     }
+    for (const Held& h : held_)
+        if (h.seq == seq) return;
     int64_t ahead = static_cast<int32_t>(timestamp - next_);
     if (ahead < 0 && ahead > -kReach && !started_) {
         // Still filling: earlier audio arrived late but in time to be played first. Held audio
@@ -56,6 +62,8 @@ void JitterBuffer::put(uint32_t timestamp, const int16_t* samples, size_t count)
         return;  // too late: its time has passed
     }
     packet_ = std::max(packet_, count);
+    if (held_.size() == kMaxHeld) held_.erase(held_.begin());
+    held_.push_back({seq, timestamp + static_cast<uint32_t>(count)});
     // A packet that straddles the play-out point keeps the part still to come.
     // What is already held stays: a copy adds only what was missing.
     for (size_t i = ahead < 0 ? static_cast<size_t>(-ahead) : 0; i < count; ++i) {
@@ -76,6 +84,11 @@ int16_t JitterBuffer::take() {
     return samples_[slot];
 }
 
+void JitterBuffer::forgetPlayed() {
+    std::erase_if(held_,
+                  [this](const Held& h) { return static_cast<int32_t>(h.end - next_) <= 0; });
+}
+
 void JitterBuffer::get(int16_t* out) {
     // Audio comes a packet at a time: packets longer than a frame need that much more held to
     // ride out the same jitter.
@@ -90,6 +103,7 @@ void JitterBuffer::get(int16_t* out) {
     while (count_ > maxDepth_ + extra) take();
     const size_t before = count_;
     for (size_t i = 0; i < kFrame; ++i) out[i] = take();
+    forgetPlayed();
     // Ran dry (nothing was due and nothing is held): wait for a prefill again. A frame that
     // emptied the buffer does not count, so audio that comes on time after it plays on time.
     if (before == 0) started_ = false;

@@ -8,7 +8,9 @@ namespace platform::sound {
 
 // Places the caller's audio on the sender's timeline (the RTP timestamp, in samples) and hands
 // out one 20 ms frame per tick of the line's media clock. Packets may carry any number of
-// samples and arrive in any order or twice: a sample lands where its timestamp says, once.
+// samples and arrive in any order or twice: a sample lands where its timestamp says, once, and
+// a packet whose sequence number is already held (not yet played to its end) is a copy and
+// adds nothing, whatever its timestamp says.
 //
 // It first waits until `prefill` frames' worth of audio is held, so small jitter costs nothing;
 // samples that never came play as silence; when it runs dry (the caller paused sending) it
@@ -29,8 +31,9 @@ class JitterBuffer {
 
     explicit JitterBuffer(size_t prefill = 3, size_t maxDepth = 10);
 
-    // `count` samples whose first one has the RTP timestamp `timestamp`.
-    void put(uint32_t timestamp, const int16_t* samples, size_t count);
+    // `count` samples whose first one has the RTP timestamp `timestamp`, from the packet of
+    // RTP sequence number `seq`.
+    void put(uint16_t seq, uint32_t timestamp, const int16_t* samples, size_t count);
     // The frame due now, or silence.
     void get(int16_t* out);
     // Forgets everything: the next packet starts a new timeline.
@@ -40,13 +43,23 @@ class JitterBuffer {
     size_t depth() const { return count_; }
 
   private:
+    // A packet with samples still to play: its sequence number, and the timestamp just after it.
+    struct Held {
+        uint16_t seq;
+        uint32_t end;
+    };
+    // Packets of 5 ms, the shortest G.711 packetisation, filling the whole capacity.
+    static constexpr size_t kMaxHeld = kCapacity / 40;
+
     // Takes the sample due at the play-out point (0 when absent) and moves the point on.
     int16_t take();
+    void forgetPlayed();
 
     size_t prefill_;   // samples
     size_t maxDepth_;  // samples
     std::vector<int16_t> samples_;
     std::vector<uint8_t> present_;
+    std::vector<Held> held_;  // in the order they came
     size_t count_ = 0;
     size_t packet_ = 0;  // the longest packet seen, in samples
     bool started_ = false;

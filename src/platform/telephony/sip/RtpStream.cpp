@@ -18,6 +18,7 @@
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/Packetisation.h"
 #include "platform/telephony/sip/RtpPacket.h"
 #include "platform/telephony/sip/SourceLatch.h"
 
@@ -70,6 +71,7 @@ class RtpStream::Media {
     RtpStream& owner_;
     RtpConfig config_;
     SourceLatch latch_;
+    Packetisation packetisation_;
     DigitDetector digits_;
     sound::JitterBuffer jitter_;
     uint32_t ssrc_ = 0;
@@ -169,6 +171,7 @@ void RtpStream::Media::takeNewPeer() {
     if (!peer) return;
     if (!config_.peer.expectAudio && peer->expectAudio) lastHeard_ = Clock::now();
     if (peer->remoteLength) latch_.moveTo(peer->remote);
+    packetisation_.relearn();  // the new SDP may ask for another ptime
     // The first packet of a new payload type carries the marker bit.
     if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
     config_.peer = *peer;
@@ -181,10 +184,13 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage
     const bool event =
         config_.peer.telephoneEventType >= 0 && rtp->type == config_.peer.telephoneEventType;
     if (!event && rtp->type != kPcmu && rtp->type != kPcma) return;
-    const auto verdict = latch_.offer(from, rtp->ssrc, rtp->seq);
+    const auto verdict = latch_.offer(from, rtp->ssrc, rtp->seq, now);
     if (verdict == SourceLatch::Verdict::Drop) return;
     // A new source (the caller's phone restarted its stream) has a timeline of its own.
-    if (verdict == SourceLatch::Verdict::Restart) jitter_.reset();
+    if (verdict == SourceLatch::Verdict::Restart) {
+        jitter_.reset();
+        packetisation_.relearn();
+    }
     lastHeard_ = now;
     config_.channel->callerHeard();
 
@@ -192,13 +198,15 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage
         digits_.telephoneEvent(rtp->payload, rtp->size, rtp->timestamp, now);
         return;
     }
-    // One byte a sample: the packet's length is its duration, whatever ptime was asked for.
+    // One byte a sample: the packet's length is its duration, whatever ptime was asked for,
+    // and the same for every packet of the stream.
+    if (!packetisation_.accept(rtp->seq, rtp->size)) return;
     std::array<int16_t, sound::JitterBuffer::kMaxPacket> samples;
     const size_t count = std::min(rtp->size, samples.size());
     const bool alaw = rtp->type == kPcma;
     for (size_t i = 0; i < count; ++i)
         samples[i] = alaw ? g711_alaw2pcm(rtp->payload[i]) : g711_ulaw2pcm(rtp->payload[i]);
-    jitter_.put(rtp->timestamp, samples.data(), count);
+    jitter_.put(rtp->seq, rtp->timestamp, samples.data(), count);
 }
 
 RtpStream::RtpStream(RtpConfig config) {

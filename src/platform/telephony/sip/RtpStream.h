@@ -49,9 +49,10 @@ struct RtpConfig {
 // G.711 frame of what the line's WaveOut device plays, or silence, with any DTMF tone asked
 // for mixed in, and hands one frame of the caller's audio from the jitter buffer to the
 // WaveIn device. Between ticks it waits for the caller's packets, taking RTP only from the
-// caller's endpoint (SourceLatch: the SDP's, or the one the caller's RTP really comes from),
-// and sends its own there. While the caller holds the call nothing is sent and the caller's
-// silence does not end the call.
+// caller's endpoint and stream (SourceLatch: the SDP's endpoint, or the one the caller's RTP
+// really comes from; one SSRC at a time) and audio only in the stream's own packet length
+// (Packetisation), and sends its own there. While the caller holds the call nothing is sent and the
+// caller's silence does not end the call.
 class RtpStream {
   public:
     explicit RtpStream(RtpConfig config);

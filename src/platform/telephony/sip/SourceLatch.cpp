@@ -22,10 +22,11 @@ bool sameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b) {
     return false;
 }
 
-SourceLatch::Verdict SourceLatch::offer(const sockaddr_storage& from, uint32_t ssrc, uint16_t seq) {
+SourceLatch::Verdict SourceLatch::offer(const sockaddr_storage& from, uint32_t ssrc, uint16_t seq,
+                                        Clock::time_point now) {
     if (!locked_) {
         if (sameEndpoint(from, sdp_) || extend(from, ssrc, seq)) {
-            lock(from, ssrc);
+            lock(from, ssrc, now);
             return Verdict::Accept;
         }
         return Verdict::Drop;
@@ -33,15 +34,18 @@ SourceLatch::Verdict SourceLatch::offer(const sockaddr_storage& from, uint32_t s
     if (!sameEndpoint(from, source_)) {
         // The endpoint the caller signalled outranks one learned while it was silent.
         if (!sameEndpoint(from, sdp_)) return Verdict::Drop;
-        lock(from, ssrc);
+        lock(from, ssrc, now);
         return Verdict::Restart;
     }
     if (ssrc == ssrc_) {
         run_ = {};  // the stream goes on: a run of another SSRC must start again
+        heard_ = now;
         return Verdict::Accept;
     }
-    if (!extend(from, ssrc, seq)) return Verdict::Drop;
-    lock(from, ssrc);
+    // The run counts while the locked SSRC is still fresh, so that a restart is followed as
+    // soon as the old stream has been quiet for long enough.
+    if (!extend(from, ssrc, seq) || now - heard_ < kQuiet) return Verdict::Drop;
+    lock(from, ssrc, now);
     return Verdict::Restart;
 }
 
@@ -55,10 +59,11 @@ bool SourceLatch::extend(const sockaddr_storage& from, uint32_t ssrc, uint16_t s
     return run_.length >= kRun;
 }
 
-void SourceLatch::lock(const sockaddr_storage& from, uint32_t ssrc) {
+void SourceLatch::lock(const sockaddr_storage& from, uint32_t ssrc, Clock::time_point now) {
     locked_ = true;
     source_ = from;
     ssrc_ = ssrc;
+    heard_ = now;
     run_ = {};
 }
 

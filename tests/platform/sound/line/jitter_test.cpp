@@ -1,5 +1,6 @@
 // The caller's audio on its way from RTP packets to the line's 20 ms frames: packets of any
-// length, out of order, twice, lost or from a sender whose clock jumped.
+// length, out of order, twice (by timestamp or by sequence number), lost or from a sender whose
+// clock jumped.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,11 +17,13 @@ using sound::JitterBuffer;
 constexpr uint32_t kBase = 0xFFFFFF00u;
 constexpr size_t kTenMs = 80;
 
-// A packet whose samples all carry its letter, `ms` long, its first sample at `ts`.
+// A packet whose samples all carry its letter, `ms` long, its first sample at `ts`; its
+// sequence number `seq`, or one of its own.
 struct Packet {
     char mark;
     int64_t ts;
     int ms = 20;
+    int seq = -1;
 };
 // Packets that arrive, then ticks of the media clock.
 struct Round {
@@ -41,10 +44,12 @@ std::string run(const Case& c) {
     std::string heard;
     std::vector<int16_t> samples;
     int16_t frame[JitterBuffer::kFrame];
+    uint16_t own = 30000;  // far from the numbers the cases give
     for (const Round& r : c.rounds) {
         for (const Packet& p : r.arrive) {
             samples.assign(static_cast<size_t>(p.ms) * 8, static_cast<int16_t>(p.mark));
-            jb.put(static_cast<uint32_t>(kBase + p.ts), samples.data(), samples.size());
+            const uint16_t seq = p.seq < 0 ? own++ : static_cast<uint16_t>(p.seq);
+            jb.put(seq, static_cast<uint32_t>(kBase + p.ts), samples.data(), samples.size());
         }
         for (int t = 0; t < r.ticks; ++t) {
             jb.get(frame);
@@ -118,6 +123,17 @@ TEST(JitterBuffer, PlacesEveryPacketByItsTimestamp) {
          10,
          {{{{'a', 0}, {'x', 0}, {'b', 160}, {'b', 160}}, 1}, {{{'c', 320}}, 3}},
          ".. aa bb cc"},
+        {"a packet whose sequence number is held adds nothing, whatever its timestamp",
+         2,
+         10,
+         {{{{'a', 0, 20, 7}, {'b', 160, 20, 8}, {'x', 320, 60, 7}, {'y', 480, 20, 8}}, 1},
+          {{{'c', 320, 20, 9}, {'d', 480, 20, 10}, {'z', 640, 20, 9}}, 3}},
+         "aa bb cc dd"},
+        {"a sequence number is free again once its packet has played (the numbers wrap)",
+         1,
+         10,
+         {{{{'a', 0, 20, 65535}, {'b', 160, 20, 0}}, 2}, {{{'c', 320, 20, 65535}}, 2}},
+         "aa bb cc .."},
         {"an overlapping copy adds only what was missing",
          1,
          10,

@@ -170,6 +170,12 @@ class ScriptedCaller {
         s.ts += 1600;
     }
 
+    // The sequence number and timestamp that audio() gives the next packet of this SSRC.
+    std::pair<uint16_t, uint32_t> next(uint32_t ssrc) {
+        const StreamState& s = streams_[ssrc];
+        return {s.seq, s.ts};
+    }
+
     uint16_t lineMedia = 0;  // the line's RTP port, from the SDP of its latest 200
 
   private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ struct Packet {
     uint32_t ssrc;
     uint16_t seq;
     V expected;
+    int after = 20;  // ms since the packet before it: one 20 ms packet time unless said
 };
 
 struct Case {
@@ -58,6 +60,13 @@ TEST(SourceLatch, TakesTheSdpEndpointOrLearnsTheRealOneAndHoldsTheLock) {
          &kReal},
         {"a run wraps around the sequence numbers",
          {{&kReal, 7, 65534, V::Drop}, {&kReal, 7, 65535, V::Drop}, {&kReal, 7, 0, V::Accept}},
+         &kReal},
+        {"a gap in the sequence numbers starts the run again",
+         {{&kReal, 7, 100, V::Drop},
+          {&kReal, 7, 101, V::Drop},
+          {&kReal, 7, 103, V::Drop},
+          {&kReal, 7, 104, V::Drop},
+          {&kReal, 7, 105, V::Accept}},
          &kReal},
         {"a gap, a second SSRC or a second source breaks the run",
          {{&kReal, 7, 100, V::Drop},
@@ -95,35 +104,67 @@ TEST(SourceLatch, TakesTheSdpEndpointOrLearnsTheRealOneAndHoldsTheLock) {
           {&kSdp, 66, 503, V::Drop},
           {&kSdp, 1, 13, V::Accept}},
          &kSdp},
-        {"a restart of the caller's stream (a run of the new SSRC) is taken",
+        {"a burst of another SSRC while the caller's stream goes on is dropped, and so is "
+         "that SSRC sent beside the caller's",
          {{&kSdp, 1, 10, V::Accept},
+          {&kSdp, 2, 900, V::Drop, 5},
+          {&kSdp, 2, 901, V::Drop, 0},
+          {&kSdp, 2, 902, V::Drop, 0},
+          {&kSdp, 2, 903, V::Drop, 0},
+          {&kSdp, 2, 904, V::Drop, 0},
+          {&kSdp, 1, 11, V::Accept, 15},
+          {&kSdp, 2, 905, V::Drop, 1},
+          {&kSdp, 1, 12, V::Accept, 19},
+          {&kSdp, 2, 906, V::Drop, 1},
+          {&kSdp, 2, 907, V::Drop, 10},
+          {&kSdp, 2, 908, V::Drop, 10},
+          {&kSdp, 1, 13, V::Accept, 0}},
+         &kSdp},
+        {"a restart of the caller's stream (its SSRC stops, a run of a new one follows) is "
+         "taken once the old one has been quiet for a few packet times",
+         {{&kSdp, 1, 10, V::Accept},
+          {&kSdp, 1, 11, V::Accept},
           {&kSdp, 2, 900, V::Drop},
           {&kSdp, 2, 901, V::Drop},
-          {&kSdp, 2, 902, V::Restart},
-          {&kSdp, 2, 903, V::Accept},
-          {&kSdp, 1, 11, V::Drop}},
+          {&kSdp, 2, 902, V::Drop},
+          {&kSdp, 2, 903, V::Drop},
+          {&kSdp, 2, 904, V::Drop, 39},
+          {&kSdp, 2, 905, V::Restart, 1},
+          {&kSdp, 2, 906, V::Accept},
+          {&kSdp, 1, 12, V::Drop}},
+         &kSdp},
+        {"a restart needs its run too, however long the old stream has been quiet",
+         {{&kSdp, 1, 10, V::Accept},
+          {&kSdp, 2, 900, V::Drop, 1000},
+          {&kSdp, 2, 902, V::Drop},
+          {&kSdp, 2, 903, V::Drop},
+          {&kSdp, 2, 904, V::Restart}},
          &kSdp},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SourceLatch latch(kSdp);
+        auto now = SourceLatch::Clock::time_point{} + std::chrono::hours(1);
         int i = 0;
-        for (const Packet& p : c.packets)
-            EXPECT_EQ(latch.offer(*p.from, p.ssrc, p.seq), p.expected) << "packet " << i++;
+        for (const Packet& p : c.packets) {
+            now += std::chrono::milliseconds(p.after);
+            EXPECT_EQ(latch.offer(*p.from, p.ssrc, p.seq, now), p.expected) << "packet " << i++;
+        }
         EXPECT_TRUE(sameEndpoint(latch.target(), *c.target));
     }
 }
 
 TEST(SourceLatch, AMovedSdpEndpointIsLearnedAfresh) {
     SourceLatch latch(kSdp);
-    EXPECT_EQ(latch.offer(kSdp, 1, 10), V::Accept);
+    const auto now = SourceLatch::Clock::now();
+    EXPECT_EQ(latch.offer(kSdp, 1, 10, now), V::Accept);
     latch.moveTo(kSdp);  // the same endpoint again (a resume): the lock stays
     EXPECT_TRUE(latch.locked());
     latch.moveTo(kStranger);
     EXPECT_FALSE(latch.locked());
     EXPECT_TRUE(sameEndpoint(latch.target(), kStranger));
-    EXPECT_EQ(latch.offer(kSdp, 1, 11), V::Drop);
-    EXPECT_EQ(latch.offer(kStranger, 5, 1), V::Accept);
+    EXPECT_EQ(latch.offer(kSdp, 1, 11, now), V::Drop);
+    EXPECT_EQ(latch.offer(kStranger, 5, 1, now), V::Accept);
 }
 
 }  // namespace
