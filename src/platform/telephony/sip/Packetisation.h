@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -12,11 +13,20 @@ namespace platform::telephony::sip {
 // fill the jitter buffer with audio of its own where the caller's next packets belong. Until
 // it is learned every packet is taken.
 //
+// Should the stream change its packetisation after all (a media server behind the provider
+// hands over to another one under the same SSRC), the new length is taken the way a new SSRC
+// is (SourceLatch): once packets of the learned length have stopped for `kQuiet` and a run of
+// `kRun` packets in sequence of the new one came since the last of them.
+//
 // One thread (the call's media thread).
 class Packetisation {
   public:
-    // Whether to take this audio packet of `samples` samples.
-    bool accept(uint16_t seq, size_t samples);
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kRun = 3;
+    static constexpr std::chrono::milliseconds kQuiet{120};
+
+    // Whether to take this audio packet of `samples` samples, arrived at `now`.
+    bool accept(uint16_t seq, size_t samples, Clock::time_point now);
     // A new stream (a new SSRC, or new SDP): its packetisation is learned again.
     void relearn() { *this = {}; }
 
@@ -25,9 +35,11 @@ class Packetisation {
 
   private:
     size_t size_ = 0;
-    bool previous_ = false;  // a packet to learn from came before
-    uint16_t previousSeq_ = 0;
-    size_t previousSamples_ = 0;
+    Clock::time_point heard_{};  // the latest packet of the learned length
+    // The latest packets of one other length, in sequence.
+    uint16_t runSeq_ = 0;
+    size_t runSamples_ = 0;
+    int run_ = 0;
 };
 
 }  // namespace platform::telephony::sip

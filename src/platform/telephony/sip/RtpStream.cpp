@@ -200,7 +200,7 @@ void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage
     }
     // One byte a sample: the packet's length is its duration, whatever ptime was asked for,
     // and the same for every packet of the stream.
-    if (!packetisation_.accept(rtp->seq, rtp->size)) return;
+    if (!packetisation_.accept(rtp->seq, rtp->size, now)) return;
     std::array<int16_t, sound::JitterBuffer::kMaxPacket> samples;
     const size_t count = std::min(rtp->size, samples.size());
     const bool alaw = rtp->type == kPcma;

@@ -2,6 +2,7 @@
 // packetisation, learned from its first packets, whatever ptime the phone keeps to.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "platform/telephony/sip/Packetisation.h"
@@ -13,6 +14,7 @@ struct Packet {
     uint16_t seq;
     size_t samples;
     bool taken;
+    int after = 20;  // ms since the packet before it
 };
 
 TEST(Packetisation, LearnsTheStreamsPacketLengthThenRefusesEveryOther) {
@@ -37,27 +39,63 @@ TEST(Packetisation, LearnsTheStreamsPacketLengthThenRefusesEveryOther) {
         {"two packets of one length are learned from only in sequence",
          {{10, 1388, true}, {12, 1388, true}, {11, 160, true}, {12, 160, true}, {30, 1388, false}},
          160},
+        {"a burst of another length beside the stream's own packets is refused",
+         {{10, 160, true},
+          {11, 160, true},
+          {500, 1388, false, 1},
+          {501, 1388, false, 0},
+          {502, 1388, false, 0},
+          {503, 1388, false, 0},
+          {12, 160, true, 19},
+          {504, 1388, false, 1},
+          {505, 1388, false, 50},
+          {506, 1388, false, 50},
+          {13, 160, true, 19}},
+         160},
+        {"a new length is taken once the learned one has stopped for a few packet times",
+         {{10, 160, true},
+          {11, 160, true},
+          {12, 240, false, 30},
+          {13, 240, false, 30},
+          {14, 240, false, 30},
+          {15, 240, false, 29},
+          {16, 240, true, 1},
+          {17, 240, true, 30},
+          {18, 160, false, 30}},
+         240},
+        {"and only from a run in sequence",
+         {{10, 160, true},
+          {11, 160, true},
+          {12, 240, false, 500},
+          {14, 240, false},
+          {15, 240, false},
+          {16, 240, true}},
+         240},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Packetisation p;
+        auto now = Packetisation::Clock::time_point{} + std::chrono::hours(1);
         int i = 0;
-        for (const Packet& packet : c.packets)
-            EXPECT_EQ(p.accept(packet.seq, packet.samples), packet.taken) << "packet " << i++;
+        for (const Packet& packet : c.packets) {
+            now += std::chrono::milliseconds(packet.after);
+            EXPECT_EQ(p.accept(packet.seq, packet.samples, now), packet.taken) << "packet " << i++;
+        }
         EXPECT_EQ(p.size(), c.learned);
     }
 }
 
 TEST(Packetisation, ANewStreamIsLearnedAgain) {
     Packetisation p;
-    EXPECT_TRUE(p.accept(10, 160));
-    EXPECT_TRUE(p.accept(11, 160));
-    EXPECT_FALSE(p.accept(12, 240));
+    const auto now = Packetisation::Clock::now();
+    EXPECT_TRUE(p.accept(10, 160, now));
+    EXPECT_TRUE(p.accept(11, 160, now));
+    EXPECT_FALSE(p.accept(12, 240, now));
     p.relearn();
     EXPECT_EQ(p.size(), 0u);
-    EXPECT_TRUE(p.accept(500, 240));
-    EXPECT_TRUE(p.accept(501, 240));
-    EXPECT_FALSE(p.accept(502, 160));
+    EXPECT_TRUE(p.accept(500, 240, now));
+    EXPECT_TRUE(p.accept(501, 240, now));
+    EXPECT_FALSE(p.accept(502, 160, now));
 }
 
 }  // namespace
