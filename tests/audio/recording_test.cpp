@@ -11,6 +11,7 @@
 
 #include "messages/MessageName.h"
 #include "support/MachineFixture.h"
+#include "support/Umask.h"
 
 namespace kestrin::test {
 namespace {
@@ -204,6 +205,21 @@ TEST_F(Recording, SecondsThatFindTheDiskFullWaitUntilItHasRoomAgain) {
                   waveHeader(16, static_cast<uint32_t>(2 * c.samples)) + pcm(said, c.samples, 16));
         EXPECT_EQ(stored.size(), 1);
         EXPECT_FALSE(rawLeft());
+        QFile::remove(smithsMessage());
+    }
+}
+
+// Messages are the owner's to share as the umask says, unlike the settings and the log.
+TEST_F(Recording, AMessageHasTheModeTheUmaskGives) {
+    callerOnLine(speech(3));
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, {027, 0640}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        const ScopedUmask umask(static_cast<mode_t>(mask));
+        m().m_len = 2;
+        m().RecordFile();
+        advance(2000);
+        ASSERT_TRUE(QFile::exists(smithsMessage()));
+        EXPECT_EQ(fileMode(smithsMessage()), mode);
         QFile::remove(smithsMessage());
     }
 }
