@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/desktop/OwnerOnly.h"
+
 namespace kestrin {
 
 namespace {
@@ -21,7 +23,10 @@ void append(const QByteArray& line) {
         QFile::remove(logPath + QStringLiteral(".1"));
         QFile::rename(logPath, logPath + QStringLiteral(".1"));
     }
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append)) file.write(line);
+    // Who called, and when: the owner's business only. (The moved file keeps its mode.)
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append,
+                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        file.write(line);
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -55,6 +60,10 @@ void installLog(const QString& folder, qint64 limitBytes) {
                   ? QDir(folder).filePath(QStringLiteral("kestrin.log"))
                   : QString();
     logLimit = limitBytes;
+    // Files an earlier run left readable by others.
+    if (!logPath.isEmpty())
+        for (const QString& path : {logPath, logPath + QStringLiteral(".1")})
+            platform::desktop::keepOwnerOnly(path);
     QtMessageHandler previous = qInstallMessageHandler(handle);
     if (previous != handle) previousHandler = previous;
 }

@@ -7,11 +7,13 @@
 #include "app/Log.h"
 #include "app/MessagesWindow.h"
 #include "app/Screenshots.h"
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/Tray.h"
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Settings.h"
 #include "platform/desktop/TerminationSignals.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/pulse/PcSound.h"
@@ -39,6 +41,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     kestrin::setApplicationNames();
     kestrin::installLog(kestrin::logFolder());
+    // A store an earlier run left readable by others becomes the owner's only.
+    platform::desktop::protectSettingsStore(kestrin::settings::application);
     const kestrin::Options options = kestrin::parseCommandLine(QCoreApplication::arguments());
     if (!options.home.isEmpty()) platform::desktop::setProgramFolder(options.home);
     const bool headless = kestrin::isHeadlessPlatform();

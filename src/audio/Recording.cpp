@@ -99,6 +99,8 @@ void frmMain::StopRecording() {
     // The caller who hangs up mid-second leaves that part too; a recording that ran to its
     // limit holds the limit and no more.
     stream.AppendTail(int64_t{std::max<int16_t>(m_len, 0)} * stream.WaveFormat.nAvgBytesPerSec);
+    // Samples a full disk refused during the call get their last try now.
+    const bool whole = stream.WriteHeldSamples();
 
     const CallerInfo info = shownCallerInfo(*this);
     QString fileName;
@@ -116,7 +118,7 @@ void frmMain::StopRecording() {
         fileName = MessageFileName(info.time, info.name, info.number);
         target = QDir(messagesFolder()).filePath(fileName);
         // A limit under a second is the owner's choice of short messages, not a hang-up.
-        if (m_len >= 1 && isEmptyRecording(stream.tempFilePath(), stream.WaveFormat)) {
+        if (m_len >= 1 && whole && isEmptyRecording(stream.tempFilePath(), stream.WaveFormat)) {
             CallOutcome(QStringLiteral("no message: the caller hung up on the beep"));
             DiscardEmptyRecording(fileName);
             return;

@@ -6,7 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +39,51 @@ void put32(QByteArray& b, uint32_t v) {
     put16(b, static_cast<uint16_t>(v & 0xFFFF));
     put16(b, static_cast<uint16_t>(v >> 16));
 }
+
+// A hidden file of our own beside a target, removed unless kept. Made with the mode the owner's
+// umask gives a new file (as a message or greeting written in place would have), where
+// QTemporaryFile would make it the owner's only.
+class PartFile {
+  public:
+    explicit PartFile(const QString& folder) {
+        static const char letters[] =
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            QString name = folder + QStringLiteral("/.kestrin-");
+            for (int i = 0; i < 6; ++i)
+                name += QLatin1Char(letters[QRandomGenerator::global()->bounded(62)]);
+            name += QStringLiteral(".part");
+            const int fd = ::open(QFile::encodeName(name).constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                // A file opened by its handle has no name of its own.
+                name_ = name;
+                file_.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        error_ = systemError();
+    }
+    ~PartFile() {
+        file_.close();
+        if (!kept_ && !name_.isEmpty()) QFile::remove(name_);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    bool isOpen() const { return file_.isOpen(); }
+    QString errorString() const { return error_.isEmpty() ? file_.errorString() : error_; }
+    QFile& file() { return file_; }
+    const QString& fileName() const { return name_; }
+    void keep() { kept_ = true; }
+
+  private:
+    QFile file_;
+    QString name_;
+    QString error_;
+    bool kept_ = false;
+};
 
 }  // namespace
 
@@ -98,13 +143,12 @@ void writeWaveFile(const QString& rawPath, const WAVEFORMATEX& format, const QSt
         throw Error(Text::tr("The recording \"%1\" is too long for a WAV file.").arg(rawPath));
 
     const QFileInfo where(target);
-    QTemporaryFile intFileOut(where.absolutePath() + QStringLiteral("/.kestrin-XXXXXX.part"));
+    PartFile part(where.absolutePath());
+    QFile& intFileOut = part.file();
     auto failed = [&](const QString& why) {
         return Error(Text::tr("Can not write \"%1\": %2").arg(target, why));
     };
-    if (!intFileOut.open()) throw failed(intFileOut.errorString());
-    intFileOut.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                              QFile::ReadOther);
+    if (!part.isOpen()) throw failed(part.errorString());
     if (intFileOut.write(waveHeader(format, static_cast<uint32_t>(length))) != 44)
         throw failed(intFileOut.errorString());
     QByteArray chunk(static_cast<qsizetype>(std::min(streamChunk, std::max<qint64>(length, 1))),
@@ -117,8 +161,8 @@ void writeWaveFile(const QString& rawPath, const WAVEFORMATEX& format, const QSt
     }
     if (!intFileOut.flush()) throw failed(intFileOut.errorString());
     if (::fsync(intFileOut.handle()) != 0) throw failed(systemError());
-    if (!renameFile(intFileOut.fileName(), target)) throw failed(systemError());
-    intFileOut.setAutoRemove(false);
+    if (!renameFile(part.fileName(), target)) throw failed(systemError());
+    part.keep();
     syncFolder(where.absolutePath());
 }
 

@@ -142,16 +142,38 @@ void basStream::OpenTempFile() {
 }
 
 void basStream::appendChunk(const QByteArray& chunk) {
-    if (!intFileTmp.isOpen()) throw Error(Text::tr("No recording is open."));
-    if (intFileTmp.write(chunk) != chunk.size()) {
-        // A part of a chunk would shift every later sample by some bytes; the file keeps whole
-        // chunks only.
-        const QString why = intFileTmp.errorString();
-        intFileTmp.resize(lngTmpBytes);
-        intFileTmp.seek(lngTmpBytes);
-        throw Error(Text::tr("Can not write \"%1\": %2").arg(tempFilePath(), why));
+    heldSamples_ += chunk;
+    WriteHeldSamples();
+}
+
+bool basStream::WriteHeldSamples() {
+    if (heldSamples_.isEmpty()) return true;
+    if (!intFileTmp.isOpen()) {
+        heldError_ = Text::tr("No recording is open.");
+        return false;
     }
-    lngTmpBytes += chunk.size();
+    const auto align = std::max<qint64>(1, WaveFormat.nBlockAlign);
+    while (!heldSamples_.isEmpty()) {
+        const qint64 n = intFileTmp.write(heldSamples_);
+        if (n == heldSamples_.size()) {
+            lngTmpBytes += n;
+            heldSamples_.clear();
+            break;
+        }
+        // Qt stops at the write the system refused: errno still says why.
+        heldError_ = Text::tr("Can not write \"%1\": %2").arg(tempFilePath(), systemError());
+        // What the disk took stays there. A part of a sample would shift every later sample by a
+        // byte: that part is taken back and written again with the rest.
+        const qint64 kept = std::max<qint64>(n, 0) / align * align;
+        if (kept != n && n > 0) {
+            intFileTmp.resize(lngTmpBytes + kept);
+            intFileTmp.seek(lngTmpBytes + kept);
+        }
+        lngTmpBytes += kept;
+        heldSamples_.remove(0, kept);
+        if (kept == 0) break;
+    }
+    return heldSamples_.isEmpty();
 }
 
 void basStream::CopyBuffer(int16_t intNotify) {
@@ -171,7 +193,7 @@ void basStream::CopyBuffer(int16_t intNotify) {
         // On the disk, not only in the page cache: a power loss then costs at most this second.
         ::fdatasync(intFileTmp.handle());
     } catch (const Error&) {
-        // That second is missing from the message; the recording goes on.
+        // The capture buffer could not be read: that second is missing; the recording goes on.
     }
 }
 
@@ -182,7 +204,7 @@ void basStream::AppendTail(int64_t maxBytes) {
         dsCaptureBuffer->GetCurrentPosition(cursors);
         const int32_t size = CaptureDesc.lBufferBytes;
         int64_t tail = ((cursors.lWrite - lngCopied) % size + size) % size;
-        tail = std::min(tail, std::max<int64_t>(0, maxBytes - lngTmpBytes));
+        tail = std::min(tail, std::max<int64_t>(0, maxBytes - lngTmpBytes - heldSamples_.size()));
         tail -= tail % std::max<uint16_t>(1, WaveFormat.nBlockAlign);
         if (tail > 0) {
             QByteArray bytes(static_cast<qsizetype>(tail), Qt::Uninitialized);
@@ -210,6 +232,9 @@ void basStream::SaveWaveFile(const QString& strPath) {
             dsCaptureBuffer->Stop();
     } catch (const Error&) {
     }
+    // A message of which a part is only in memory is not saved as if it were whole: the part on
+    // the disk is kept for the next start, as for any failed save.
+    if (!WriteHeldSamples()) throw Error(heldError_);
     writeWaveFile(tempFilePath(), WaveFormat, strPath);
     DeleteTempFile();
 }
@@ -218,6 +243,8 @@ void basStream::SaveWaveFile(const QString& strPath) {
 // raw file of the recording stays open between notifications.
 void basStream::CloseFiles() {
     intFileTmp.close();
+    // Held samples belong behind the file's end; without the file they have no place.
+    heldSamples_.clear();
 }
 
 void basStream::DeleteTempFile() {

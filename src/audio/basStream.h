@@ -84,9 +84,14 @@ class basStream {
     // Whether a recording is running: the buffer exists and captures.
     bool capturing();
 
-    // Appends what the capture wrote since the last copied half, up to `maxBytes` in tmp.tmp
-    // in all. For a stopped buffer, whose position no longer moves. Errors ignored.
+    // Appends what the capture wrote since the last copied half, up to `maxBytes` in the
+    // recording in all. For a stopped buffer, whose position no longer moves. Errors ignored.
     void AppendTail(int64_t maxBytes);
+
+    // Samples the disk refused (it was full) are held in memory, in their order behind those in
+    // tmp.tmp, and each later copy tries to write them first. The recording's limit bounds
+    // them. Writes what it can of them now; true when none is left in memory.
+    bool WriteHeldSamples();
 
     // Destroys the two events (errors ignored), so that no late notification arrives.
     void DestroyEvents();
@@ -124,6 +129,9 @@ class basStream {
     // The capture buffer offset up to which its samples are in tmp.tmp.
     int32_t lngCopied = 0;
     int64_t lngTmpBytes = 0;
+    // Captured samples not yet in tmp.tmp, and why the last try to write them failed.
+    QByteArray heldSamples_;
+    QString heldError_;
 };
 
 }  // namespace kestrin

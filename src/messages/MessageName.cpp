@@ -5,10 +5,11 @@ namespace kestrin {
 namespace {
 constexpr qsizetype maxNameBytes = 255;
 
-// Control characters and format characters (bidirectional overrides, zero-width joiners, tag
-// characters: Unicode class Cf) become "-", and "/" too where `slash` is set. Format characters
-// are invisible, and a file manager that honours them shows "<time>,\u202Egnp.exe,1.wav" as
-// ending in "exe.wav".
+// Control characters, format characters (bidirectional overrides, zero-width joiners, tag
+// characters: Unicode class Cf) and the line and paragraph separators (Zl, Zp) become "-", and
+// "/" too where `slash` is set. Format characters are invisible, and a file manager that honours
+// them shows "<time>,\u202Egnp.exe,1.wav" as ending in "exe.wav"; a separator breaks a label or
+// a notification onto a second line.
 QString replaceInvisible(const QString& s, bool slash) {
     QString out;
     out.reserve(s.size());
@@ -20,7 +21,9 @@ QString replaceInvisible(const QString& s, bool slash) {
             len = 2;
         }
         if ((slash && cp == U'/') || cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0) ||
-            QChar::category(cp) == QChar::Other_Format)
+            QChar::category(cp) == QChar::Other_Format ||
+            QChar::category(cp) == QChar::Separator_Line ||
+            QChar::category(cp) == QChar::Separator_Paragraph)
             out += QLatin1Char('-');
         else
             out += s.mid(i, len);

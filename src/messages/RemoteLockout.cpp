@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "messages/RemoteLog.h"
+#include "platform/desktop/OwnerOnly.h"
 #include "platform/desktop/Settings.h"
 
 namespace kestrin {
@@ -48,7 +49,11 @@ QString RemoteLockout::defaultPath() {
            QStringLiteral("/remote-tries");
 }
 
-RemoteLockout::RemoteLockout(QString path) : path_(std::move(path)) {}
+RemoteLockout::RemoteLockout(QString path) : path_(std::move(path)) {
+    // When a caller may try codes, and since when they were locked out, is nobody else's to
+    // read, whatever an earlier run left.
+    platform::desktop::keepOwnerOnly(path_);
+}
 
 std::chrono::milliseconds RemoteLockout::lockoutAfter(int failures) {
     if (failures < freeTries) return std::chrono::milliseconds(0);
@@ -91,7 +96,9 @@ void RemoteLockout::write(int failures, const QDateTime& until) {
     if (until.isValid())
         text += QByteArray(untilKey) + until.toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
     // A count that cannot be kept is said, not passed over: the lockout would not hold.
-    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size() || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) ||
+        !f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
+        f.write(text) != text.size() || !f.commit())
         qCWarning(lcRemote).noquote()
             << "Cannot keep the failed remote tries in" << path_ << ":" << f.errorString();
 }

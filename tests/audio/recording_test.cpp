@@ -11,6 +11,7 @@
 
 #include "messages/MessageName.h"
 #include "support/MachineFixture.h"
+#include "support/Umask.h"
 
 namespace kestrin::test {
 namespace {
@@ -171,19 +172,56 @@ TEST_F(Recording, CallerHangingUpMidSecondLeavesEverythingSaidSoFar) {
     EXPECT_FALSE(rawLeft());
 }
 
-TEST_F(Recording, SecondsThatFindTheDiskFullAreMissingAndTheRestStaysInStep) {
+// The disk fills in the middle of a message and has room again before it is saved: the seconds
+// it refused wait in memory, and the message holds the whole call, every sample in its place.
+TEST_F(Recording, SecondsThatFindTheDiskFullWaitUntilItHasRoomAgain) {
     const auto said = speech(7);
     callerOnLine(said);
-    m().m_len = 6;
-    m().RecordFile();
-    advance(2000);
-    {
-        FileSizeLimit full(32000 + 100);  // room for a part of the next second only
+    struct Case {
+        const char* what;
+        int fullFor;  // ms, from the second second on
+        bool hangUp;  // the caller hangs up as the disk frees; else the limit ends the message
+        size_t samples;
+    } cases[] = {{"room again during the call", 2000, false, 48000},
+                 {"room again as the caller hangs up", 3500, true, 44000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        line->waveInDevice()->setSamples(said);
+        QSignalSpy stored(&m(), &frmMain::messageRecorded);
+        m().m_len = 6;
+        m().RecordFile();
         advance(2000);
+        {
+            // Room for a part of the next second only, ending within a sample.
+            FileSizeLimit full(32000 + 101);
+            advance(c.fullFor);
+        }
+        if (c.hangUp)
+            m().StopRecording();
+        else
+            advance(2000);
+        EXPECT_FALSE(m().stream.dsCapture);
+        EXPECT_EQ(fileBytes(smithsMessage()),
+                  waveHeader(16, static_cast<uint32_t>(2 * c.samples)) + pcm(said, c.samples, 16));
+        EXPECT_EQ(stored.size(), 1);
+        EXPECT_FALSE(rawLeft());
+        QFile::remove(smithsMessage());
     }
-    advance(2000);
-    EXPECT_EQ(fileBytes(smithsMessage()),
-              waveHeader(16, 64000) + pcm(said, 16000, 16) + pcm(said, 16000, 16, 32000));
+}
+
+// Messages are the owner's to share as the umask says, unlike the settings and the log.
+TEST_F(Recording, AMessageHasTheModeTheUmaskGives) {
+    callerOnLine(speech(3));
+    for (const auto& [mask, mode] : {std::pair{022, 0644}, {027, 0640}, {077, 0600}}) {
+        SCOPED_TRACE(mask);
+        const ScopedUmask umask(static_cast<mode_t>(mask));
+        m().m_len = 2;
+        m().RecordFile();
+        advance(2000);
+        ASSERT_TRUE(QFile::exists(smithsMessage()));
+        EXPECT_EQ(fileMode(smithsMessage()), mode);
+        QFile::remove(smithsMessage());
+    }
 }
 
 TEST_F(Recording, FailedStartLeavesNothingBehindAndHangsUp) {
@@ -383,6 +421,41 @@ TEST_F(Recording, FullDiskLeavesNoHalfWrittenFileAndIsLoggedAndNotified) {
 
     frmMain restarted(frmMain::Services{telephony, sound});
     EXPECT_EQ(restarted.lblNumMsg->text(), QStringLiteral("1"));
+}
+
+// The disk has room for a second of the message and no more, to the end of the call: what it
+// took is kept for the next start, and the owner is told of a failed save, never of a new
+// message that lacks most of what the caller said.
+TEST_F(Recording, DiskThatStaysFullGivesTheFailedSaveNoticeAndNoNewMessage) {
+    writeWav(greetFile(), tone(1.0));
+    switchOn();
+    QSignalSpy notices(&m(), &frmMain::unattendedFailure);
+    QSignalSpy stored(&m(), &frmMain::messageRecorded);
+    auto call = ringingCall(5, CallerId{QStringLiteral("Smith"), QStringLiteral("555")});
+    advance(1200);  // answered, greeted, beeped
+    ASSERT_TRUE(m().stream.dsCapture);
+    loggedWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+    {
+        FileSizeLimit full(20000);
+        // 14 s and a little: the part of a second at the hang-up would fit on the disk.
+        advance(14050);
+        call->hangUp();
+        settle();
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(m().stream.dsCapture);
+    EXPECT_TRUE(stored.isEmpty()) << "no new message";
+    EXPECT_EQ(everythingIn(messagesDir()), QStringList()) << "nothing half-written";
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Message not saved"));
+    EXPECT_TRUE(notices[0][1].toString().startsWith(QStringLiteral("SaveWaveFile Failed: ")))
+        << notices[0][1].toString().toStdString();
+    EXPECT_EQ(m().windowTitle(), notices[0][1].toString());
+    ASSERT_EQ(loggedWarnings.size(), 1);
+    EXPECT_TRUE(loggedWarnings[0].contains(m().windowTitle())) << loggedWarnings[0].toStdString();
+    EXPECT_EQ(QFileInfo(home() + QStringLiteral("/unsaved-1.tmp")).size(), 20000)
+        << "what the disk took is kept";
 }
 
 // A disk already full when the recording would start: the caller's message is lost, and that is

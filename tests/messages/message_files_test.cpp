@@ -99,6 +99,10 @@ TEST_F(MessageFiles, CallerIdNeverChangesWhereTheFileGoes) {
          QStringLiteral("t,-gnp.exe,1-2-.wav")},
         {QStringLiteral("a\u2066b\u061Cc\U000E0041\u0085"), QStringLiteral("\u00AD9"),
          QStringLiteral("t,a-b-c--,-9.wav")},
+        // Line and paragraph separators would break the name onto a second line.
+        {QStringLiteral("Eve\u2028Smith"), QStringLiteral("1\u20292"),
+         QStringLiteral("t,Eve-Smith,1-2.wav")},
+        {QStringLiteral("\u2029\u2028"), QStringLiteral("\u2028"), QStringLiteral("t,--,-.wav")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MessageFileName(QStringLiteral("t"), c.name, c.number), c.expected)
@@ -165,6 +169,20 @@ TEST_F(MessageFiles, FormatCharactersInACallerIdShowInertOnScreen) {
     EXPECT_EQ(m.lblName->text(), QStringLiteral("Eve- -x"));
     EXPECT_EQ(m.lblNumber->text(), QStringLiteral("1-2"));
     EXPECT_EQ(messageNotification(file).body, QStringLiteral("From Eve- -x (1-2)"));
+
+    // Nor does a separator break a label or the notification onto a second line.
+    call = ringingCall(1);
+    call->deliverCallerId({QStringLiteral("Eve\u2028Smith"), QStringLiteral("5\u202955")});
+    settle();
+    EXPECT_EQ(m.lblName->text(), QStringLiteral("Eve-Smith"));
+    EXPECT_EQ(m.lblNumber->text(), QStringLiteral("5-55"));
+    call->hangUp();
+    settle();
+    const QString split = QStringLiteral("t\u2029,Eve\u2028Smith,1\u20292.wav");
+    m.ShowMessageInfo(split);
+    EXPECT_EQ(m.lblTime->text(), QStringLiteral("t-"));
+    EXPECT_EQ(m.lblName->text(), QStringLiteral("Eve-Smith"));
+    EXPECT_EQ(messageNotification(split).body, QStringLiteral("From Eve-Smith (1-2)"));
 }
 
 TEST_F(MessageFiles, CallerInformationShowsAsPlainText) {

@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "platform/desktop/OwnerOnly.h"
+
 namespace platform::desktop {
 
 namespace {
@@ -29,15 +31,21 @@ QString GetSetting(const QString& application, const QString& section, const QSt
 void SaveSetting(const QString& application, const QString& section, const QString& key,
                  const QString& value) {
     QDir().mkpath(settingsFolder(application));
+    makeOwnerOnly(storePath(application));
     QSettings s(storePath(application), QSettings::IniFormat);
     s.setValue(fullKey(section, key), value);
     s.sync();
 }
 
 void DeleteSetting(const QString& application, const QString& section, const QString& key) {
+    keepOwnerOnly(storePath(application));
     QSettings s(storePath(application), QSettings::IniFormat);
     s.remove(fullKey(section, key));
     s.sync();
+}
+
+void protectSettingsStore(const QString& application) {
+    keepOwnerOnly(storePath(application));
 }
 
 bool HasSetting(const QString& application, const QString& section, const QString& key) {

@@ -17,4 +17,9 @@ bool HasSetting(const QString& application, const QString& section, const QStrin
 // The folder the store of `application` lives in.
 QString settingsFolder(const QString& application);
 
+// Makes an existing store of `application` readable by its owner only. The store holds the
+// remote code's protected form, which a short code does not protect from someone who can read
+// it; every save keeps it so.
+void protectSettingsStore(const QString& application);
+
 }  // namespace platform::desktop
