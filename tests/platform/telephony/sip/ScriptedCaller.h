@@ -91,7 +91,7 @@ class ScriptedCaller {
         cseq_ = inviteCseq_ = 1;
         toTag_.clear();
         send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_), offer_.text()));
-        return sip.receiveSip();
+        return answerTo("INVITE", 100);
     }
 
     // Waits for the 200 of the INVITE and, unless told not to, acknowledges it.
@@ -131,14 +131,7 @@ class ScriptedCaller {
     std::optional<SipMessage> info(const std::string& contentType, const std::string& body) {
         ++cseq_;
         send(request("INFO", "z9hG4bK-info" + std::to_string(++branches_), body, -1, contentType));
-        const auto until = std::chrono::steady_clock::now() + 2000ms;
-        while (std::chrono::steady_clock::now() < until) {
-            auto m = sip.receiveSip(std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now()));
-            if (!m || m->status >= 200) return m;
-            if (m->status == 0) requests_.push_back(*m);
-        }
-        return std::nullopt;
+        return answerTo("INFO", 199);
     }
 
     // The next message of the given status (requests such as BYE are skipped), or nothing.
@@ -166,6 +159,24 @@ class ScriptedCaller {
                 until - std::chrono::steady_clock::now()));
             if (!m) return m;
             if (m->status == 0) return m;
+        }
+        return std::nullopt;
+    }
+
+    // The first answer above `above` to our latest request of `method` in this call: answers
+    // to other requests (retransmitted 200s of an earlier INVITE, another call's) are passed by,
+    // the line's requests set aside for waitRequest.
+    std::optional<SipMessage> answerTo(const std::string& method, int above,
+                                       std::chrono::milliseconds timeout = 2000ms) {
+        const std::string cseq = std::to_string(cseq_) + " " + method;
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            auto m = sip.receiveSip(std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()));
+            if (!m) return m;
+            if (m->status == 0) requests_.push_back(*m);
+            if (m->status > above && m->header("Call-ID") == callId_ && m->header("CSeq") == cseq)
+                return m;
         }
         return std::nullopt;
     }
