@@ -483,7 +483,8 @@ class ScriptedCall:
         self.sip.sendto(text.encode(), ("127.0.0.1", self.line_port))
 
     def wait_status(self, status, timeout=5):
-        """The next answer with this status, as (status line, headers dict, body); None if none."""
+        """The next answer with this status, as (status line, headers dict, body); None if none
+        comes, or if a refusal comes while a success is waited for."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             self.sip.settimeout(max(0.01, deadline - time.monotonic()))
@@ -494,12 +495,29 @@ class ScriptedCall:
             head, _, body = data.partition("\r\n\r\n")
             lines = head.split("\r\n")
             if not lines[0].startswith("SIP/2.0 %d" % status):
+                # A refusal is final: the success waited for will not come.
+                if status < 300 and re.match(r"SIP/2\.0 [3-6]\d\d ", lines[0]):
+                    return None
                 continue
             headers = {}
             for line in lines[1:]:
                 k, _, v = line.partition(":")
                 headers.setdefault(k.strip().lower(), v.strip())
             return lines[0], headers, body
+        return None
+
+    def first_answer(self, timeout=5):
+        """The status of the next answer that is not 100 Trying, or None."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            self.sip.settimeout(max(0.01, deadline - time.monotonic()))
+            try:
+                data = self.sip.recv(65536).decode(errors="replace")
+            except socket.timeout:
+                return None
+            found = re.match(r"SIP/2\.0 (\d{3}) ", data)
+            if found and found.group(1) != "100":
+                return int(found.group(1))
         return None
 
     def invite(self):

@@ -296,6 +296,28 @@ class ForgedCalls(Machine):
             self.assertEqual(len(self.kestrin.messages()), 1 if packets else 0,
                              "%d packets: %s" % (packets, self.kestrin.messages()))
 
+    def test_a_200_never_acknowledged_gives_way_to_the_next_caller(self):
+        forged = e2e.ScriptedCall(self.kestrin.port, user="5550666", name="Never Acknowledged")
+        caller = e2e.ScriptedCall(self.kestrin.port, user="5550002", name="Next Caller")
+        try:
+            forged.invite()
+            self.assertTrue(forged.answered(acknowledge=False), "no 200")
+            # The machine was busy with the forged call: the next caller is served, not 486.
+            caller.invite()
+            self.assertEqual(caller.first_answer(), 180, self.kestrin.output())
+            self.assertTrue(caller.answered(), "the machine did not answer the next caller")
+            self.assertTrue(caller.bye(), "no 200 for the BYE")
+        finally:
+            forged.close()
+            caller.close()
+        # Both calls are over and logged, the forged one first; neither left a message.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and self.kestrin.output().count("Call from") < 2:
+            time.sleep(0.05)
+        ended = re.findall(r"Call from ([^(]*) \(", self.kestrin.output())
+        self.assertEqual(ended, ["Never Acknowledged", "Next Caller"], self.kestrin.output())
+        self.assertEqual(self.kestrin.messages(), [])
+
 
 class ReadmeQuickStart(unittest.TestCase):
     """The README's first-message recipe as a new user on a PC with a network card runs it:

@@ -6,14 +6,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <random>
+#include <string_view>
 #include <utility>
 
 #include "platform/Error.h"
 #include "platform/telephony/sip/Allow.h"
 #include "platform/telephony/sip/CallerId.h"
+#include "platform/telephony/sip/CallerTarget.h"
+#include "platform/telephony/sip/InfoDtmf.h"
 #include "platform/telephony/sip/LineAgent.h"
 #include "platform/telephony/sip/RtpStream.h"
 #include "platform/telephony/sip/Sdp.h"
@@ -47,6 +51,24 @@ int bindRtpSocket(const struct sa& host, uint16_t min, uint16_t max, uint16_t& p
     }
     ::close(fd);
     return -1;
+}
+
+// A key of the call reaches the machine once, while it listens for keys in a connected call,
+// whichever way the phone sent it.
+void deliverKey(const std::shared_ptr<SipCall>& c, KeyPresses& keys, KeyPresses::Channel from,
+                char key) {
+    if (!c || !keys.report(from, key, KeyPresses::Clock::now())) return;
+    if (!c->detecting() || c->CallState() != CS_CONNECTED) return;
+    c->line().raise(TE_DIGITEVENT,
+                    std::make_shared<ITDigitDetectionEvent>(c, static_cast<unsigned char>(key)));
+}
+
+// The body of a request as its Content-Length gives it (the check of every request has made
+// sure it came whole).
+std::string_view bodyOf(const struct sip_msg* msg) {
+    size_t size = mbuf_get_left(msg->mb);
+    if (pl_isset(&msg->clen)) size = std::min<size_t>(size, pl_u32(&msg->clen));
+    return {reinterpret_cast<const char*>(mbuf_buf(msg->mb)), size};
 }
 
 }  // namespace
@@ -93,10 +115,18 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
     const int err = sipsess_accept(
         &sess_, sock, invite, 180, "Ringing", "kestrin", "application/sdp", nullptr, nullptr,
         nullptr, false, &CallSession::onOffer, &CallSession::onAnswer, &CallSession::onEstablished,
-        nullptr, nullptr, &CallSession::onClosed, this, "%s", kAllowHeader);
+        &CallSession::onInfo, nullptr, &CallSession::onClosed, this, "%s", kAllowHeader);
     if (err) {
         sip_treply(nullptr, agent_.sip(), invite, 500, "Server Internal Error");
         return false;
+    }
+    source_ = invite->src;
+    // A call through the registrar or the outbound proxy keeps the route they gave it.
+    if (!agent_.fromPeer(invite->src)) {
+        if (auto target = callerTarget(invite)) {
+            callerTarget_ = *target;
+            aimDialog(sipsess_dialog(sess_), callerTarget_);
+        }
     }
     return true;
 }
@@ -192,11 +222,8 @@ void CallSession::startMedia() {
     config.channel = call_->line().channel();
     config.silenceLimit = std::chrono::milliseconds(call_->line().config().mediaTimeoutMs);
     std::weak_ptr<SipCall> call = call_;
-    config.onDigit = [call](char digit) {
-        auto c = call.lock();
-        if (!c || !c->detecting() || c->CallState() != CS_CONNECTED) return;
-        c->line().raise(TE_DIGITEVENT, std::make_shared<ITDigitDetectionEvent>(
-                                           c, static_cast<unsigned char>(digit)));
+    config.onDigit = [call, keys = keys_](char digit) {
+        deliverKey(call.lock(), *keys, KeyPresses::Channel::Media, digit);
     };
     std::weak_ptr<CallSession> self = weak_from_this();
     auto loop = agent_.loop();
@@ -218,6 +245,9 @@ int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* 
     auto* self = static_cast<CallSession*>(arg);
     const int err = self->sdp_->decode(msg->mb, true);
     if (err) return err;
+    // The caller's requests may come from a new address now (its NAT mapped it anew).
+    if (!self->callerTarget_.empty())
+        if (auto target = callerTarget(msg)) self->callerTarget_ = *target;
     *answer = self->sdp_->encode(false);
     if (!*answer) return ENOMEM;
     // The running stream follows at once: new address, codec, event type, hold or resume.
@@ -245,6 +275,38 @@ void CallSession::onEstablished(const struct sip_msg*, void* arg) {
     if (self->haveOffer_) self->startMedia();
 }
 
+void CallSession::onInfo(struct sip* sip, const struct sip_msg* msg, void* arg) {
+    // Answered in a transaction: a retransmission of the INFO gets the answer again from the
+    // stack and is not another press.
+    auto* self = static_cast<CallSession*>(arg);
+    std::optional<char> key;
+    const std::string_view body = bodyOf(msg);
+    // An INFO without a body carries nothing; some servers send it to see that the call lives.
+    if (!body.empty()) {
+        const bool relay = msg_ctype_cmp(&msg->ctyp, "application", "dtmf-relay");
+        const bool plain = msg_ctype_cmp(&msg->ctyp, "application", "dtmf");
+        const struct sip_hdr* encoding = sip_msg_hdr(msg, SIP_HDR_CONTENT_ENCODING);
+        if ((!relay && !plain) || (encoding && pl_strcasecmp(&encoding->val, "identity") != 0)) {
+            sip_treplyf(nullptr, nullptr, sip, msg, false, 415, "Unsupported Media Type",
+                        "Accept: application/dtmf-relay, application/dtmf\r\n"
+                        "Content-Length: 0\r\n\r\n");
+            return;
+        }
+        key = relay ? dtmfRelayKey(body) : dtmfKey(body);
+        if (!key) {
+            sip_treply(nullptr, sip, msg, 400, "Bad DTMF Body");
+            return;
+        }
+    }
+    // Keys count once the call is established, as those of the media do: a caller whose ACK
+    // never came keys nothing. The same CSeq again is the same INFO sent anew.
+    if (key && self->established_ && self->lastInfoCseq_ != msg->cseq.num) {
+        self->lastInfoCseq_ = msg->cseq.num;
+        deliverKey(self->call_, *self->keys_, KeyPresses::Channel::Info, *key);
+    }
+    sip_treply(nullptr, sip, msg, 200, "OK");
+}
+
 void CallSession::onClosed(int, const struct sip_msg*, void* arg) {
     // The caller's CANCEL or BYE, or a transaction that failed: libre has answered it already.
     auto* self = static_cast<CallSession*>(arg);
@@ -257,6 +319,8 @@ void CallSession::finish() {
     tmr_cancel(&ringTimer_);
     tmr_cancel(&ackTimer_);
     stopMedia();
+    // Our BYE goes out as the session is dropped (or once a late ACK comes).
+    if (sess_ && !callerTarget_.empty()) aimDialog(sipsess_dialog(sess_), callerTarget_);
     sess_ = static_cast<struct sipsess*>(mem_deref(sess_));
     call_->setState(CS_DISCONNECTED);
     agent_.forget(this);

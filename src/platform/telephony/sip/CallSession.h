@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/telephony/TapiTypes.h"
+#include "platform/telephony/sip/KeyPresses.h"
 #include "platform/telephony/sip/Libre.h"
 
 namespace platform::telephony::sip {
@@ -16,8 +18,8 @@ class SdpNegotiation;
 class SipCall;
 
 // One call's SIP session on the SIP loop: the 180 and the ring timer while it offers, the 200
-// with the SDP answer and the media stream once answered, the final answer or BYE that ends it.
-// The line's agent owns it; it ends when either side ends the call.
+// with the SDP answer and the media stream once answered, the keys of INFO requests, the final
+// answer or BYE that ends it. The line's agent owns it; it ends when either side ends the call.
 //
 // SIP loop only, except the callbacks of the media thread, which come back through the loop.
 class CallSession : public std::enable_shared_from_this<CallSession> {
@@ -40,6 +42,10 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     // Ends the call from our side however far it got (480 while offering, else BYE).
     void end();
 
+    // Answered, and the caller has not acknowledged our 200 yet.
+    bool awaitingAck() const { return answered_ && !established_ && sess_; }
+    // Where the INVITE came from.
+    const struct sa& source() const { return source_; }
     const std::shared_ptr<SipCall>& call() const { return call_; }
 
   private:
@@ -48,6 +54,7 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     static int onOffer(struct mbuf** answer, const struct sip_msg* msg, void* arg);
     static int onAnswer(const struct sip_msg* msg, void* arg);
     static void onEstablished(const struct sip_msg* msg, void* arg);
+    static void onInfo(struct sip* sip, const struct sip_msg* msg, void* arg);
     static void onClosed(int err, const struct sip_msg* msg, void* arg);
 
     // The caller's media as its latest SDP describes it.
@@ -70,6 +77,12 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     std::unique_ptr<RtpStream> rtp_;
     // Tones asked for between the answer and the ACK, sent when the stream starts.
     std::string pendingDigits_;
+    struct sa source_ {};
+    // The dialog's target for a caller who called us itself (see CallerTarget.h); else empty.
+    std::string callerTarget_;
+    // Shared with the media thread's digit handler.
+    std::shared_ptr<KeyPresses> keys_ = std::make_shared<KeyPresses>();
+    std::optional<uint32_t> lastInfoCseq_;
 };
 
 }  // namespace platform::telephony::sip

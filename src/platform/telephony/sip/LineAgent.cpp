@@ -220,6 +220,12 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
     auto call = std::make_shared<SipCall>(self->line_, self->loop_, std::move(caller));
     auto session = std::make_shared<CallSession>(*self, call);
     if (!session->accept(self->sessions_, msg)) return;
+    // A call whose 200 no ACK has followed was never a call: a forged INVITE from someone
+    // else's address, whose 200 goes where nobody answers it, would hold the line for as long
+    // as the stack waits for the ACK. Another caller ends it; the machine sees it end before it
+    // sees the new call.
+    for (auto& c : std::vector(self->calls_))
+        if (c->awaitingAck() && !sa_cmp(&c->source(), &msg->src, SA_ALL)) c->end();
     call->bind(session);
     self->calls_.push_back(session);
 
@@ -236,6 +242,10 @@ struct sa LineAgent::localAddress(const struct sip_msg* invite) const {
     if (sa_is_any(&listen_) && invite) sa_cpy(&a, &invite->dst);
     sa_set_port(&a, 0);
     return a;
+}
+
+bool LineAgent::fromPeer(const struct sa& source) const {
+    return gate_.peers()->contains(SourceAddress::of(source.u.sa));
 }
 
 void LineAgent::forget(CallSession* session) {

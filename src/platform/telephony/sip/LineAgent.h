@@ -44,6 +44,8 @@ class LineAgent {
     }
     // Our address for a call's media: the listening address, or the one the INVITE reached.
     struct sa localAddress(const struct sip_msg* invite) const;
+    // Whether a request from there came through the line's registrar or outbound proxy.
+    bool fromPeer(const struct sa& source) const;
     void forget(CallSession* session);
 
   private:

@@ -2,7 +2,8 @@
 
 // A caller scripted by hand over raw UDP, for what softphones do not do on demand: media from
 // another port than its SDP names, several telephone-event rates, a re-INVITE that moves the
-// media or holds the call, a 200 that is never acknowledged, SSRC changes.
+// media or holds the call, a 200 that is never acknowledged, SSRC changes, keys sent as INFO,
+// a phone behind NAT that names a private address in its Via and Contact.
 //
 //     ScriptedCaller caller(line.port);          // SIP and RTP sockets on 127.0.0.1
 //     caller.ring();                             // INVITE, waits for the 180
@@ -53,13 +54,25 @@ struct Offer {
 
 class ScriptedCaller {
   public:
-    explicit ScriptedCaller(uint16_t linePort, std::string user = "5551234")
-        : linePort_(linePort), user_(std::move(user)) {
+    // Its sockets on `address`, one of the loopback addresses.
+    explicit ScriptedCaller(uint16_t linePort, std::string user = "5551234",
+                            const char* address = "127.0.0.1")
+        : sip(address), media(address), linePort_(linePort), user_(std::move(user)) {
         offer_.port = media.port();
+        sentBy_ = std::string(address) + ":" + std::to_string(sip.port());
     }
 
     UdpPeer sip;    // signalling
     UdpPeer media;  // the RTP port the first offer names
+
+    // Header lines (each ending in CRLF) the INVITE carries besides its own.
+    std::string inviteHeaders;
+    // As a phone behind NAT: its Via (with rport) and Contact name `hostPort`, an address of its
+    // own network, while its requests still go out from `sip`.
+    void behindNat(const std::string& hostPort) {
+        sentBy_ = hostPort;
+        rport_ = true;
+    }
 
     // The offer the INVITE carries; change it before ring().
     Offer& initialOffer() { return offer_; }
@@ -75,9 +88,10 @@ class ScriptedCaller {
     // Sends the INVITE; returns the first answer that is not 100 (the 180 as a rule).
     std::optional<SipMessage> ring(const std::string& callId = "scripted-1@127.0.0.1") {
         callId_ = callId;
-        cseq_ = 1;
+        cseq_ = inviteCseq_ = 1;
+        toTag_.clear();
         send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_), offer_.text()));
-        return sip.receiveSip();
+        return answerTo("INVITE", 100);
     }
 
     // Waits for the 200 of the INVITE and, unless told not to, acknowledges it.
@@ -90,12 +104,15 @@ class ScriptedCaller {
         if (acknowledge) ack();
         return ok;
     }
-    void ack() { send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_), "", cseq_)); }
+    // The ACK of the latest INVITE (with its CSeq, whatever was sent since).
+    void ack() {
+        send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_), "", inviteCseq_));
+    }
 
     // A new offer in the dialog; returns its 200 (acknowledged), or nothing.
     std::optional<SipMessage> reinvite(const Offer& o) {
         offer_ = o;
-        ++cseq_;
+        inviteCseq_ = ++cseq_;
         send(request("INVITE", "z9hG4bK-re" + std::to_string(++branches_), o.text()));
         auto ok = waitStatus(200, 2000ms);
         if (!ok) return ok;
@@ -108,6 +125,13 @@ class ScriptedCaller {
         ++cseq_;
         send(request("BYE", "z9hG4bK-bye" + std::to_string(++branches_), ""));
         return waitStatus(200, 2000ms);
+    }
+
+    // An INFO in the dialog; returns its final answer, or nothing.
+    std::optional<SipMessage> info(const std::string& contentType, const std::string& body) {
+        ++cseq_;
+        send(request("INFO", "z9hG4bK-info" + std::to_string(++branches_), body, -1, contentType));
+        return answerTo("INFO", 199);
     }
 
     // The next message of the given status (requests such as BYE are skipped), or nothing.
@@ -135,6 +159,24 @@ class ScriptedCaller {
                 until - std::chrono::steady_clock::now()));
             if (!m) return m;
             if (m->status == 0) return m;
+        }
+        return std::nullopt;
+    }
+
+    // The first answer above `above` to our latest request of `method` in this call: answers
+    // to other requests (retransmitted 200s of an earlier INVITE, another call's) are passed by,
+    // the line's requests set aside for waitRequest.
+    std::optional<SipMessage> answerTo(const std::string& method, int above,
+                                       std::chrono::milliseconds timeout = 2000ms) {
+        const std::string cseq = std::to_string(cseq_) + " " + method;
+        const auto until = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < until) {
+            auto m = sip.receiveSip(std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()));
+            if (!m) return m;
+            if (m->status == 0) requests_.push_back(*m);
+            if (m->status > above && m->header("Call-ID") == callId_ && m->header("CSeq") == cseq)
+                return m;
         }
         return std::nullopt;
     }
@@ -185,16 +227,18 @@ class ScriptedCaller {
     };
 
     std::string request(const std::string& method, const std::string& branch,
-                        const std::string& body, int cseq = -1) const {
-        const std::string port = std::to_string(sip.port());
+                        const std::string& body, int cseq = -1,
+                        const std::string& contentType = "application/sdp") const {
         return method + " sip:kestrin@127.0.0.1:" + std::to_string(linePort_) +
-               " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + port + ";branch=" + branch +
+               " SIP/2.0\r\nVia: SIP/2.0/UDP " + sentBy_ + ";branch=" + branch +
+               (rport_ ? ";rport" : "") +
                "\r\nMax-Forwards: 70\r\nFrom: \"Scripted Caller\" <sip:" + user_ +
                "@127.0.0.1>;tag=sc1\r\nTo: " +
                (toTag_.empty() ? "<sip:kestrin@127.0.0.1>" : toTag_) + "\r\nCall-ID: " + callId_ +
                "\r\nCSeq: " + std::to_string(cseq < 0 ? cseq_ : cseq) + " " + method +
-               "\r\nContact: <sip:" + user_ + "@127.0.0.1:" + port + ">\r\n" +
-               (body.empty() ? "" : "Content-Type: application/sdp\r\n") +
+               "\r\nContact: <sip:" + user_ + "@" + sentBy_ + ">\r\n" +
+               (method == "INVITE" && toTag_.empty() ? inviteHeaders : "") +
+               (body.empty() ? "" : "Content-Type: " + contentType + "\r\n") +
                "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     }
     void send(const std::string& text) const { sip.send(text, linePort_); }
@@ -202,9 +246,12 @@ class ScriptedCaller {
     uint16_t linePort_;
     std::string user_;
     Offer offer_;
+    std::string sentBy_;
+    bool rport_ = false;
     std::string callId_;
     std::string toTag_;
     int cseq_ = 1;
+    int inviteCseq_ = 1;
     int branches_ = 0;
     std::vector<SipMessage> requests_;
     std::map<uint32_t, StreamState> streams_;

@@ -1,16 +1,22 @@
-// The pieces of a line's audio that need no network: the DTMF tone and the digit detector.
+// The pieces of a line's audio and keys that need no network: the DTMF tone, the digit
+// detector, the keys of INFO bodies and the merging of keys that come both ways.
 #include <gtest/gtest.h>
 
 #include "support/RtpKit.h"
 
 #include "platform/telephony/sip/DigitDetector.h"
 #include "platform/telephony/sip/DtmfTone.h"
+#include "platform/telephony/sip/InfoDtmf.h"
+#include "platform/telephony/sip/KeyPresses.h"
 
 namespace platform {
 namespace {
 
 using telephony::sip::DigitDetector;
+using telephony::sip::dtmfKey;
+using telephony::sip::dtmfRelayKey;
 using telephony::sip::dtmfTone;
+using telephony::sip::KeyPresses;
 using namespace std::chrono_literals;
 
 TEST(DtmfTone, HasTheKeysTwoFrequenciesForItsLength) {
@@ -76,6 +82,67 @@ TEST_F(DigitsFixture, APressSentBothWaysCountsOnce) {
     // Well after the events a tone alone is a press of its own.
     audio(dtmfTone('7', 160));
     EXPECT_EQ(digits, "77");
+}
+
+TEST(InfoDtmf, TheKeyOfEitherBodyOrNoneWhenTheBodyIsNotWellFormed) {
+    struct Case {
+        const char* body;
+        std::optional<char> relay;  // as application/dtmf-relay
+        std::optional<char> plain;  // as application/dtmf
+    } cases[] = {
+        {"Signal=5\r\nDuration=160\r\n", '5', std::nullopt},
+        {"signal = #\nduration= 100", '#', std::nullopt},
+        {"Duration=250\r\nSignal=*\r\n", '*', std::nullopt},
+        {"Signal=b\r\n", 'B', std::nullopt},
+        {"Signal=11\r\nDuration=160\r\n", '#', std::nullopt},
+        {"Signal=0\r\nX-Extra=whatever\r\n", '0', std::nullopt},
+        {"7", std::nullopt, '7'},
+        {" d\r\n", std::nullopt, 'D'},
+        {"12", std::nullopt, 'A'},
+        {"Signal=16\r\n", std::nullopt, std::nullopt},
+        {"Signal=E\r\nDuration=160\r\n", std::nullopt, std::nullopt},
+        {"Signal=\r\n", std::nullopt, std::nullopt},
+        {"Duration=160\r\n", std::nullopt, std::nullopt},
+        {"Signal=5\r\nSignal=6\r\n", std::nullopt, std::nullopt},
+        {"Signal=5\r\nDuration=long\r\n", std::nullopt, std::nullopt},
+        {"Signal 5\r\n", std::nullopt, std::nullopt},
+        {"55", std::nullopt, std::nullopt},
+        {"", std::nullopt, std::nullopt},
+        {"!", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(dtmfRelayKey(c.body), c.relay);
+        EXPECT_EQ(dtmfKey(c.body), c.plain);
+    }
+    EXPECT_EQ(dtmfKey(std::string_view("5\0", 2)), std::nullopt);
+}
+
+TEST(KeyPresses, APressReportedBothWaysCountsOnceInEitherOrder) {
+    using Channel = KeyPresses::Channel;
+    KeyPresses keys;
+    KeyPresses::Clock::time_point t{};
+    std::string counted;
+    auto report = [&](Channel from, char key, std::chrono::milliseconds after) {
+        t += after;
+        if (keys.report(from, key, t)) counted += key;
+    };
+    report(Channel::Info, '5', 0ms);
+    report(Channel::Media, '5', 30ms);  // the same press
+    report(Channel::Media, '5', 300ms);
+    report(Channel::Info, '5', 40ms);  // the same press
+    EXPECT_EQ(counted, "55");
+    // One channel alone: every report is a press, even the same key.
+    report(Channel::Media, '3', 200ms);
+    report(Channel::Media, '3', 200ms);
+    report(Channel::Info, '4', 200ms);
+    report(Channel::Info, '4', 200ms);
+    EXPECT_EQ(counted, "553344");
+    // Another key is another press; so is the same key well after the other channel's report.
+    report(Channel::Info, '8', 200ms);
+    report(Channel::Media, '9', 10ms);
+    report(Channel::Media, '8', KeyPresses::kSamePress);
+    EXPECT_EQ(counted, "553344898");
 }
 
 }  // namespace
