@@ -11,11 +11,11 @@ namespace platform::telephony::sip {
 
 class SipLine;
 
-// A line's registration with its registrar: REGISTER with digest authentication, refreshed
-// before the registrar's expiry, tried again after every failure (at once when a refresh
-// fails, else after the line's retry wait, doubling up to its longest), CRLF keep-alives while
-// registered, and the address the registrar saw us at (Via received/rport) as the Contact when
-// it differs from ours. Each verdict goes to the line. SIP loop only.
+// A line's registration with its registrar: REGISTER with digest authentication (the password
+// sent once per attempt), refreshed before the registrar's expiry, tried again after every failure
+// (at once when a refresh fails, else after the line's retry wait, doubling up to its longest),
+// CRLF keep-alives while registered, and the address the registrar saw us at (Via received/rport)
+// as the Contact when it differs from ours. Each verdict goes to the line. SIP loop only.
 class LineRegistration {
   public:
     LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip);

@@ -3,6 +3,7 @@
 // Contact; keep-alives keep the NAT's binding open.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "HandRegistrar.h"
@@ -66,6 +67,36 @@ TEST(SipRegistrationRecovery, AWrongPasswordIsTriedOnceAndTheReasonShown) {
     // No further REGISTER until the retry wait (30 s) is over.
     const auto more = reg.socket.receive(1500ms);
     EXPECT_FALSE(more.has_value()) << *more;
+}
+
+TEST(SipRegistrationRecovery, AWrongPasswordIsSentOncePerAttempt) {
+    Registrar reg;
+    auto c = line(reg.socket.port());
+    c.retryMinMs = c.retryMaxMs = 200;
+    LineUnderTest l(c, false);
+    // The registrar refuses every REGISTER with a new challenge, as it does a wrong password.
+    std::vector<bool> withCredentials;
+    std::set<std::string> seen;
+    std::string nonce;
+    while (withCredentials.size() < 8) {
+        const SipMessage r = reg.expectRegister();
+        if (r.raw.empty()) break;
+        if (!seen.insert(r.header("CSeq")).second) continue;  // a retransmission
+        const std::string auth = r.header("Authorization");
+        withCredentials.push_back(!auth.empty());
+        // Credentials answer the challenge just given, never an older one.
+        if (!auth.empty()) {
+            EXPECT_EQ(param(auth, "nonce"), nonce) << r.raw;
+        }
+        nonce = "n" + std::to_string(seen.size());
+        reg.answer(r, "401 Unauthorized",
+                   "WWW-Authenticate: Digest realm=\"kestrin.test\", nonce=\"" + nonce +
+                       "\", algorithm=MD5\r\n");
+    }
+    // Each attempt asks without credentials, is challenged, and tries the password once.
+    const std::vector<bool> perAttempt{false, true, false, true, false, true, false, true};
+    EXPECT_EQ(withCredentials, perAttempt);
+    EXPECT_EQ(l.line->OutOfServiceReason(), "401 Unauthorized");
 }
 
 TEST(SipRegistrationRecovery, FailuresAreRetriedWithAWaitThatDoublesUpToTheLongest) {
