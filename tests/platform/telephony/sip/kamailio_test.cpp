@@ -375,7 +375,10 @@ TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
 TEST_F(SipKamailio, ARefreshThatFailsIsRetriedUntilTheRegistrarIsBack) {
     auto k = std::make_unique<Kamailio>("pw-secret", 2);
     k->start();
-    LineUnderTest l(provider(*k), false);
+    auto c = provider(*k);
+    // Only the refresh still in flight can find the registrar back within the test.
+    c.retryMinMs = c.retryMaxMs = 60000;
+    LineUnderTest l(c, false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
     k->stop();
     ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));

@@ -154,6 +154,35 @@ TEST(SipRegistrationRecovery, AFailedRefreshIsRetriedAtOnceAndTheLineRecovers) {
     EXPECT_GE(stateEvents, 3);  // registering, registered, failed, registered
 }
 
+TEST(SipRegistrationRecovery, AnUnansweredRefreshStaysAloneInFlightAndItsLateAnswerCounts) {
+    Registrar reg;
+    auto c = line(reg.socket.port());
+    c.retryMinMs = c.retryMaxMs = 30000;  // no retry on the schedule can come within the test
+    LineUnderTest l(c, false);
+    SipMessage r = reg.expectRegister();
+    reg.answer(r, "200 OK", ok(r, 1));  // refreshed after 0.9 s
+    l.line->setNotificationsRegistered(true);
+
+    // The registrar is silent past the line's window (1 s): the line is out of service, and
+    // what reaches the registrar meanwhile is the refresh and its retransmissions only.
+    const SipMessage refresh = reg.expectRegister();
+    const auto sentAt = Clock::now();
+    EXPECT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));
+    SipMessage last = refresh;
+    while (Clock::now() < sentAt + 2500ms) {
+        const auto d = reg.socket.receive(
+            std::chrono::duration_cast<std::chrono::milliseconds>(sentAt + 2500ms - Clock::now()));
+        if (!d) break;
+        last = SipMessage::parse(*d);
+        EXPECT_EQ(last.header("CSeq"), refresh.header("CSeq")) << "a second REGISTER in flight";
+    }
+
+    // The registrar is back and answers what it received last: the line is registered at once.
+    reg.answer(last, "200 OK", ok(last));
+    EXPECT_TRUE(waitState(l, tel::AS_INSERVICE, 1000ms))
+        << l.line->OutOfServiceReason().toStdString();
+}
+
 TEST(SipRegistrationRecovery, TheAddressTheRegistrarSawBecomesTheContact) {
     Registrar reg;
     LineUnderTest l(line(reg.socket.port()), false);

@@ -77,7 +77,7 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     auto c = quick(reg.socket.port());
     c.retryMinMs = 300;
     LineUnderTest line(c, false);
-    const SipMessage first = reg.expectRegister();
+    reg.expectRegister();  // left unanswered
     const auto start = std::chrono::steady_clock::now();
     try {
         line.line->setNotificationsRegistered(true);
@@ -90,11 +90,9 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(line.line->State(), tel::AS_OUTOFSERVICE);
 
-    // The line tries again on its own; when the registrar answers, calls are taken.
-    SipMessage again;
-    do {
-        again = reg.expectRegister();  // past the first attempt's retransmissions
-    } while (!again.raw.empty() && again.header("CSeq") == first.header("CSeq"));
+    // The line keeps trying on its own (the first REGISTER is still being resent: the stack
+    // gives up on it only after 32 s); when the registrar answers, calls are taken.
+    const SipMessage again = reg.expectRegister();
     reg.answer(again, "200 OK", "Contact: " + again.header("Contact") + ";expires=600\r\n");
     EXPECT_GE(line.events.waitFor(
                   [&](const EventLog::Entry&) { return line.line->State() == tel::AS_INSERVICE; }),
