@@ -154,6 +154,8 @@ void LineRegistration::onResponse(int err, const struct sip_msg* msg, void* arg)
         // The binding's removal may be challenged like any REGISTER; nothing else is done.
         if (msg && (msg->scode == 401 || msg->scode == 407) && self->authenticate(msg)) return;
         self->unregistering_ = false;
+        // Started again meanwhile: the registration waited for this REGISTER to end.
+        if (self->running_ && self->due_) self->attempt();
         return;
     }
     if (!self->running_) return;

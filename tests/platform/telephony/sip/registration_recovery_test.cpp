@@ -169,11 +169,8 @@ TEST(SipRegistrationRecovery, AnUnansweredRefreshStaysAloneInFlightAndItsLateAns
     const auto sentAt = Clock::now();
     EXPECT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));
     SipMessage last = refresh;
-    while (Clock::now() < sentAt + 2500ms) {
-        const auto d = reg.socket.receive(
-            std::chrono::duration_cast<std::chrono::milliseconds>(sentAt + 2500ms - Clock::now()));
-        if (!d) break;
-        last = SipMessage::parse(*d);
+    while (const auto m = reg.receiveBefore(sentAt + 2500ms)) {
+        last = *m;
         EXPECT_EQ(last.header("CSeq"), refresh.header("CSeq")) << "a second REGISTER in flight";
     }
 
