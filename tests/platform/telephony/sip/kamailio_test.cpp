@@ -390,6 +390,15 @@ TEST_F(SipKamailio, ARefreshThatFailsIsRetriedUntilTheRegistrarIsBack) {
     EXPECT_TRUE(callThrough(*k, l, caller, "back-1"));
 }
 
+TEST_F(SipKamailio, ALineOnTheIpv6AnyAddressRegistersWithAnIpv4RegistrarAndTakesItsCalls) {
+    Kamailio k;
+    k.start();
+    LineUnderTest l(provider(k), false, "::");
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(k, l, caller, "dual-1"));
+}
+
 TEST_F(SipKamailio, ADirectInviteToAProviderLineIsRefused) {
     Kamailio k;
     k.start();
