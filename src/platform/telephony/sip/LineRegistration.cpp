@@ -97,11 +97,23 @@ void LineRegistration::stop() {
 
 void LineRegistration::attempt() {
     tmr_cancel(&timer_);
+    // No new REGISTER beside one still in flight (RFC 3261, 10.2). libre cannot end a non-INVITE
+    // client transaction early: dropping our reference leaves it retransmitting until its own
+    // timeout (32 s). So the attempt waits for it; meanwhile its retransmissions keep trying,
+    // and an answer to it counts.
+    if (request_) {
+        due_ = true;
+        return;
+    }
+    due_ = false;
+    overdue_ = false;
     unregistering_ = false;
-    request_ = static_cast<struct sip_request*>(mem_deref(request_));
     expires_ = line_->config().expires;
     authRetries_ = 0;
     minExpiresRetried_ = false;
+    // Credentials answer the challenge of this attempt only: sent again with the next attempt's
+    // first REGISTER, a wrong password would be refused there and then tried once more.
+    sip_auth_reset(auth_);
     if (const int err = send()) return failed(errorReason(err));
     const LineConfig& c = line_->config();
     tmr_start(&deadline_, static_cast<uint64_t>(c.registrationTimeoutMs),
@@ -142,16 +154,18 @@ void LineRegistration::onResponse(int err, const struct sip_msg* msg, void* arg)
         // The binding's removal may be challenged like any REGISTER; nothing else is done.
         if (msg && (msg->scode == 401 || msg->scode == 407) && self->authenticate(msg)) return;
         self->unregistering_ = false;
+        // Started again meanwhile: the registration waited for this REGISTER to end.
+        if (self->running_ && self->due_) self->attempt();
         return;
     }
     if (!self->running_) return;
-    if (err || !msg) return self->failed(self->errorReason(err ? err : EPROTO));
+    if (err || !msg) return self->ended(self->errorReason(err ? err : EPROTO));
     if (self->onRegistrarAnswered) self->onRegistrarAnswered(msg->src);
     if (msg->scode < 300) return self->succeeded(msg);
 
     const QString status = QStringLiteral("%1 %2").arg(msg->scode).arg(fromPl(msg->reason));
     if ((msg->scode == 401 || msg->scode == 407) && self->authenticate(msg)) return;
-    if (msg->scode == 401 || msg->scode == 407) return self->failed(status);
+    if (msg->scode == 401 || msg->scode == 407) return self->ended(status);
     if (msg->scode == 423 && !self->minExpiresRetried_) {
         if (const struct sip_hdr* h = sip_msg_hdr(msg, SIP_HDR_MIN_EXPIRES)) {
             if (const uint32_t min = pl_u32(&h->val); min > self->expires_) {
@@ -161,7 +175,7 @@ void LineRegistration::onResponse(int err, const struct sip_msg* msg, void* arg)
             }
         }
     }
-    self->failed(status);
+    self->ended(status);
 }
 
 bool LineRegistration::authenticate(const struct sip_msg* challenge) {
@@ -175,6 +189,8 @@ bool LineRegistration::authenticate(const struct sip_msg* challenge) {
 
 void LineRegistration::succeeded(const struct sip_msg* msg) {
     tmr_cancel(&deadline_);
+    overdue_ = false;
+    due_ = false;
     // Where the registrar saw the REGISTER come from. Behind a NAT that is the router's public
     // address, which is what the registrar must send calls to.
     struct sa seen = msg->via.addr;
@@ -209,10 +225,17 @@ void LineRegistration::succeeded(const struct sip_msg* msg) {
         tmr_start(&keepalive_, uint64_t{keepalive} * 1000, &LineRegistration::onKeepalive, this);
 }
 
+void LineRegistration::ended(const QString& reason) {
+    if (!overdue_) return failed(reason);
+    // The attempt counted as failed at its deadline and the next one is scheduled; it may have
+    // come due while this REGISTER was still in flight.
+    line_->registrationFailed(reason);
+    if (due_) attempt();
+}
+
 void LineRegistration::failed(const QString& reason) {
     tmr_cancel(&deadline_);
     tmr_cancel(&keepalive_);
-    request_ = static_cast<struct sip_request*>(mem_deref(request_));
     const LineConfig& c = line_->config();
     // A binding that lapsed may just have met a bad moment: try again at once; after that, and
     // for a line that never got through, wait longer after each failure.
@@ -247,7 +270,10 @@ void LineRegistration::onTimer(void* arg) {
 
 void LineRegistration::onDeadline(void* arg) {
     auto* self = static_cast<LineRegistration*>(arg);
-    if (self->running_) self->failed(self->errorReason(ETIMEDOUT));
+    if (!self->running_) return;
+    // The line cannot count on the registrar from now on, but the REGISTER stays in flight.
+    self->overdue_ = self->request_ != nullptr;
+    self->failed(self->errorReason(ETIMEDOUT));
 }
 
 void LineRegistration::onKeepalive(void* arg) {

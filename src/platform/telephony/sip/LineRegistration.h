@@ -11,11 +11,13 @@ namespace platform::telephony::sip {
 
 class SipLine;
 
-// A line's registration with its registrar: REGISTER with digest authentication, refreshed
-// before the registrar's expiry, tried again after every failure (at once when a refresh
-// fails, else after the line's retry wait, doubling up to its longest), CRLF keep-alives while
-// registered, and the address the registrar saw us at (Via received/rport) as the Contact when
-// it differs from ours. Each verdict goes to the line. SIP loop only.
+// A line's registration with its registrar: REGISTER with digest authentication (the password
+// sent once per attempt), refreshed before the registrar's expiry, tried again after every
+// failure (at once when a refresh fails, else after the line's retry wait, doubling up to its
+// longest), CRLF keep-alives while registered, and the address the registrar saw us at (Via
+// received/rport) as the Contact when it differs from ours. One REGISTER at a time: one left
+// unanswered past the line's window fails the attempt but stays in flight, its answer still
+// counts, and the next attempt waits for it to end. Each verdict goes to the line. SIP loop only.
 class LineRegistration {
   public:
     LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip);
@@ -38,6 +40,8 @@ class LineRegistration {
     // Answers a challenge with one authenticated retry; false when that retry was used up.
     bool authenticate(const struct sip_msg* challenge);
     void succeeded(const struct sip_msg* msg);
+    // The REGISTER in flight ended without a binding: the attempt fails, unless it already did.
+    void ended(const QString& reason);
     void failed(const QString& reason);
     void schedule(uint64_t ms, void (*handler)(void*));
     QString errorReason(int err) const;
@@ -62,6 +66,8 @@ class LineRegistration {
     bool running_ = false;
     bool registered_ = false;  // the registrar holds our binding
     bool unregistering_ = false;
+    bool overdue_ = false;   // the attempt failed at its deadline; its REGISTER is still in flight
+    bool due_ = false;       // the next attempt waits for the REGISTER in flight to end
     uint32_t failures_ = 0;  // attempts failed in a row since the last success
     int authRetries_ = 0;    // authenticated retries of the REGISTER in flight
     bool minExpiresRetried_ = false;

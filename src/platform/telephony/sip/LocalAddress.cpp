@@ -52,19 +52,23 @@ struct sa localAddressToward(const struct sa& peer, const struct sa& bound) {
     return out;
 }
 
-int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar) {
-    if (!sa_is_any(&listen)) return sip_transp_add(sip, SIP_TRANSP_UDP, &listen);
+namespace {
 
-    const int af = sa_af(&listen);
-    const uint16_t port = sa_port(&listen);
+// Listens on every address of family `af` the system has now, the one that routes toward the
+// registrar (when it is an address of that family, else toward the Internet) first.
+int listenOnEvery(struct sip* sip, int af, uint16_t port, const std::string& registrar) {
+    struct sa any;
+    sa_init(&any, af);
+    sa_set_port(&any, port);
     struct sa toward = anyPeer(af);
     const std::string host = uriHost(registrar);
     if (!registrar.empty() && isAddress(host)) {
         std::string h = host;
         if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
-        sa_set_str(&toward, h.c_str(), 5060);
+        struct sa r;
+        if (sa_set_str(&r, h.c_str(), 5060) == 0 && sa_af(&r) == af) toward = r;
     }
-    std::vector<struct sa> order{localAddressToward(toward, listen)};
+    std::vector<struct sa> order{localAddressToward(toward, any)};
 
     struct ifaddrs* list = nullptr;
     if (::getifaddrs(&list) == 0) {
@@ -81,12 +85,25 @@ int listenOn(struct sip* sip, const struct sa& listen, const std::string& regist
         }
         ::freeifaddrs(list);
     }
-    // The first transport must work (it sends our requests); others that cannot listen, such as
-    // an address still being configured, are left out.
+    // The first transport must work (it sends our requests to peers of its family); others that
+    // cannot listen, such as an address still being configured, are left out.
     int err = sip_transp_add(sip, SIP_TRANSP_UDP, &order.front());
     if (err) return err;
     for (size_t n = 1; n < order.size(); ++n) (void)sip_transp_add(sip, SIP_TRANSP_UDP, &order[n]);
     return 0;
+}
+
+}  // namespace
+
+int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar) {
+    if (!sa_is_any(&listen)) return sip_transp_add(sip, SIP_TRANSP_UDP, &listen);
+    const int af = sa_af(&listen);
+    int err = listenOnEvery(sip, af, sa_port(&listen), registrar);
+    // [::] takes IPv4 too, as the system's own dual-stack sockets do. libre binds its IPv6
+    // any-address for IPv6 only, and sends a request from a transport of the destination's
+    // family, so IPv4 gets transports of its own.
+    if (!err && af == AF_INET6) err = listenOnEvery(sip, AF_INET, sa_port(&listen), registrar);
+    return err;
 }
 
 }  // namespace platform::telephony::sip

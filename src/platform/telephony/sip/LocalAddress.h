@@ -12,10 +12,11 @@ namespace platform::telephony::sip {
 struct sa localAddressToward(const struct sa& peer, const struct sa& bound);
 
 // Adds the UDP transports of a line that listens on `listen`. A specific address is one
-// transport. The any-address (0.0.0.0 or [::]) is every address of that family the system has
-// now, the one that routes toward `registrar` (a SIP URI, may be empty) first: the stack sends
-// its requests from its first transport, and each transport answers from its own address. An
-// errno value when nothing could listen. SIP loop only.
+// transport. 0.0.0.0 is every IPv4 address the system has now, [::] every IPv4 and IPv6 address;
+// in each family the one that routes toward `registrar` (a SIP URI, may be empty) comes first:
+// the stack sends a request from the first transport of the destination's family, and each
+// transport answers from its own address. An errno value when a family could not listen.
+// SIP loop only.
 int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar);
 
 }  // namespace platform::telephony::sip

@@ -30,6 +30,14 @@ class Registrar {
         EXPECT_TRUE(m && m->method == "REGISTER") << (m ? m->raw : "nothing came");
         return m.value_or(SipMessage{});
     }
+    // The next datagram that comes before `until`, as a SIP message.
+    std::optional<SipMessage> receiveBefore(std::chrono::steady_clock::time_point until) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            until - std::chrono::steady_clock::now());
+        if (left <= 0ms) return std::nullopt;
+        const auto d = socket.receive(left);
+        return d ? std::optional(SipMessage::parse(*d)) : std::nullopt;
+    }
     // `viaParams` are added to the echoed Via (";received=...;rport=...").
     void answer(const SipMessage& req, const std::string& status, const std::string& extra = "",
                 const std::string& viaParams = "") {

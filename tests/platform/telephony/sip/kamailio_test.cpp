@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -65,9 +67,9 @@ request_route {
     if (is_method("CANCEL")) { if (t_check_trans()) { t_relay(); } exit; }
     if (is_method("REGISTER")) {
         if (is_present_hf("Authorization")) {
-            xlog("L_ALERT", "kestrin-test: REGISTER with credentials\n");
+            xlog("L_ALERT", "kestrin-test: REGISTER with credentials, CSeq $cs\n");
         } else {
-            xlog("L_ALERT", "kestrin-test: REGISTER without credentials\n");
+            xlog("L_ALERT", "kestrin-test: REGISTER without credentials, CSeq $cs\n");
         }
         if (!pv_www_authenticate("kestrin.test", "%PASSWORD%", "0")) {
             www_challenge("kestrin.test", "0");
@@ -185,6 +187,17 @@ class Kamailio {
     }
     int registersWithCredentials() const {
         return static_cast<int>(log().count("REGISTER with credentials"));
+    }
+    // Whether each REGISTER received carried credentials, in order, retransmissions left out.
+    std::vector<bool> registersCarryingCredentials() const {
+        std::vector<bool> out;
+        std::set<int> seen;
+        static const QRegularExpression line("REGISTER (with|without) credentials, CSeq (\\d+)");
+        for (auto it = line.globalMatch(log()); it.hasNext();) {
+            const auto m = it.next();
+            if (seen.insert(m.captured(2).toInt()).second) out.push_back(m.captured(1) == "with");
+        }
+        return out;
     }
 
     // An out-of-dialog request from `peerPort` through this proxy.
@@ -324,6 +337,23 @@ TEST_F(SipKamailio, AWrongPasswordIsTriedOnceAndTheReasonShown) {
     EXPECT_EQ(k.registersWithCredentials(), 1) << k.log().toStdString();
 }
 
+TEST_F(SipKamailio, AWrongPasswordIsSentOncePerAttempt) {
+    Kamailio k("the-right-one");
+    k.start();
+    auto c = provider(k);
+    c.retryMinMs = c.retryMaxMs = 300;
+    LineUnderTest l(c, false);
+    std::vector<bool> seen;
+    const auto until = Clock::now() + 20s;
+    while (Clock::now() < until && (seen = k.registersCarryingCredentials()).size() < 8)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_GE(seen.size(), 8u) << k.log().toStdString();
+    seen.resize(8);
+    // Each attempt asks without credentials, is challenged, and tries the password once.
+    const std::vector<bool> perAttempt{false, true, false, true, false, true, false, true};
+    EXPECT_EQ(seen, perAttempt) << k.log().toStdString();
+}
+
 TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
     Kamailio k;
     LineUnderTest l(provider(k), false);
@@ -345,7 +375,10 @@ TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
 TEST_F(SipKamailio, ARefreshThatFailsIsRetriedUntilTheRegistrarIsBack) {
     auto k = std::make_unique<Kamailio>("pw-secret", 2);
     k->start();
-    LineUnderTest l(provider(*k), false);
+    auto c = provider(*k);
+    // Only the refresh still in flight can find the registrar back within the test.
+    c.retryMinMs = c.retryMaxMs = 60000;
+    LineUnderTest l(c, false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
     k->stop();
     ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));
@@ -355,6 +388,15 @@ TEST_F(SipKamailio, ARefreshThatFailsIsRetriedUntilTheRegistrarIsBack) {
     // The machine's registration for calls held throughout: calls come straight in again.
     UdpPeer caller;
     EXPECT_TRUE(callThrough(*k, l, caller, "back-1"));
+}
+
+TEST_F(SipKamailio, ALineOnTheIpv6AnyAddressRegistersWithAnIpv4RegistrarAndTakesItsCalls) {
+    Kamailio k;
+    k.start();
+    LineUnderTest l(provider(k), false, "::");
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(k, l, caller, "dual-1"));
 }
 
 TEST_F(SipKamailio, ADirectInviteToAProviderLineIsRefused) {

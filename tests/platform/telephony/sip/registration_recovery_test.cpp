@@ -3,6 +3,7 @@
 // Contact; keep-alives keep the NAT's binding open.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "HandRegistrar.h"
@@ -68,6 +69,36 @@ TEST(SipRegistrationRecovery, AWrongPasswordIsTriedOnceAndTheReasonShown) {
     EXPECT_FALSE(more.has_value()) << *more;
 }
 
+TEST(SipRegistrationRecovery, AWrongPasswordIsSentOncePerAttempt) {
+    Registrar reg;
+    auto c = line(reg.socket.port());
+    c.retryMinMs = c.retryMaxMs = 200;
+    LineUnderTest l(c, false);
+    // The registrar refuses every REGISTER with a new challenge, as it does a wrong password.
+    std::vector<bool> withCredentials;
+    std::set<std::string> seen;
+    std::string nonce;
+    while (withCredentials.size() < 8) {
+        const SipMessage r = reg.expectRegister();
+        if (r.raw.empty()) break;
+        if (!seen.insert(r.header("CSeq")).second) continue;  // a retransmission
+        const std::string auth = r.header("Authorization");
+        withCredentials.push_back(!auth.empty());
+        // Credentials answer the challenge just given, never an older one.
+        if (!auth.empty()) {
+            EXPECT_EQ(param(auth, "nonce"), nonce) << r.raw;
+        }
+        nonce = "n" + std::to_string(seen.size());
+        reg.answer(r, "401 Unauthorized",
+                   "WWW-Authenticate: Digest realm=\"kestrin.test\", nonce=\"" + nonce +
+                       "\", algorithm=MD5\r\n");
+    }
+    // Each attempt asks without credentials, is challenged, and tries the password once.
+    const std::vector<bool> perAttempt{false, true, false, true, false, true, false, true};
+    EXPECT_EQ(withCredentials, perAttempt);
+    EXPECT_EQ(l.line->OutOfServiceReason(), "401 Unauthorized");
+}
+
 TEST(SipRegistrationRecovery, FailuresAreRetriedWithAWaitThatDoublesUpToTheLongest) {
     Registrar reg;
     LineUnderTest l(line(reg.socket.port()), false);
@@ -121,6 +152,32 @@ TEST(SipRegistrationRecovery, AFailedRefreshIsRetriedAtOnceAndTheLineRecovers) {
         if (auto* a = dynamic_cast<tel::ITAddressEvent*>(e.event.get()))
             stateEvents += a->Event() == tel::AE_STATE;
     EXPECT_GE(stateEvents, 3);  // registering, registered, failed, registered
+}
+
+TEST(SipRegistrationRecovery, AnUnansweredRefreshStaysAloneInFlightAndItsLateAnswerCounts) {
+    Registrar reg;
+    auto c = line(reg.socket.port());
+    c.retryMinMs = c.retryMaxMs = 30000;  // no retry on the schedule can come within the test
+    LineUnderTest l(c, false);
+    SipMessage r = reg.expectRegister();
+    reg.answer(r, "200 OK", ok(r, 1));  // refreshed after 0.9 s
+    l.line->setNotificationsRegistered(true);
+
+    // The registrar is silent past the line's window (1 s): the line is out of service, and
+    // what reaches the registrar meanwhile is the refresh and its retransmissions only.
+    const SipMessage refresh = reg.expectRegister();
+    const auto sentAt = Clock::now();
+    EXPECT_TRUE(waitState(l, tel::AS_OUTOFSERVICE));
+    SipMessage last = refresh;
+    while (const auto m = reg.receiveBefore(sentAt + 2500ms)) {
+        last = *m;
+        EXPECT_EQ(last.header("CSeq"), refresh.header("CSeq")) << "a second REGISTER in flight";
+    }
+
+    // The registrar is back and answers what it received last: the line is registered at once.
+    reg.answer(last, "200 OK", ok(last));
+    EXPECT_TRUE(waitState(l, tel::AS_INSERVICE, 1000ms))
+        << l.line->OutOfServiceReason().toStdString();
 }
 
 TEST(SipRegistrationRecovery, TheAddressTheRegistrarSawBecomesTheContact) {

@@ -50,6 +50,36 @@ TEST(SipRegistration, AuthenticatesWithDigestAndUnregistersAtShutdown) {
     EXPECT_TRUE(expiresZero) << last.raw;
 }
 
+TEST(SipRegistration, RegisteringAgainWaitsForTheRemovalStillInFlight) {
+    Registrar reg;
+    LineUnderTest line(registered(reg.socket.port()), false);
+    const SipMessage first = reg.expectRegister();
+    reg.answer(first, "200 OK", "Contact: " + first.header("Contact") + "\r\n");
+    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
+
+    // Switched off and on again before the registrar has answered the binding's removal.
+    line.provider->shutdown();
+    const SipMessage removal = reg.expectRegister();
+    line.provider->initialize(line.events);
+    const auto id = [](const SipMessage& m) {
+        return m.header("Call-ID") + " " + m.header("CSeq");
+    };
+    SipMessage last = removal;
+    const auto until = std::chrono::steady_clock::now() + 1600ms;
+    while (const auto m = reg.receiveBefore(until)) {
+        last = *m;
+        EXPECT_EQ(id(last), id(removal)) << "a REGISTER beside the removal";
+    }
+
+    // Once the removal is answered, the line registers anew.
+    reg.answer(last, "200 OK");
+    const SipMessage again = reg.expectRegister();
+    EXPECT_NE(id(again), id(removal));
+    EXPECT_NE(again.header("Contact").find("expires=600"), std::string::npos) << again.raw;
+    reg.answer(again, "200 OK", "Contact: " + again.header("Contact") + "\r\n");
+    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
+}
+
 // A line whose registration window is one second instead of five.
 platform::telephony::sip::LineConfig quick(uint16_t registrarPort) {
     auto c = registered(registrarPort);
@@ -77,7 +107,7 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     auto c = quick(reg.socket.port());
     c.retryMinMs = 300;
     LineUnderTest line(c, false);
-    const SipMessage first = reg.expectRegister();
+    reg.expectRegister();  // left unanswered
     const auto start = std::chrono::steady_clock::now();
     try {
         line.line->setNotificationsRegistered(true);
@@ -90,11 +120,9 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
     EXPECT_EQ(line.line->State(), tel::AS_OUTOFSERVICE);
 
-    // The line tries again on its own; when the registrar answers, calls are taken.
-    SipMessage again;
-    do {
-        again = reg.expectRegister();  // past the first attempt's retransmissions
-    } while (!again.raw.empty() && again.header("CSeq") == first.header("CSeq"));
+    // The line keeps trying on its own (the first REGISTER is still being resent: the stack
+    // gives up on it only after 32 s); when the registrar answers, calls are taken.
+    const SipMessage again = reg.expectRegister();
     reg.answer(again, "200 OK", "Contact: " + again.header("Contact") + ";expires=600\r\n");
     EXPECT_GE(line.events.waitFor(
                   [&](const EventLog::Entry&) { return line.line->State() == tel::AS_INSERVICE; }),
