@@ -111,9 +111,10 @@ void LineRegistration::attempt() {
     expires_ = line_->config().expires;
     authRetries_ = 0;
     minExpiresRetried_ = false;
-    // Credentials answer the challenge of this attempt only: sent again with the next attempt's
-    // first REGISTER, a wrong password would be refused there and then tried once more.
-    sip_auth_reset(auth_);
+    // After a failure the old credentials are known to be refused: sent again with the next
+    // attempt's first REGISTER, a wrong password would be refused there and then tried once more.
+    // A refresh of a live binding keeps the ones the registrar took, and needs no new challenge.
+    if (!registered_) sip_auth_reset(auth_);
     if (const int err = send()) return failed(errorReason(err));
     const LineConfig& c = line_->config();
     tmr_start(&deadline_, static_cast<uint64_t>(c.registrationTimeoutMs),
