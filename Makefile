@@ -1,5 +1,6 @@
-# Kestrin: `make run` builds and starts the program, `make test` checks the formatting, then
-# builds and runs every test, once in a normal build and once under AddressSanitizer and
+# Kestrin: `make run` builds the program alone and starts it, `make check` builds and runs the
+# quick tests (those that need no real time, no sound server and no other process), `make test`
+# checks the formatting, then builds and runs every test, once in a normal build and once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs the threaded parts (the SIP line and the machine) under
 # ThreadSanitizer, then each fuzzer for a few seconds. The test builds treat warnings as errors;
 # `make run` does not.
@@ -10,7 +11,7 @@ BUILD_FUZZ ?= build-fuzz
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test check-format test-normal test-asan test-tsan test-fuzz fuzz \
+.PHONY: all deps configure build build-program run check test check-format test-normal test-asan test-tsan test-fuzz fuzz \
 	test-loaded bench install screenshots format clean
 
 all: build
@@ -18,17 +19,31 @@ all: build
 deps:
 	@scripts/install-deps.sh
 
-# The normal build serves both `make run` (warnings as warnings) and `make test` (as errors);
-# WERROR says which, and configuring again only changes what differs.
-WERROR ?= OFF
+# The normal build serves `make run`, `make check` and `make test`. The test targets treat
+# warnings as errors (WERROR=ON); `make run` leaves the build as it is, which on a fresh clone
+# means warnings as warnings, so that a newer compiler's new warning cannot keep a user from
+# running it, and after a test target means no rebuild for the flag's sake.
+WERROR ?=
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTRIN_WERROR=$(WERROR) $(CMAKE_FLAGS)
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(WERROR),-DKESTRIN_WERROR=$(WERROR)) $(CMAKE_FLAGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and the PortAudio module it loads where no sound server answers: no tests, no
+# benchmarks.
+build-program: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kestrin kestrin_portaudio
+
+run: build-program
 	$(BUILD)/src/kestrin $(ARGS)
+
+# The inner loop: the quick cases' programs and their run, in well under a minute once built.
+check:
+	$(MAKE) --no-print-directory configure WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS) --target kestrin_quick_tests
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L quick
 
 check-format: deps
 	git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
