@@ -1,9 +1,9 @@
 # Kestrin: `make run` builds the program alone and starts it, `make check` builds and runs the
-# quick tests (those that need no real time, no sound server and no other process), `make test`
-# checks the formatting, then builds and runs every test, once in a normal build and once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs the threaded parts (the SIP line and the machine) under
-# ThreadSanitizer, then each fuzzer for a few seconds. The test builds treat warnings as errors;
-# `make run` does not.
+# quick tests (those that need no real time, no sound server and no other process), and
+# `make test` checks the formatting, then builds and runs every test, once in a normal build and
+# once under AddressSanitizer and UndefinedBehaviorSanitizer, and runs the threaded parts (the
+# SIP line and the machine) under ThreadSanitizer, then each fuzzer for a few seconds. The test
+# builds treat warnings as errors; `make run` on a fresh clone does not.
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_TSAN ?= build-tsan
