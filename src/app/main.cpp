@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/CommandLine.h"
 #include "app/Log.h"
@@ -21,62 +22,78 @@
 #include "platform/telephony/TelephonyService.h"
 #include "platform/telephony/sip/SipProvider.h"
 
-int main(int argc, char* argv[]) {
-    if (kestrin::asksOnlyForText(argc, argv)) {
-        // Help and version are text: they need no display.
-        QCoreApplication application(argc, argv);
-        kestrin::setApplicationNames();
-        kestrin::parseCommandLine(QCoreApplication::arguments());
-        return 0;
-    }
-    const kestrin::DisplayEnvironment display = kestrin::displayEnvironment(argc, argv);
-    if (kestrin::displayProblem(display)) {
-        // Said in the user's language, which needs an application object, though not a display.
-        QCoreApplication application(argc, argv);
-        kestrin::setApplicationNames();
-        std::fprintf(stderr, "%s\n", qPrintable(kestrin::displayProblem(display).value_or("")));
-        return 1;
-    }
+namespace {
 
-    QApplication application(argc, argv);
+// Help and version are text: they need no display. Whether the command line asks only for them,
+// and if so the exit status after printing them.
+std::optional<int> answerTextOnly(int argc, char* argv[]) {
+    if (!kestrin::asksOnlyForText(argc, argv)) return std::nullopt;
+    QCoreApplication application(argc, argv);
+    kestrin::setApplicationNames();
+    kestrin::parseCommandLine(QCoreApplication::arguments());
+    return 0;
+}
+
+// A display that cannot be reached is said in the user's language, which needs an application
+// object, though not a display. The exit status when there is such a problem.
+std::optional<int> refuseWithoutDisplay(int argc, char* argv[]) {
+    const kestrin::DisplayEnvironment display = kestrin::displayEnvironment(argc, argv);
+    if (!kestrin::displayProblem(display)) return std::nullopt;
+    QCoreApplication application(argc, argv);
+    kestrin::setApplicationNames();
+    std::fprintf(stderr, "%s\n", qPrintable(kestrin::displayProblem(display).value_or("")));
+    return 1;
+}
+
+// The log, the options and the program folder, once the application object exists. False where
+// the program folder cannot be used (the owner has been told).
+bool prepareProgram(kestrin::Options& options, bool& headless) {
     kestrin::setApplicationNames();
     kestrin::installLog(kestrin::logFolder());
     // A store an earlier run left readable by others becomes the owner's only.
     platform::desktop::protectSettingsStore(kestrin::settings::application);
-    const kestrin::Options options = kestrin::parseCommandLine(QCoreApplication::arguments());
+    options = kestrin::parseCommandLine(QCoreApplication::arguments());
     if (!options.home.isEmpty()) platform::desktop::setProgramFolder(options.home);
-    const bool headless = kestrin::isHeadlessPlatform();
+    headless = kestrin::isHeadlessPlatform();
     if (headless) kestrin::reportMessagesOnStandardError();
     if (const auto problem = kestrin::programFolderProblem(platform::desktop::programFolder())) {
         platform::desktop::MsgBox(*problem);
-        return 1;
+        return false;
     }
+    return true;
+}
 
-    // One machine per program folder: a second start brings the running one forward (and
-    // switches it on when asked) instead of opening the line a second time.
-    kestrin::SingleInstance instance(platform::desktop::programFolder());
+// What a second start asks of the running machine.
+QStringList handOverRequest(const kestrin::Options& options) {
     QStringList request{QStringLiteral("show")};
     if (options.switchOn) request << QStringLiteral("switch-on");
     if (options.messages) request << QStringLiteral("messages");
-    // (Pictures of the windows are taken beside a running machine without touching it.)
-    if (options.screenshotDir.isEmpty() && instance.handOverOrListen(request)) return 0;
+    return request;
+}
+
+// The platform services the machine runs on: the PC's sound and the SIP lines (whose lines.ini
+// may have a problem to tell the owner about). The telephony service ends before the sound
+// service its lines play through.
+struct PlatformServices {
+    PlatformServices() {
+        sound.addBackend(platform::sound::makePcSoundBackend());
+        platform::telephony::setLegacyLineService(&telephony);
+        telephony.addProvider(platform::telephony::makeSipProvider(sound, &linesProblem));
+    }
+    ~PlatformServices() { platform::telephony::setLegacyLineService(nullptr); }
+    PlatformServices(const PlatformServices&) = delete;
+    PlatformServices& operator=(const PlatformServices&) = delete;
 
     platform::sound::SoundService sound;
-    sound.addBackend(platform::sound::makePcSoundBackend());
     platform::telephony::TelephonyService telephony;
-    platform::telephony::setLegacyLineService(&telephony);
     QString linesProblem;
-    telephony.addProvider(platform::telephony::makeSipProvider(sound, &linesProblem));
+};
 
-    auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{telephony, sound});
-    // A termination signal ends the program as closing the window does: the call in progress
-    // hangs up with its message stored, the lines unregister, and the exit status is 0.
-    platform::desktop::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
-                     window.get(), [&window](int) { window->close(); });
-    window->show();
-    auto* messages = new kestrin::MessagesWindow(*window);
-    messages->openOnCommand(instance);
+// What a second start's request does to the running machine's windows.
+void answerSecondStarts(kestrin::SingleInstance& instance,
+                        std::unique_ptr<kestrin::frmMain>& window,
+                        kestrin::MessagesWindow& messages) {
+    messages.openOnCommand(instance);
     instance.onCommand(QStringLiteral("show"), [&window] {
         if (!window) return;
         window->showNormal();
@@ -86,24 +103,63 @@ int main(int argc, char* argv[]) {
     instance.onCommand(QStringLiteral("switch-on"), [&window] {
         if (window) kestrin::switchOnWhenLoaded(*window);
     });
+}
+
+// The tray, and the switch-on the command line asked for. False where the program is to end
+// with a failure at once: without a screen, a lines.ini that cannot be read leaves nothing to
+// switch on and nobody to choose Setup.
+bool startServing(kestrin::frmMain& window, const kestrin::Options& options, bool headless,
+                  const QString& linesProblem) {
+    new kestrin::Tray(window);
+    // A lines.ini that cannot be read leaves no line to switch on: say why, once.
+    if (!linesProblem.isEmpty()) {
+        platform::desktop::MsgBox(linesProblem, &window);
+        return !(options.switchOn && headless);
+    }
+    if (options.switchOn)
+        kestrin::switchOnWhenLoaded(window, [headless](bool on) {
+            // Without a screen nobody can choose Setup: say so and end with a failure.
+            if (headless && !on) QCoreApplication::exit(1);
+        });
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (const auto rc = answerTextOnly(argc, argv)) return *rc;
+    if (const auto rc = refuseWithoutDisplay(argc, argv)) return *rc;
+
+    QApplication application(argc, argv);
+    kestrin::Options options;
+    bool headless = false;
+    if (!prepareProgram(options, headless)) return 1;
+
+    // One machine per program folder: a second start brings the running one forward (and
+    // switches it on when asked) instead of opening the line a second time.
+    kestrin::SingleInstance instance(platform::desktop::programFolder());
+    // (Pictures of the windows are taken beside a running machine without touching it.)
+    if (options.screenshotDir.isEmpty() && instance.handOverOrListen(handOverRequest(options)))
+        return 0;
+
+    PlatformServices services;
+    auto window = std::make_unique<kestrin::frmMain>(
+        kestrin::frmMain::Services{services.telephony, services.sound});
+    // A termination signal ends the program as closing the window does: the call in progress
+    // hangs up with its message stored, the lines unregister, and the exit status is 0.
+    platform::desktop::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
+                     window.get(), [&window](int) { window->close(); });
+    window->show();
+    auto* messages = new kestrin::MessagesWindow(*window);
+    answerSecondStarts(instance, window, *messages);
     if (options.messages) messages->open();
     bool serve = true;
-    if (!options.screenshotDir.isEmpty()) {
+    if (!options.screenshotDir.isEmpty())
         kestrin::takeScreenshots(*window, options.screenshotDir);
-    } else {
-        new kestrin::Tray(*window);
-        // A lines.ini that cannot be read leaves no line to switch on: say why, once.
-        if (!linesProblem.isEmpty()) {
-            platform::desktop::MsgBox(linesProblem, window.get());
-            serve = !(options.switchOn && headless);
-        } else if (options.switchOn)
-            kestrin::switchOnWhenLoaded(*window, [headless](bool on) {
-                // Without a screen nobody can choose Setup: say so and end with a failure.
-                if (headless && !on) QCoreApplication::exit(1);
-            });
-    }
+    else
+        serve = startServing(*window, options, headless, services.linesProblem);
     const int rc = serve ? QApplication::exec() : 1;
     window.reset();
-    platform::telephony::setLegacyLineService(nullptr);
     return rc;
 }

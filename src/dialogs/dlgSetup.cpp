@@ -88,6 +88,16 @@ void centreOver(QWidget& dialog, const QWidget& owner) {
 }
 
 dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
+    setUpWindow();
+    addSettingRows();
+    addLineList();
+    addButtons();
+    setKeyboardOrder();
+    connectControls();
+}
+
+// The window itself: its title, icon, font, frame and fixed size.
+void dlgSetup::setUpWindow() {
     setObjectName(QStringLiteral("dlgSetup"));
     setWindowTitle(tr("Setup"));
     setWindowIcon(kestrinIcon());
@@ -95,7 +105,11 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(twipsToPixels(this, 3855), twipsToPixels(this, 2475));
+}
 
+// The four settings, each a caption with its box; the remote code's box takes digits only, is
+// masked, and has the line that rates the code below it.
+void dlgSetup::addSettingRows() {
     auto label = [this](const char* name, const QString& text, int top) {
         auto* l = new QLabel(text, this);
         l->setObjectName(QLatin1String(name));
@@ -132,7 +146,10 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     Label2->setBuddy(txtRTA);
     Label3->setBuddy(txtTollSaver);
     Label4->setBuddy(txtSecret);
+}
 
+// The list of telephone lines, at the bottom, named for screen readers.
+void dlgSetup::addLineList() {
     cmbDevice = new QComboBox(this);
     cmbDevice->setObjectName(QStringLiteral("cmbDevice"));
     cmbDevice->setEditable(true);
@@ -146,7 +163,10 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     deviceCaption->setBuddy(cmbDevice);
     deviceCaption->hide();
     cmbDevice->setAccessibleName(deviceCaption->text());
+}
 
+// OK and Cancel, at the right beside the first settings.
+void dlgSetup::addButtons() {
     OKButton = new QPushButton(tr("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
@@ -155,7 +175,10 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     CancelButton->setAutoDefault(false);
     placeTwips(CancelButton, 2520, 885, 1215, 375);
+}
 
+// Tab goes from the buttons to the line and then down the settings; OK has the focus.
+void dlgSetup::setKeyboardOrder() {
     setTabOrder(OKButton, CancelButton);
     setTabOrder(CancelButton, cmbDevice);
     setTabOrder(cmbDevice, txtLen);
@@ -163,7 +186,10 @@ dlgSetup::dlgSetup(frmMain& main) : QDialog(&main), main_(main) {
     setTabOrder(txtRTA, txtTollSaver);
     setTabOrder(txtTollSaver, txtSecret);
     OKButton->setFocus();
+}
 
+// Each box to the setting it stands for and its check, and the buttons to what they do.
+void dlgSetup::connectControls() {
     const auto settingBox = [](QLineEdit* edit, const Setting& s) {
         return Box{edit, settings::key(s), settings::defaultValue(s)};
     };

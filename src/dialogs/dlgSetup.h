@@ -62,6 +62,14 @@ class dlgSetup : public QDialog {
         QString defaultValue;
     };
 
+    // The constructor's steps, in this order.
+    void setUpWindow();
+    void addSettingRows();
+    void addLineList();
+    void addButtons();
+    void setKeyboardOrder();
+    void connectControls();
+
     void OKButton_Click();
     void Change(const Box& box);
     void secretChange();

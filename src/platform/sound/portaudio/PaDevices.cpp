@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -119,9 +120,11 @@ class PaPlayback final : public PaPlaybackStream {
         const PaStreamInfo* info = Pa_GetStreamInfo(shared_->stream);
         latency_ = info ? info->outputLatency : 0.0;
         const double latency = latency_;
+        shared_->latency = latency;
+        shared_->rate = format_.rate;
         shared_->tail = static_cast<size_t>((latency + kTailSeconds) * format_.rate);
         shared_->lead = lead_ = static_cast<size_t>((latency + kLeadSeconds) * format_.rate);
-        Pa_SetStreamFinishedCallback(shared_->stream, &Shared::finished);
+        Pa_SetStreamFinishedCallback(shared_->stream, &Shared::onFinished);
         const PaError err = Pa_StartStream(shared_->stream);
         if (err != paNoError)
             throw Error(
@@ -135,6 +138,14 @@ class PaPlayback final : public PaPlaybackStream {
             Shared::draining().push_back(shared_);
     }
 
+    // The sound has played out once the device has played its last frame: when the moment the
+    // callback foresaw for it has come, or the stream has finished (its tail has played, or it
+    // failed) before then.
+    bool playedOut() const override {
+        if (shared_->finished.load()) return true;
+        const int64_t end = shared_->endNs.load();
+        return end >= 0 && Shared::nowNs() >= end;
+    }
     int deviceRate() const override { return format_.rate; }
     int deviceChannels() const override { return format_.channels; }
     double outputLatency() const override { return latency_; }
@@ -155,8 +166,26 @@ class PaPlayback final : public PaPlaybackStream {
             closeStream(stream);
         }
 
+        static int64_t nowNs() {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        }
+
+        // Seconds from now until the device plays the first frame of the buffer being filled:
+        // what the host reports (the frames it still holds), or the stream's output latency
+        // where it reports nothing that makes sense.
+        double untilHeard(const PaStreamCallbackTimeInfo* time) const {
+            if (time && time->outputBufferDacTime > 0 && time->currentTime > 0) {
+                const double ahead = time->outputBufferDacTime - time->currentTime;
+                if (ahead >= 0 && ahead < 10) return ahead;
+            }
+            return latency;
+        }
+
         static int callback(const void*, void* output, unsigned long frames,
-                            const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* user) {
+                            const PaStreamCallbackTimeInfo* time, PaStreamCallbackFlags,
+                            void* user) {
             auto& s = *static_cast<Shared*>(user);
             auto* out = static_cast<int16_t*>(output);
             const size_t lead = std::min<size_t>(frames, s.lead);
@@ -164,9 +193,16 @@ class PaPlayback final : public PaPlaybackStream {
             s.lead -= lead;
             out += lead * s.channels;
             frames -= lead;
-            const size_t got = s.ended.load() ? 0 : s.source->read(out, frames);
+            const bool wasEnded = s.ended.load();
+            const size_t got = wasEnded ? 0 : s.source->read(out, frames);
             if (got >= frames) return paContinue;
             std::memset(out + got * s.channels, 0, (frames - got) * s.channels * sizeof(int16_t));
+            if (!wasEnded) {
+                // The sound's last frame is this buffer's (lead + got)th: it is heard that long
+                // after the buffer's first.
+                const double ahead = s.untilHeard(time) + double(lead + got) / s.rate;
+                s.endNs.store(nowNs() + static_cast<int64_t>(ahead * 1e9));
+            }
             s.ended.store(true);
             const size_t silence = std::min<size_t>(frames - got, s.tail);
             s.tail -= silence;
@@ -176,8 +212,9 @@ class PaPlayback final : public PaPlaybackStream {
         // Runs on the device thread once the last buffer has played (or the stream failed).
         // The stream itself can only be closed from outside its thread: the GUI thread does it,
         // unless the Stream is destroyed first.
-        static void finished(void* user) {
+        static void onFinished(void* user) {
             auto& s = *static_cast<Shared*>(user);
+            s.finished.store(true);
             QCoreApplication* app = QCoreApplication::instance();
             if (s.closing.load() || !app) return;
             QMetaObject::invokeMethod(
@@ -202,10 +239,14 @@ class PaPlayback final : public PaPlaybackStream {
         PaStream* stream = nullptr;
         std::shared_ptr<PlaybackSource> source;
         size_t channels = 1;
-        size_t lead = 0;  // frames of silence still to play before the sound; device thread only
-        size_t tail = 0;  // frames of silence still to play after the end; device thread only
+        int rate = 0;
+        double latency = 0;  // seconds, as PortAudio reports the stream's output latency
+        size_t lead = 0;     // frames of silence still to play before the sound; device thread only
+        size_t tail = 0;     // frames of silence still to play after the end; device thread only
         std::atomic<bool> closing{false};
         std::atomic<bool> ended{false};
+        std::atomic<int64_t> endNs{-1};  // when the last frame is heard (steady clock, ns)
+        std::atomic<bool> finished{false};
     };
 
     std::shared_ptr<Shared> shared_;

@@ -1,23 +1,21 @@
 // The PortAudio backend against a real sound server: a private PulseAudio with a null sink,
-// reached through ALSA's "pulse" device. What the backend plays is checked on the sink's monitor
-// with parec, independently of the code under test. These tests play real sound in real time, so
-// each sound is short and every wait is on a condition with a timeout.
+// reached through ALSA's "pulse" device: what it lists, when it holds a stream open, what it
+// records. What a sound sounds like when played, and when its status says it has ended, is
+// checked on the test card (card_test.cpp), without the plug-in between. What the backend
+// plays is checked on the sink's monitor with parec, independently of the code under test. These
+// tests play real sound in real time, so each sound is short and every wait is on a condition with
+// a timeout.
 
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <QCoreApplication>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <chrono>
 
 #include "platform/Error.h"
-#include "platform/sound/DirectSound.h"
 #include "platform/sound/PortAudioModule.h"
-#include "platform/sound/SoundService.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
-#include "support/WaveFiles.h"
 
 using namespace kestrin::test;
 using namespace platform::sound;
@@ -28,7 +26,6 @@ namespace {
 
 constexpr double kHz = 1000;
 constexpr double kAmplitude = 10000;
-constexpr int kLoud = 3000;  // a threshold well above silence and well below the tone
 
 void processEvents() {
     QCoreApplication::processEvents();
@@ -36,25 +33,6 @@ void processEvents() {
 
 double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
-}
-
-// The measurements on a sound heard on the monitor: how long it lasted, its pitch and level.
-struct Heard {
-    double seconds = 0;
-    double hz = 0;
-    double rms = 0;
-};
-
-Heard measure(const std::vector<int16_t>& monitor) {
-    const Span span = loudSpan(monitor, kLoud);
-    Heard h;
-    h.seconds = double(span.length()) / MonitorRecorder::kRate;
-    if (span.length() > 0) {
-        const int16_t* s = monitor.data() + span.begin;
-        h.hz = frequency(s, span.length(), MonitorRecorder::kRate);
-        h.rms = rms(s + span.length() / 10, span.length() * 8 / 10);
-    }
-    return h;
 }
 
 class PulseAudioDevices : public testing::Test {
@@ -139,22 +117,6 @@ TEST_F(PulseAudioDevices, ListsDevicesWithIdentifiersThatSurviveARestart) {
     EXPECT_EQ(first, second);
 }
 
-TEST_F(PulseAudioDevices, ToneIsHeardOnTheSinkWithItsPitchLevelAndLength) {
-    auto out = pulseOutput();
-    ASSERT_TRUE(out);
-    MonitorRecorder recorder(*server_);
-    ASSERT_TRUE(recorder.started()) << "parec does not record the monitor";
-
-    // The machine's own recording format: 8000 Hz mono, converted up to the device's rate.
-    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.6, kAmplitude), 8000, 1);
-    auto stream = out->start(source);
-    const Heard heard = measure(recorder.untilSoundEnds(kLoud, 200ms, 10s));
-    EXPECT_TRUE(source->ended());
-    EXPECT_NEAR(heard.seconds, 0.6, 0.02);
-    EXPECT_NEAR(heard.hz, kHz, 2);
-    EXPECT_NEAR(heard.rms, kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
-}
-
 TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
     auto out = pulseOutput();
     ASSERT_TRUE(out);
@@ -180,51 +142,6 @@ TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
     EXPECT_FALSE(source->ended());
     EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 1s));
 }
-
-class PulseAudioWav : public PulseAudioDevices, public testing::WithParamInterface<WavCase> {};
-
-TEST_P(PulseAudioWav, FilePlaysToItsEndInItsOwnTime) {
-    const WavCase c = GetParam();
-    constexpr double kLength = 0.8;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("message.wav"));
-    ASSERT_TRUE(writeToneFile(path, c, kHz, kLength, kAmplitude)) << sf_strerror(nullptr);
-    auto out = pulseOutput();
-    ASSERT_TRUE(out);
-
-    // The way the machine plays a message: by the device's identifier, from the file.
-    SoundService service;
-    service.addBackend(backend_);
-    DirectX8 dx(service);
-    auto ds = dx.DirectSoundCreate(out->info().guid);
-    DSBUFFERDESC desc;
-    desc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
-    auto buffer = ds->CreateSoundBufferFromFile(path, desc);
-
-    MonitorRecorder recorder(*server_);
-    ASSERT_TRUE(recorder.started());
-    const auto start = Clock::now();
-    buffer->Play(DSBPLAY_DEFAULT);
-    EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
-    ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
-    // The status ends when the last frame has gone to the device: after the quarter second of
-    // silence that goes first, and while the device still holds its latency's worth.
-    const double statusEnded = seconds(Clock::now() - start);
-    EXPECT_GE(statusEnded, kLength);
-    EXPECT_LE(statusEnded, kLength + 0.25 + 0.35);
-
-    const Heard heard = measure(recorder.untilSoundEnds(kLoud, 200ms, 10s));
-    EXPECT_NEAR(heard.seconds, kLength, 0.02) << "not played to its end";
-    EXPECT_NEAR(heard.hz, kHz, 2);
-    // mu-law keeps about 2 % of the level, well inside this.
-    EXPECT_NEAR(heard.rms, kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, PulseAudioWav,
-    testing::Values(WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
-                    WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PulseAudioDevices, CaptureDeliversEightKilohertzMonoFromTheDevice) {
     auto out = pulseOutput();

@@ -1,0 +1,130 @@
+// The PortAudio backend on a sound card without any sound server: ALSA with nothing but the test
+// card, which plays in real time into a file and says when it played each frame. What the
+// backend played is read from that file, independently of the code under test. The sounds are
+// short, and every wait is on a condition with a timeout.
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cmath>
+
+#include "platform/sound/DirectSound.h"
+#include "platform/sound/PortAudioModule.h"
+#include "platform/sound/SoundService.h"
+#include "support/AlsaTestCard.h"
+#include "support/Signal.h"
+#include "support/WaveFiles.h"
+
+using namespace kestrin::test;
+using namespace platform::sound;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr double kHz = 1000;
+constexpr double kAmplitude = 10000;
+constexpr int kLoud = 3000;  // a threshold well above silence and well below the tone
+
+void processEvents() {
+    QCoreApplication::processEvents();
+}
+
+double seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
+
+class AlsaCard : public testing::Test {
+  protected:
+    void SetUp() override {
+        backend_ = loadPortAudioBackend();
+        for (const auto& d : backend_->outputs())
+            if (d->info().name == QStringLiteral("card")) out_ = d;
+        ASSERT_TRUE(out_) << "PortAudio does not list the test card";
+    }
+    // A sound that ended plays its last buffers out on its own and is closed from the event
+    // loop, as the program's loop does it.
+    bool waitUntilClosed() {
+        return waitFor([this] { return QFile::exists(card_.closedPath()); }, 5s, processEvents);
+    }
+    // The played sound: where it is in the file, and the file.
+    AlsaTestCard::Heard heard() {
+        auto h = card_.heard();
+        return h ? *h : AlsaTestCard::Heard{};
+    }
+
+    AlsaTestCard card_;
+    std::shared_ptr<Backend> backend_;
+    std::shared_ptr<OutputDevice> out_;
+};
+
+// The machine's recording format, converted up to the card's rate, plays whole.
+TEST_F(AlsaCard, ToneIsHeardWholeWithItsPitchAndLevel) {
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.6, kAmplitude), 8000, 1);
+    auto stream = out_->start(source);
+    ASSERT_TRUE(waitFor([&] { return source->ended() && stream->playedOut(); }, 10s));
+    stream.reset();
+    ASSERT_TRUE(waitUntilClosed()) << "the ended stream was not closed";
+
+    const auto h = heard();
+    const Span span = loudSpan(h.mono, kLoud);
+    ASSERT_GT(span.length(), 0u) << "nothing was heard";
+    EXPECT_NEAR(double(span.length()) / h.rate, 0.6, 0.02) << "not played to its end";
+    EXPECT_NEAR(frequency(h.mono.data() + span.begin, span.length(), h.rate), kHz, 2);
+    EXPECT_NEAR(rms(h.mono.data() + span.begin + span.length() / 10, span.length() * 8 / 10),
+                kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
+}
+
+class AlsaCardWav : public AlsaCard, public testing::WithParamInterface<WavCase> {};
+
+// The buffer's status says "playing" until the card has played the file's last sample, and not
+// much longer.
+TEST_P(AlsaCardWav, StatusEndsWhenTheLastSampleHasBeenPlayed) {
+    const WavCase c = GetParam();
+    constexpr double kLength = 0.8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.wav"));
+    ASSERT_TRUE(writeToneFile(path, c, kHz, kLength, kAmplitude)) << sf_strerror(nullptr);
+
+    // The way the machine plays a message: by the device's identifier, from the file.
+    SoundService service;
+    service.addBackend(backend_);
+    DirectX8 dx(service);
+    auto ds = dx.DirectSoundCreate(out_->info().guid);
+    DSBUFFERDESC desc;
+    desc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+    auto buffer = ds->CreateSoundBufferFromFile(path, desc);
+
+    const auto start = Clock::now();
+    buffer->Play(DSBPLAY_DEFAULT);
+    EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
+    ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
+    const auto statusEnded = Clock::now();
+    buffer.reset();
+    ASSERT_TRUE(waitUntilClosed()) << "the ended stream was not closed";
+
+    const auto h = heard();
+    const Span span = loudSpan(h.mono, kLoud);
+    ASSERT_GT(span.length(), 0u) << "nothing was heard";
+    EXPECT_NEAR(double(span.length()) / h.rate, kLength, 0.02) << "not played to its end";
+    EXPECT_NEAR(frequency(h.mono.data() + span.begin, span.length(), h.rate), kHz, 2);
+    const auto lastPlayed = h.playedBy(span.end);
+    EXPECT_GE(seconds(statusEnded - lastPlayed), -0.002)
+        << "the status ended " << seconds(lastPlayed - statusEnded)
+        << " s before the last sample was played";
+    // Polling and the card's 5 ms wake-ups make it a little later; a loaded machine more.
+    EXPECT_LE(seconds(statusEnded - lastPlayed), 0.15) << "the status outlasts the sound";
+    EXPECT_GE(seconds(statusEnded - start), kLength);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AlsaCardWav,
+    testing::Values(WavCase{"Pcm16Stereo44k", 44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16},
+                    WavCase{"MuLaw8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_ULAW}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
