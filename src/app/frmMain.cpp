@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
+#include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
 
 namespace kestrin {
@@ -135,12 +136,15 @@ void frmMain::cmdOn_Click() {
         }
         objAddress = collection->Item(intAddress);
         collection.reset();
-        RegisterForCalls();
+        // The machine is on before it registers for calls: a box that says the registration
+        // failed holds the owner up, not the machine, which meanwhile follows the line's state
+        // and takes the calls once the line can take them.
         strWaveIn = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/in"));
         strWaveOut = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/out"));
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(false);
         cmdOn->setText(tr("&Off"));
+        RegisterForCalls();
         ShowLineState();
     } else {
         // A call still being served ends first, as a hang-up ends it (a message being recorded
@@ -179,27 +183,42 @@ int32_t frmMain::GetDeviceByName(const QString& name,
 }
 
 void frmMain::RegisterForCalls() {
-    if (lngRegister != 0) {
-        gobjTapi->UnregisterNotifications(lngRegister);
-        lngRegister = 0;
-    }
-    // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
-    if (blnClosing) return;
+    // The new registration is made before the old one is released, so that the line never
+    // counts as unregistered in between: a caller right after a hang-up is answered, not
+    // turned away as by a machine that is off.
+    const int32_t previous = lngRegister;
+    lngRegister = 0;
     QString why;
-    try {
-        lngRegister =
-            gobjTapi->RegisterCallNotifications(objAddress, false, true, TAPIMEDIATYPE_AUDIO, 1);
-    } catch (const platform::Error& e) {
-        lngRegister = 0;
-        why = e.description();
+    // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
+    if (!blnClosing) {
+        try {
+            lngRegister = gobjTapi->RegisterCallNotifications(objAddress, false, true,
+                                                              TAPIMEDIATYPE_AUDIO, 1);
+        } catch (const NotInService& e) {
+            // Registered all the same: the line takes its calls once its registrar holds it.
+            lngRegister = e.cookie();
+            why = e.description();
+        } catch (const platform::Error& e) {
+            lngRegister = 0;
+            why = e.description();
+        }
     }
+    if (previous != 0) {
+        try {
+            gobjTapi->UnregisterNotifications(previous);
+        } catch (const platform::Error&) {
+            // The old registration is gone either way.
+        }
+    }
+    if (blnClosing || (lngRegister != 0 && why.isEmpty())) return;
+    // The title says the line's state while the box waits for the owner.
+    ShowLineState();
     // The line's own reason goes under the text, so that the owner learns what to mend.
-    if (lngRegister == 0)
-        MsgBox(tr("Registering for receiving calls failed.\r"
-                  "If you have a data modem, replace it with a voice modem. "
-                  "Quit the app and try again.") +
-                   (why.isEmpty() ? QString() : QStringLiteral("\r\r") + why),
-               this);
+    MsgBox(tr("Registering for receiving calls failed.\r"
+              "If you have a data modem, replace it with a voice modem. "
+              "Quit the app and try again.") +
+               (why.isEmpty() ? QString() : QStringLiteral("\r\r") + why),
+           this);
 }
 
 void frmMain::ResetCallState() {
