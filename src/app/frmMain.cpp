@@ -136,16 +136,17 @@ void frmMain::cmdOn_Click() {
         }
         objAddress = collection->Item(intAddress);
         collection.reset();
-        // The machine is on before it registers for calls: a box that says the registration
-        // failed holds the owner up, not the machine, which meanwhile follows the line's state
-        // and takes the calls once the line can take them.
+        // Registered first, as the line may hold its registrar's calls already; the machine is
+        // on before a box says that registering failed, so that the box holds up the owner, not
+        // the machine, which meanwhile follows the line and takes its calls once it can.
+        const std::optional<QString> failed = RenewCallRegistration();
         strWaveIn = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/in"));
         strWaveOut = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/out"));
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(false);
         cmdOn->setText(tr("&Off"));
-        RegisterForCalls();
         ShowLineState();
+        if (failed) RegistrationFailed(*failed);
     } else {
         // A call still being served ends first, as a hang-up ends it (a message being recorded
         // is kept): otherwise the end of its greeting would start a recording from the PC's
@@ -183,12 +184,16 @@ int32_t frmMain::GetDeviceByName(const QString& name,
 }
 
 void frmMain::RegisterForCalls() {
+    if (const std::optional<QString> failed = RenewCallRegistration()) RegistrationFailed(*failed);
+}
+
+std::optional<QString> frmMain::RenewCallRegistration() {
     // The new registration is made before the old one is released, so that the line never
     // counts as unregistered in between: a caller right after a hang-up is answered, not
     // turned away as by a machine that is off.
     const int32_t previous = lngRegister;
     lngRegister = 0;
-    QString why;
+    std::optional<QString> failed;
     // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
     if (!blnClosing) {
         try {
@@ -197,10 +202,10 @@ void frmMain::RegisterForCalls() {
         } catch (const NotInService& e) {
             // Registered all the same: the line takes its calls once its registrar holds it.
             lngRegister = e.cookie();
-            why = e.description();
+            failed = e.description();
         } catch (const platform::Error& e) {
             lngRegister = 0;
-            why = e.description();
+            failed = e.description();
         }
     }
     if (previous != 0) {
@@ -210,7 +215,10 @@ void frmMain::RegisterForCalls() {
             // The old registration is gone either way.
         }
     }
-    if (blnClosing || (lngRegister != 0 && why.isEmpty())) return;
+    return failed;
+}
+
+void frmMain::RegistrationFailed(const QString& why) {
     // The title says the line's state while the box waits for the owner.
     ShowLineState();
     // The line's own reason goes under the text, so that the owner learns what to mend.

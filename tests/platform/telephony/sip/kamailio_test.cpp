@@ -336,8 +336,7 @@ TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
     }
     k.start();
     ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
-    // What the machine does on the line's AE_STATE: register for its calls again.
-    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    // The registration for calls held: the call comes in with nothing more to do.
     UdpPeer caller;
     EXPECT_TRUE(callThrough(k, l, caller, "later-1"));
 }
