@@ -434,10 +434,13 @@ TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) 
     QDir().mkpath(config.filePath("Kestrin"));
     QFile lines(config.filePath("Kestrin/lines.ini"));
     ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    // Nothing holds kamailio's port before it starts: the line must not take it.
+    uint16_t linePort = freePort();
+    while (linePort == k.port()) linePort = freePort();
     lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\nregistrar=%2\n"
                                "user=5551234\npassword=pw-secret\nkeepalive=0\n"
                                "registration_timeout=0.5\nretry_interval=1-1\n")
-                    .arg(freePort())
+                    .arg(linePort)
                     .arg(k.registrar())
                     .toUtf8());
     lines.close();
