@@ -11,6 +11,7 @@
 #include "app/Settings.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
+#include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
 
 namespace kestrin {
@@ -135,13 +136,17 @@ void frmMain::cmdOn_Click() {
         }
         objAddress = collection->Item(intAddress);
         collection.reset();
-        RegisterForCalls();
+        // Registered first, as the line may hold its registrar's calls already; the machine is
+        // on before a box says that registering failed, so that the box holds up the owner, not
+        // the machine, which meanwhile follows the line and takes its calls once it can.
+        const std::optional<QString> failed = RenewCallRegistration();
         strWaveIn = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/in"));
         strWaveOut = stream.GetDSDeviceGuid(intAddress, QStringLiteral("wave/out"));
         for (QPushButton* b : {cmdSetup, cmdPlay, cmdRepeat, cmdStop, cmdGreeting})
             b->setEnabled(false);
         cmdOn->setText(tr("&Off"));
         ShowLineState();
+        if (failed) RegistrationFailed(*failed);
     } else {
         // A call still being served ends first, as a hang-up ends it (a message being recorded
         // is kept): otherwise the end of its greeting would start a recording from the PC's
@@ -179,27 +184,49 @@ int32_t frmMain::GetDeviceByName(const QString& name,
 }
 
 void frmMain::RegisterForCalls() {
-    if (lngRegister != 0) {
-        gobjTapi->UnregisterNotifications(lngRegister);
-        lngRegister = 0;
-    }
+    if (const std::optional<QString> failed = RenewCallRegistration()) RegistrationFailed(*failed);
+}
+
+std::optional<QString> frmMain::RenewCallRegistration() {
+    // The new registration is made before the old one is released, so that the line never
+    // counts as unregistered in between: a caller right after a hang-up is answered, not
+    // turned away as by a machine that is off.
+    const int32_t previous = lngRegister;
+    lngRegister = 0;
+    std::optional<QString> failed;
     // A hang-up on the way out takes no more calls, and a box now would hold up the exit.
-    if (blnClosing) return;
-    QString why;
-    try {
-        lngRegister =
-            gobjTapi->RegisterCallNotifications(objAddress, false, true, TAPIMEDIATYPE_AUDIO, 1);
-    } catch (const platform::Error& e) {
-        lngRegister = 0;
-        why = e.description();
+    if (!blnClosing) {
+        try {
+            lngRegister = gobjTapi->RegisterCallNotifications(objAddress, false, true,
+                                                              TAPIMEDIATYPE_AUDIO, 1);
+        } catch (const NotInService& e) {
+            // Registered all the same: the line takes its calls once its registrar holds it.
+            lngRegister = e.cookie();
+            failed = e.description();
+        } catch (const platform::Error& e) {
+            lngRegister = 0;
+            failed = e.description();
+        }
     }
+    if (previous != 0) {
+        try {
+            gobjTapi->UnregisterNotifications(previous);
+        } catch (const platform::Error&) {
+            // The old registration is gone either way.
+        }
+    }
+    return failed;
+}
+
+void frmMain::RegistrationFailed(const QString& why) {
+    // The title says the line's state while the box waits for the owner.
+    ShowLineState();
     // The line's own reason goes under the text, so that the owner learns what to mend.
-    if (lngRegister == 0)
-        MsgBox(tr("Registering for receiving calls failed.\r"
-                  "If you have a data modem, replace it with a voice modem. "
-                  "Quit the app and try again.") +
-                   (why.isEmpty() ? QString() : QStringLiteral("\r\r") + why),
-               this);
+    MsgBox(tr("Registering for receiving calls failed.\r"
+              "If you have a data modem, replace it with a voice modem. "
+              "Quit the app and try again.") +
+               (why.isEmpty() ? QString() : QStringLiteral("\r\r") + why),
+           this);
 }
 
 void frmMain::ResetCallState() {

@@ -138,6 +138,10 @@ class frmMain : public QWidget,
         const QString& name,
         const platform::telephony::ITCollection<platform::telephony::ITAddress>& objCollAddresses);
     void RegisterForCalls();
+    // RegisterForCalls in two steps: the registration (renewed, when there is one, without a
+    // moment unregistered), which says why it failed, if it did; then the box that says so.
+    std::optional<QString> RenewCallRegistration();
+    void RegistrationFailed(const QString& why);
     void ResetCallState();
     bool isOn() const { return cmdOn->text() == tr("&Off"); }
 

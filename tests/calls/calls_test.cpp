@@ -249,6 +249,35 @@ TEST_F(Calls, CallerHangingUpDuringTheGreetingStopsItAndNothingIsRecorded) {
     EXPECT_FALSE(m().stream.dsCapture);
 }
 
+// After a hang-up the machine registers for calls again. The line never counts as unregistered
+// in between: a provider's line would turn a caller away then, as it does while the machine is
+// off.
+TEST_F(Calls, AHangUpRegistersForCallsAgainWithoutUnregisteringTheLine) {
+    for (const bool callerHangsUp : {true, false}) {
+        SCOPED_TRACE(callerHangsUp ? "the caller hangs up" : "the machine hangs up");
+        switchOn();
+        const int32_t before = m().lngRegister;
+        const int registrations = line->registrations();
+        const int unregistrations = line->unregistrations();
+        auto call = answeredCall();
+        if (callerHangsUp)
+            call->hangUp();
+        else
+            advance(1100 + 60 * 1000 + 100);  // greeting, beep, the longest message
+        settle();
+        ASSERT_FALSE(m().objCall);
+        EXPECT_EQ(call->disconnectCode().has_value(), !callerHangsUp);
+        EXPECT_EQ(line->registrations(), registrations + 1);
+        EXPECT_EQ(line->unregistrations(), unregistrations) << "the line was unregistered";
+        EXPECT_TRUE(line->registered());
+        EXPECT_NE(m().lngRegister, before);
+        EXPECT_TRUE(answeredCall()->answered());
+        m().cmdOn->click();
+        EXPECT_EQ(line->unregistrations(), unregistrations + 1);
+        EXPECT_FALSE(line->registered());
+    }
+}
+
 TEST_F(Calls, ACallWhoseLineNeverHeardTheCallerLeavesNoMessageNoCountNoNotice) {
     // Once as a forged call that sends nothing, once as a caller who speaks: only the second
     // is a message.

@@ -69,8 +69,10 @@ class ITAddress {
 
     // Provider side, used by the telephony object and the legacy line functions only.
 
-    // An application registered (or unregistered) for calls on this address. Throws when the
-    // address cannot take voice calls now (for example when its registrar refused it).
+    // An application registered (or unregistered) for calls on this address. Throws Error when
+    // the address cannot take voice calls at all (notifications stay off), and NotInService when
+    // it is registered but cannot take them now (its registrar refused it or does not answer):
+    // its notifications are on, and its calls come once it is back in service.
     virtual void setNotificationsRegistered(bool registered) = 0;
     // Opening the address as a legacy line device. Throws when it cannot be opened.
     virtual void openLegacyLine() {}

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
 
 namespace platform::telephony {
@@ -52,7 +53,16 @@ int32_t TAPI::RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool
     if (owner && (address->MediaTypes() & mediaTypes) == 0)
         throw Error(Text::tr("The address \"%1\" cannot take calls of these media types.")
                         .arg(address->AddressName()));
-    address->setNotificationsRegistered(true);
+    try {
+        address->setNotificationsRegistered(true);
+    } catch (const NotInService& e) {
+        // The address takes its calls once it is back in service: the registration is kept.
+        throw NotInService(e.description(), keep(std::move(address)));
+    }
+    return keep(std::move(address));
+}
+
+int32_t TAPI::keep(std::shared_ptr<ITAddress> address) {
     const int32_t cookie = nextCookie_++;
     registrations_[cookie] = std::move(address);
     return cookie;

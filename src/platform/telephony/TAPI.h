@@ -37,6 +37,11 @@ class TAPI : public QObject, public EventSink, public std::enable_shared_from_th
 
     std::shared_ptr<ITCollection<ITAddress>> Addresses();
 
+    // The cookie of the new registration. An address that is registered for its calls but
+    // cannot take them now throws NotInService, which carries the cookie: the registration
+    // stands. An address that holds several registrations keeps its notifications until the
+    // last of them is unregistered, so that a registration renewed before the old one is
+    // released never leaves the address unregistered.
     int32_t RegisterCallNotifications(std::shared_ptr<ITAddress> address, bool monitor, bool owner,
                                       int32_t mediaTypes, int32_t callbackInstance);
     void UnregisterNotifications(int32_t cookie);
@@ -52,6 +57,7 @@ class TAPI : public QObject, public EventSink, public std::enable_shared_from_th
     void deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                  std::shared_ptr<ITAddress> address);
     bool registered(const std::shared_ptr<ITAddress>& address) const;
+    int32_t keep(std::shared_ptr<ITAddress> address);
 
     TelephonyService& service_;
     bool initialized_ = false;

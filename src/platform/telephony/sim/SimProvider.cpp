@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/sound/virtual/VirtualBackend.h"
+#include "platform/telephony/NotInService.h"
 
 namespace platform::telephony {
 
@@ -120,16 +121,12 @@ std::shared_ptr<ITAddressCapabilities> SimLine::QueryAddressCapabilities() {
 }
 
 void SimLine::setNotificationsRegistered(bool registered) {
-    if (registered) {
-        if (config_.registrationFails)
-            throw Error(QStringLiteral("The line cannot take voice calls."));
-        if (!outOfService_.isEmpty())
-            throw Error(QStringLiteral("The line is not registered: %1").arg(outOfService_));
-        ++registrations_;
-    } else {
-        ++unregistrations_;
-    }
+    if (registered && config_.registrationFails)
+        throw Error(QStringLiteral("The line cannot take voice calls."));
+    ++(registered ? registrations_ : unregistrations_);
     registered_ = registered;
+    if (registered && !outOfService_.isEmpty())
+        throw NotInService(QStringLiteral("The line is not registered: %1").arg(outOfService_));
 }
 
 void SimLine::openLegacyLine() {

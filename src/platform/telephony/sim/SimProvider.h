@@ -107,7 +107,8 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
     // that the machine has just rejected).
     void ring(const std::shared_ptr<SimCall>& call);
     // Out of service with `reason` (a registrar that refused the line), or back in service with
-    // an empty one; raises AE_STATE. Registering for calls fails while out of service.
+    // an empty one; raises AE_STATE. Registering for calls while out of service registers and
+    // throws NotInService.
     void setOutOfService(const QString& reason);
     int registrations() const { return registrations_; }
     int unregistrations() const { return unregistrations_; }

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "platform/Error.h"
+#include "platform/telephony/NotInService.h"
 #include "platform/telephony/sip/SipCall.h"
 
 namespace platform::telephony::sip {
@@ -66,13 +67,16 @@ void SipLine::setNotificationsRegistered(bool registered) {
         const auto until = regStart_ + std::chrono::milliseconds(config_.registrationTimeoutMs) +
                            std::chrono::milliseconds(300);
         regChanged_.wait_until(lock, until, [this] { return reg_ != Registration::Pending; });
+        // Registered for calls whatever the registrar said: the line keeps trying, and takes
+        // its calls as soon as the registrar holds it.
+        notifications_ = true;
         if (reg_ != Registration::Ok) {
             const QString why =
                 reg_ == Registration::Failed
                     ? regFailure_
                     : Text::tr("no answer within %1 s").arg(config_.registrationTimeoutMs / 1000.0);
-            throw Error(Text::tr("The line \"%1\" is not registered with %2: %3")
-                            .arg(config_.name, config_.registrar, why));
+            throw NotInService(Text::tr("The line \"%1\" is not registered with %2: %3")
+                                   .arg(config_.name, config_.registrar, why));
         }
     }
     notifications_ = registered;

@@ -38,8 +38,10 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     ADDRESS_STATE State() override;
     QString OutOfServiceReason() override;
     // While the first registration is under way, waits for its verdict (at most the line's
-    // registration timeout after it began); throws when the line is not registered, with the
-    // reason. The line keeps trying; when it is registered again it raises AE_STATE.
+    // registration timeout after it began). A line that is not registered is registered for
+    // its calls all the same and throws NotInService with the reason; it keeps trying, and when
+    // it is registered it raises AE_STATE and takes calls. A line that cannot listen throws
+    // Error and stays off.
     void setNotificationsRegistered(bool registered) override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
 

@@ -20,6 +20,7 @@
 
 #include "platform/Error.h"
 #include "support/SipTestKit.h"
+#include "support/VirtualDisplay.h"
 
 extern char** environ;
 
@@ -366,8 +367,7 @@ TEST_F(SipKamailio, ARegistrarDownAtSwitchOnIsRegisteredWithOnceItComesUp) {
     }
     k.start();
     ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
-    // What the machine does on the line's AE_STATE: register for its calls again.
-    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
+    // The registration for calls held: the call comes in with nothing more to do.
     UdpPeer caller;
     EXPECT_TRUE(callThrough(k, l, caller, "later-1"));
 }
@@ -462,6 +462,74 @@ TEST_F(SipKamailio, SigtermUnregistersTheLine) {
     EXPECT_EQ(kestrin.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(kestrin.exitCode(), 0) << kestrin.readAll().toStdString();
     EXPECT_EQ(k.probeBinding(aor(k)), 404) << "the binding outlived the program";
+}
+
+// At login, --switch-on may come before the network: the registrar does not answer, and on a
+// real display the box that says so stays open until the owner comes back. The machine is on
+// all the same: once the registrar is up and holds the line, the line takes calls, box or no
+// box.
+TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) {
+    test::VirtualDisplay display;
+    if (display.name().isEmpty()) GTEST_SKIP() << display.problem();
+    Kamailio k;  // not yet started
+    QTemporaryDir home, config, runtime;
+    QDir().mkpath(config.filePath("Kestrin"));
+    QFile lines(config.filePath("Kestrin/lines.ini"));
+    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+    // Nothing holds kamailio's port before it starts: the line must not take it.
+    uint16_t linePort = freePort();
+    while (linePort == k.port()) linePort = freePort();
+    lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\nregistrar=%2\n"
+                               "user=5551234\npassword=pw-secret\nkeepalive=0\n"
+                               "registration_timeout=0.5\nretry_interval=1-1\n")
+                    .arg(linePort)
+                    .arg(k.registrar())
+                    .toUtf8());
+    lines.close();
+    QFile settings(config.filePath("Kestrin/Kestrin.ini"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nCard=Provider\n");
+    settings.close();
+
+    QProcess kestrin;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("DISPLAY", display.name());
+    env.insert("XDG_CONFIG_HOME", config.path());
+    env.insert("XDG_RUNTIME_DIR", runtime.path());
+    const QString asan = env.value("ASAN_OPTIONS");
+    env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+    kestrin.setProcessEnvironment(env);
+    kestrin.setProcessChannelMode(QProcess::MergedChannels);
+    kestrin.start(KESTRIN_BINARY, {"--home", home.path(), "--switch-on"});
+    ASSERT_TRUE(kestrin.waitForStarted(5000));
+
+    // The first registration fails (the program says so on standard error too): the box is up.
+    QByteArray output;
+    const auto failedBy = Clock::now() + 20s;
+    while (!output.contains("is not registered with") && Clock::now() < failedBy) {
+        kestrin.waitForReadyRead(200);
+        output += kestrin.readAll();
+    }
+    ASSERT_TRUE(output.contains("is not registered with")) << output.toStdString();
+    EXPECT_FALSE(output.contains("Registering for receiving calls failed"))
+        << "a box on the display, not on standard error";
+
+    k.start();
+    // 404: kamailio holds no binding yet; 480: the line is registered but the machine counts
+    // as off; 200: the machine takes calls.
+    int status = 0;
+    const auto answeredBy = Clock::now() + 20s;
+    while (status != 200 && Clock::now() < answeredBy) {
+        std::this_thread::sleep_for(100ms);
+        status = k.probeBinding(aor(k));
+    }
+    output += kestrin.readAll();
+    EXPECT_EQ(status, 200) << output.toStdString();
+
+    ::kill(static_cast<pid_t>(kestrin.processId()), SIGTERM);
+    ASSERT_TRUE(kestrin.waitForFinished(10000)) << kestrin.readAll().toStdString();
+    EXPECT_EQ(kestrin.exitCode(), 0) << kestrin.readAll().toStdString();
 }
 #endif
 

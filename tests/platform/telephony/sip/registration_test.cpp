@@ -6,6 +6,7 @@
 
 #include "HandRegistrar.h"
 #include "platform/Error.h"
+#include "platform/telephony/NotInService.h"
 
 namespace kestrin::siptest {
 namespace {
@@ -115,6 +116,8 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     } catch (const platform::Error& e) {
         EXPECT_TRUE(e.description().contains("no answer within 1 s"))
             << e.description().toStdString();
+        // Registered for calls all the same: the machine keeps its registration.
+        EXPECT_TRUE(dynamic_cast<const tel::NotInService*>(&e));
     }
     // The line's window, not the default 5 s.
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
@@ -127,7 +130,22 @@ TEST(SipRegistration, ASilentRegistrarFailsAtTheEndOfTheWindowAndCountsWhenItAns
     EXPECT_GE(line.events.waitFor(
                   [&](const EventLog::Entry&) { return line.line->State() == tel::AS_INSERVICE; }),
               0);
-    EXPECT_NO_THROW(line.line->setNotificationsRegistered(true));
+    // The call comes in without the machine registering again (it has nothing to redo).
+    UdpPeer caller;
+    caller.send(Invite{}.text(caller.port(), line.port), line.port);
+    EXPECT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION, 0, 3000ms), 0)
+        << "the line turned the caller away";
+}
+
+TEST(SipRegistration, ALineThatCannotListenIsNotRegisteredForCalls) {
+    Registrar reg;
+    LineUnderTest line(quick(reg.socket.port()), false, "192.0.2.1");  // no address of ours
+    try {
+        line.line->setNotificationsRegistered(true);
+        ADD_FAILURE() << "registered for calls on a line that cannot listen";
+    } catch (const platform::Error& e) {
+        EXPECT_FALSE(dynamic_cast<const tel::NotInService*>(&e)) << e.description().toStdString();
+    }
 }
 
 TEST(SipRegistration, ARefusalFailsTheRegistrationForCallsWithoutThePassword) {

@@ -1,0 +1,104 @@
+#pragma once
+
+// A virtual X display (Xvfb) for a program under test that must show real windows: a modal box
+// there runs its own event loop until somebody closes it, which the offscreen platform's boxes
+// (written to standard error) never do. Xvfb chooses a free display number itself
+// (-displayfd), so that tests running side by side do not meet.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+#include <QString>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace kestrin::test {
+
+class VirtualDisplay {
+  public:
+    VirtualDisplay() {
+        const QByteArray program =
+            QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toLocal8Bit();
+        if (program.isEmpty()) {
+            problem_ = "Xvfb is not installed";
+            return;
+        }
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            problem_ = std::string("pipe: ") + std::strerror(errno);
+            return;
+        }
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        posix_spawn_file_actions_addclose(&files, fds[0]);
+        posix_spawn_file_actions_adddup2(&files, fds[1], 3);
+        std::vector<const char*> argv{
+            program.constData(), "-displayfd", "3",           "-nolisten", "tcp",
+            "-screen",           "0",          "1024x768x24", nullptr};
+        const int err = posix_spawn(&pid_, program.constData(), &files, nullptr,
+                                    const_cast<char* const*>(argv.data()), environ);
+        posix_spawn_file_actions_destroy(&files);
+        ::close(fds[1]);
+        if (err != 0) {
+            pid_ = -1;
+            ::close(fds[0]);
+            problem_ = "Xvfb: " + std::string(std::strerror(err));
+            return;
+        }
+        // It writes the display's number once it accepts clients.
+        std::string number;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        pollfd p{fds[0], POLLIN, 0};
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
+            char c = 0;
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+                ::read(fds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(fds[0]);
+        if (number.empty())
+            problem_ = "Xvfb gave no display within 15 s";
+        else
+            name_ = QStringLiteral(":") + QString::fromStdString(number);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        for (int i = 0; i < 250 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (::waitpid(pid_, nullptr, WNOHANG) == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    // The value of DISPLAY for it (":3"), empty when there is none; then problem() says why.
+    const QString& name() const { return name_; }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    pid_t pid_ = -1;
+    QString name_;
+    std::string problem_;
+};
+
+}  // namespace kestrin::test
