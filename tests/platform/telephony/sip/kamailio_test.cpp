@@ -469,6 +469,12 @@ TEST_F(SipKamailio, SigtermUnregistersTheLine) {
 // all the same: once the registrar is up and holds the line, the line takes calls, box or no
 // box.
 TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) {
+#if defined(__SANITIZE_THREAD__)
+    // On a real display Qt hands events between its own threads and those of libxcb and glib,
+    // none of them built for the sanitizer, which then reports their hand-overs as races. The
+    // line's threads are checked in-process by the other cases.
+    GTEST_SKIP() << "the X libraries are not built for ThreadSanitizer";
+#endif
     test::VirtualDisplay display;
     if (display.name().isEmpty()) GTEST_SKIP() << display.problem();
     Kamailio k;  // not yet started
