@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,7 @@ struct State {
     std::chrono::seconds limit{0};
     std::optional<Clock::time_point> deadline;
     std::string what;  // what is running: a case, or the program around the cases
+    std::atomic<bool> fired{false};
 };
 // Never freed: the watching thread is still waiting when the program ends.
 State* state = nullptr;
@@ -133,6 +135,7 @@ void watch() {
     }
     const std::string what = state->what;
     lock.unlock();
+    state->fired = true;
     std::fprintf(stderr,
                  "\n[ WATCHDOG ] %s has run for more than %lld s; the stacks of every thread:\n",
                  what.c_str(), static_cast<long long>(state->limit.count()));
@@ -147,6 +150,12 @@ void watch() {
     std::_Exit(EXIT_FAILURE);
 }
 
+// A case that was only slow may end while its stacks are printed: the program must fail all
+// the same, so its exit waits for the watchdog to end it.
+void holdExitOnceFired() {
+    while (state->fired) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
 }  // namespace
 
 void installWatchdog(std::chrono::seconds limit) {
@@ -158,6 +167,7 @@ void installWatchdog(std::chrono::seconds limit) {
     // The backtrace machinery loads its library now, not later inside a signal handler.
     void* frame[1];
     backtrace(frame, 1);
+    std::atexit(holdExitOnceFired);
     arm("the program's start");
     testing::UnitTest::GetInstance()->listeners().Append(new Listener);
     std::thread(watch).detach();
