@@ -64,7 +64,7 @@ class GreetOnRealSound : public MachineFixture {
     }
 
     // Greet.wav as the dialog left it: no box shown, an 8 kHz mono WAV file of at least two
-    // seconds holding the tone of `seconds` whole (none of it lost) and at its pitch.
+    // seconds holding the tone of `seconds` whole (none of it lost) and at the pitch it was played.
     void expectGreetingHoldsTone(double seconds) {
         EXPECT_TRUE(boxes.isEmpty()) << boxes.join(QStringLiteral("; ")).toStdString();
         SF_INFO info{};
@@ -76,7 +76,8 @@ class GreetOnRealSound : public MachineFixture {
         EXPECT_GE(samples->size(), 16000u) << "less than two seconds recorded";
         const Span span = loudSpan(*samples, 3000);
         EXPECT_NEAR(double(span.length()) / 8000, seconds, 0.03) << "the capture lost samples";
-        EXPECT_NEAR(frequency(samples->data() + span.begin, span.length(), 8000), 1000, 2);
+        EXPECT_NEAR(pitch(samples->data() + span.begin, span.length(), 8000), 1000,
+                    1000 * kPitchTolerance);
     }
 
     PrivatePulse pulse_;

@@ -69,6 +69,24 @@ inline double frequency(const int16_t* s, size_t n, int rate) {
     return crossings > 1 ? (crossings - 1) * rate / (last - first) : 0;
 }
 
+// The pitch a listener hears in a tone: the median of the frequencies of its 50 ms pieces. A
+// click, a dropout or a stale buffer that a busy machine lets into a capture spoils a piece or
+// two and adds crossings of its own to the whole, but leaves the tone's pitch where it was.
+inline double pitch(const int16_t* s, size_t n, int rate) {
+    const size_t piece = static_cast<size_t>(rate / 20);
+    std::vector<double> pieces;
+    for (size_t i = 0; i + piece <= n; i += piece) pieces.push_back(frequency(s + i, piece, rate));
+    if (pieces.empty()) return frequency(s, n, rate);
+    auto middle = pieces.begin() + static_cast<std::ptrdiff_t>(pieces.size() / 2);
+    std::nth_element(pieces.begin(), middle, pieces.end());
+    return *middle;
+}
+
+// How far a captured tone's pitch may lie from the one played, as a share of it: a few per cent,
+// half a semitone. A capture converted from a wrong rate (44.1 kHz taken for 48 kHz) is off by
+// eight per cent.
+constexpr double kPitchTolerance = 0.03;
+
 // Where a sound is: from the first to the last sample louder than `threshold`.
 struct Span {
     size_t begin = 0;
@@ -182,7 +200,8 @@ inline void expectCaptureHearsTone(platform::sound::OutputDevice& out,
     const auto samples = sink->samples();
     const Span span = loudSpan(samples, kLoud);
     EXPECT_NEAR(double(span.length()) / 8000, 0.7, 0.02);
-    EXPECT_NEAR(frequency(samples.data() + span.begin, span.length(), 8000), kHz, 2);
+    EXPECT_NEAR(pitch(samples.data() + span.begin, span.length(), 8000), kHz,
+                kHz * kPitchTolerance);
 }
 
 }  // namespace kestrin::test

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -102,11 +103,14 @@ class UdpPeer {
         ::sendto(fd_, data, size, 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
     }
 
-    // The next datagram, or none within `timeout`.
+    // The next datagram, or none within `timeout`. A timeout of zero or less (what is left of a
+    // deadline that passed while the thread waited for the CPU) looks without waiting: poll()
+    // would take a negative one for "for ever".
     std::optional<std::string> receive(std::chrono::milliseconds timeout,
                                        uint16_t* fromPort = nullptr) const {
         pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return std::nullopt;
+        const auto ms = std::max<std::chrono::milliseconds::rep>(0, timeout.count());
+        if (::poll(&p, 1, static_cast<int>(ms)) <= 0) return std::nullopt;
         std::string buf(65536, '\0');
         sockaddr_in from{};
         socklen_t len = sizeof from;

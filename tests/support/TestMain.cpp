@@ -1,7 +1,10 @@
-// The main of every test program: a QApplication (offscreen) around GoogleTest.
+// The main of every test program: a QApplication (offscreen) around GoogleTest, watched over by
+// the watchdog that shows where a hanging case is stuck.
 #include <gmock/gmock.h>
 
 #include <QApplication>
+
+#include "support/Watchdog.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -9,5 +12,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrin"));
     testing::InitGoogleMock(&argc, argv);
+    kestrin::test::installWatchdog();
     return RUN_ALL_TESTS();
 }

@@ -172,12 +172,12 @@ TEST_F(CallMedia, AReInviteMovesTheRunningStream) {
     auto ok = caller.reinvite(o);
     ASSERT_TRUE(ok);
     EXPECT_NE(ok->body.find("a=rtpmap:96 telephone-event/8000"), std::string::npos) << ok->body;
-    drain(moved);
-    std::this_thread::sleep_for(200ms);  // the media thread takes the change at its next turn
-    drain(caller.media);
-    auto p = moved.receive(500ms);
+    // The media thread takes the change at its next turn: its first packet there says so, and
+    // whatever reached the old port before it was sent before the change.
+    auto p = moved.receive(2000ms);
     ASSERT_TRUE(p) << "nothing sent to the new port";
     EXPECT_EQ(parseRtp(*p).type, 8);
+    drain(caller.media);
     EXPECT_EQ(packetsAt(caller.media, 100ms), 0);
 
     caller.audio(moved, 5, 0x1111, 0x23, 20ms);
@@ -209,7 +209,9 @@ TEST_F(CallMediaShortTimeouts, HoldStopsWhatWeSendAndTheMediaTimeoutUntilResume)
                  {"inactive", "127.0.0.1", "inactive", "a=inactive"},
                  {"c=0.0.0.0", "0.0.0.0", "", ""}};
     connect();
+    capture();
     int version = 10;
+    uint8_t probe = 0x40;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Offer hold = caller.offer(caller.media.port(), c.direction);
@@ -220,7 +222,11 @@ TEST_F(CallMediaShortTimeouts, HoldStopsWhatWeSendAndTheMediaTimeoutUntilResume)
         if (!c.answered.empty()) {
             EXPECT_NE(ok->body.find(c.answered), std::string::npos) << ok->body;
         }
-        std::this_thread::sleep_for(200ms);  // the media thread takes the change at its next turn
+        // The media thread takes the change at its next turn. Audio sent after the answer comes
+        // out of the jitter buffer some turns after it arrived, so once the capture has it, the
+        // change is in force and whatever the line sent before it is on its way.
+        caller.audio(caller.media, 5, 0x1111, ++probe, 20ms);
+        ASSERT_TRUE(heard(probe, 2000ms)) << "the line's media thread did not take its turn";
         drain(caller.media);
         // Held for well past the media timeout: nothing sent, and the call goes on.
         EXPECT_EQ(packetsAt(caller.media, 900ms), 0);

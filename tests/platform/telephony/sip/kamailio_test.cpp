@@ -278,7 +278,10 @@ TEST_F(SipKamailio, RegistersRefreshesAndRoutesACallWhoseByeGoesThroughTheProxy)
     k.start();
     LineUnderTest l(provider(k), false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true));
-    std::this_thread::sleep_for(2500ms);
+    // The first refresh is due 1.8 s after the registration.
+    const auto until = Clock::now() + 10s;
+    while (k.registersWithCredentials() < 2 && Clock::now() < until)
+        std::this_thread::sleep_for(50ms);
     EXPECT_GE(k.registersWithCredentials(), 2) << k.log().toStdString();
     EXPECT_EQ(l.line->State(), tel::AS_INSERVICE);
 
