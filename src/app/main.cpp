@@ -20,6 +20,7 @@
 #include "platform/sound/pulse/PcSound.h"
 #include "platform/telephony/LegacyLine.h"
 #include "platform/telephony/TelephonyService.h"
+#include "platform/telephony/modem/ModemProvider.h"
 #include "platform/telephony/sip/SipProvider.h"
 
 namespace {
@@ -78,7 +79,14 @@ struct PlatformServices {
     PlatformServices() {
         sound.addBackend(platform::sound::makePcSoundBackend());
         platform::telephony::setLegacyLineService(&telephony);
-        telephony.addProvider(platform::telephony::makeSipProvider(sound, &linesProblem));
+        auto sip = platform::telephony::makeSipProvider(sound, &linesProblem);
+        const auto sipLines = static_cast<uint32_t>(sip->addresses().size());
+        telephony.addProvider(std::move(sip));
+        // The landlines come after the SIP lines, their audio devices numbered on from theirs.
+        QString modemProblem;
+        telephony.addProvider(
+            platform::telephony::modem::makeModemProvider(sound, sipLines, &modemProblem));
+        if (linesProblem.isEmpty()) linesProblem = modemProblem;
     }
     ~PlatformServices() { platform::telephony::setLegacyLineService(nullptr); }
     PlatformServices(const PlatformServices&) = delete;

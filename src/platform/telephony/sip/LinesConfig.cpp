@@ -122,6 +122,16 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
     return std::nullopt;
 }
 
+bool isModemGroup(const QStringList& rows, qsizetype header) {
+    for (qsizetype i = header + 1; i < rows.size(); ++i) {
+        const QString row = rows[i].trimmed();
+        if (row.startsWith(QLatin1Char('['))) return false;
+        if (row.section(QLatin1Char('='), 0, 0).trimmed().toLower() == QLatin1String("modem"))
+            return true;
+    }
+    return false;
+}
+
 QString unquote(QString v) {
     if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
         v = v.mid(1, v.size() - 2);
@@ -142,6 +152,14 @@ LinesFile parseLines(const QString& text) {
             continue;
         if (row.startsWith(QLatin1Char('[')) && row.endsWith(QLatin1Char(']'))) {
             if (current && !named) current->name = group;
+            // A group with a modem= key is a landline, read by the modem provider.
+            if (isModemGroup(rows, i)) {
+                while (i + 1 < rows.size() && !rows[i + 1].trimmed().startsWith(QLatin1Char('[')))
+                    ++i;
+                current = nullptr;
+                ++file.modemLines;
+                continue;
+            }
             group = row.mid(1, row.size() - 2).trimmed();
             file.lines.emplace_back();
             current = &file.lines.back();
@@ -230,7 +248,7 @@ LinesFile loadLines() {
     if (f.open(QIODevice::ReadOnly)) {
         LinesFile file = parseLines(QString::fromUtf8(f.readAll()));
         file.path = f.fileName();
-        if (file.lines.empty() && file.problems.isEmpty())
+        if (file.lines.empty() && file.modemLines == 0 && file.problems.isEmpty())
             file.problems << Text::tr("no [group], so no line");
         if (!file.problems.isEmpty()) file.lines.clear();
         return file;

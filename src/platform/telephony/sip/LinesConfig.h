@@ -51,7 +51,8 @@ struct LinesFile {
     // What in the file cannot be read as written, one entry per fault ("line 3, key \"listen\":
     // ..."); never a value, which may be a password.
     QStringList problems;
-    QString path;  // the file read, when one was
+    QString path;        // the file read, when one was
+    int modemLines = 0;  // groups with a modem= key, which the modem provider reads
 
     // The text that tells the owner why no line of the file is used; empty when all is well.
     QString problemText() const;

@@ -139,5 +139,15 @@ TEST(LinesFile, KeepAliveAndRetryWaitsAreRead) {
     EXPECT_EQ(file.lines[1].retryMaxMs, 600000);
 }
 
+TEST(LinesFile, ModemGroupsAreLeftToTheModemProvider) {
+    const auto file = parseLines(
+        "[home]\nname=Landline\nmodem=/dev/ttyACM0\ninit=ATM0\ncountry=B5\n"
+        "[sip]\nlisten=127.0.0.1:5070\n");
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join('|').toStdString();
+    ASSERT_EQ(file.lines.size(), 1u);
+    EXPECT_EQ(file.lines[0].name, QStringLiteral("sip"));
+    EXPECT_EQ(file.modemLines, 1);
+}
+
 }  // namespace
 }  // namespace platform::telephony::sip

@@ -1,0 +1,347 @@
+// The modem line through the real provider and a simulated V.253 modem on a pseudo-terminal:
+// set-up and its refusals, a call's rings and caller-ID, audio both ways, keys and the hang-up.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <mutex>
+#include <numbers>
+
+#include "platform/Error.h"
+#include "platform/sound/SoundService.h"
+#include "platform/sound/line/LineChannel.h"
+#include "platform/telephony/NotInService.h"
+#include "platform/telephony/modem/ModemLine.h"
+#include "platform/telephony/modem/ModemProvider.h"
+#include "support/SimModem.h"
+
+using namespace platform::telephony;
+using namespace platform::telephony::modem;
+using kestrin::test::ModemProfile;
+using kestrin::test::SimCoding;
+using kestrin::test::SimModem;
+
+namespace {
+
+ModemProfile rockwell() {
+    ModemProfile p;
+    p.name = "16-bit linear, full duplex";
+    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
+                      {129, "129,\"16-BIT LINEAR\",16,0,(7200,8000),(0),(0)", SimCoding::Linear16},
+                      {130, "130,\"ULAW\",8,0,(8000),(0),(0)", SimCoding::Ulaw}};
+    return p;
+}
+
+ModemProfile conexant() {
+    ModemProfile p;
+    p.name = "Conexant, u-law, full duplex";
+    p.classes = "(0,1,1.0,8)";
+    p.compressions = {{0, "0,\"SIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
+                      {1, "1,\"UNSIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
+                      {4, "4,\"G711U\",8,0,(8000),(0),(0)", SimCoding::Ulaw},
+                      {5, "5,\"G711A\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
+    return p;
+}
+
+ModemProfile alawHalfDuplex() {
+    ModemProfile p;
+    p.name = "a-law, half duplex, ATA answers OK, #CID";
+    p.vcid = false;
+    p.hashCid = true;
+    p.fullDuplex = false;
+    p.vls = false;
+    p.ata = "OK";
+    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
+                      {131, "131,\"ALAW\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
+    return p;
+}
+
+ModemProfile eightBitOnly() {
+    ModemProfile p;
+    p.name = "8-bit linear only, half duplex, no caller-ID";
+    p.vcid = false;
+    p.fullDuplex = false;
+    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
+                      {132, "132,\"16-BIT LINEAR\",16,0,(11025),(0),(0)", SimCoding::Linear16}};
+    return p;
+}
+
+// The line's events, as the telephony object would get them.
+class Events : public EventSink {
+  public:
+    void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
+               std::shared_ptr<ITAddress>) override {
+        std::lock_guard lock(mutex_);
+        if (kind == TE_CALLNOTIFICATION)
+            call_ = std::dynamic_pointer_cast<ITCallNotificationEvent>(event)->Call();
+        if (auto a = std::dynamic_pointer_cast<ITAddressEvent>(event);
+            a && a->Event() == AE_RINGING)
+            ++rings_;
+        if (kind == TE_CALLINFOCHANGE) ++callerIds_;
+        if (auto d = std::dynamic_pointer_cast<ITDigitDetectionEvent>(event))
+            digits_ += static_cast<char>(d->Digit());
+    }
+    std::shared_ptr<Call> call() {
+        std::lock_guard lock(mutex_);
+        return call_;
+    }
+    int rings() {
+        std::lock_guard lock(mutex_);
+        return rings_;
+    }
+    int callerIds() {
+        std::lock_guard lock(mutex_);
+        return callerIds_;
+    }
+    std::string digits() {
+        std::lock_guard lock(mutex_);
+        return digits_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::shared_ptr<Call> call_;
+    int rings_ = 0, callerIds_ = 0;
+    std::string digits_;
+};
+
+class Recording : public platform::sound::CaptureSink {
+  public:
+    void write(const int16_t* s, size_t n) override {
+        std::lock_guard lock(mutex_);
+        samples_.insert(samples_.end(), s, s + n);
+    }
+    std::vector<int16_t> samples() {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<int16_t> samples_;
+};
+
+class Tone : public platform::sound::PlaybackSource {
+  public:
+    explicit Tone(size_t length) : length_(length) {}
+    int sampleRate() const override { return 8000; }
+    int channels() const override { return 1; }
+    size_t read(int16_t* out, size_t frames) override {
+        size_t n = 0;
+        for (; n < frames && at_ < length_; ++n, ++at_)
+            out[n] =
+                static_cast<int16_t>(8000 * std::sin(2 * std::numbers::pi * 440 * at_ / 8000.0));
+        return n;
+    }
+
+  private:
+    size_t length_, at_ = 0;
+};
+
+double level(const std::vector<int16_t>& s, size_t from, size_t to) {
+    double sum = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) sum += std::abs(static_cast<int>(s[i]));
+    return to > from ? sum / static_cast<double>(to - from) : 0;
+}
+
+// A caller's voice: a tone gliding up and down, nothing like a steady busy tone.
+std::vector<int16_t> voice(size_t n) {
+    std::vector<int16_t> v(n);
+    double phase = 0;
+    for (size_t i = 0; i < n; ++i) {
+        phase += 2 * std::numbers::pi * (500 + 400 * std::sin(i / 600.0)) / 8000.0;
+        v[i] = static_cast<int16_t>(6000 * std::sin(phase));
+    }
+    return v;
+}
+
+// Busy tone: 480 + 620 Hz, half a second on and off.
+std::vector<int16_t> busyTone(double seconds) {
+    std::vector<int16_t> v(static_cast<size_t>(seconds * 8000));
+    for (size_t i = 0; i < v.size(); ++i) {
+        const double t = i / 8000.0;
+        const bool on = static_cast<int>(t * 2) % 2 == 0;
+        v[i] = on ? static_cast<int16_t>(4000 * (std::sin(2 * std::numbers::pi * 480 * t) +
+                                                 std::sin(2 * std::numbers::pi * 620 * t)))
+                  : 0;
+    }
+    return v;
+}
+
+class ModemLineTest : public ::testing::Test {
+  protected:
+    void open(ModemProfile profile, int answerTimeoutMs = 2000) {
+        events = std::make_unique<Events>();
+        modem = std::make_unique<SimModem>(std::move(profile));
+        ModemLineConfig config;
+        config.name = "Landline";
+        config.device = QString::fromStdString(modem->path());
+        config.answerTimeoutMs = answerTimeoutMs;
+        provider = std::make_unique<ModemProvider>(sound, std::vector{config}, 3);
+        provider->initialize(*events);
+        line = provider->lines()[0];
+    }
+    // Two rings with the caller-ID lines between them; the offered call.
+    std::shared_ptr<Call> ring(const std::vector<std::string>& callerId = {}) {
+        modem->line("RING");
+        EXPECT_TRUE(modem->waitUntil([&] { return events->rings() == 1; }));
+        for (const auto& l : callerId) modem->line(l);
+        if (!callerId.empty()) {
+            EXPECT_TRUE(modem->waitUntil([&] { return events->callerIds() > 0; }));
+        }
+        modem->line("RING");
+        EXPECT_TRUE(modem->waitUntil([&] { return events->rings() == 2; }));
+        return events->call();
+    }
+    void TearDown() override {
+        provider.reset();
+        modem.reset();
+    }
+
+    platform::sound::SoundService sound;
+    std::unique_ptr<Events> events = std::make_unique<Events>();
+    std::unique_ptr<SimModem> modem;
+    std::unique_ptr<ModemProvider> provider;
+    std::shared_ptr<ModemLine> line;
+};
+
+TEST_F(ModemLineTest, SetsTheModemUpForVoiceWithCallerIdAndTheBestCompression) {
+    open(rockwell());
+    line->setNotificationsRegistered(true);
+    EXPECT_EQ(line->State(), AS_INSERVICE);
+    for (const char* c : {"ATZ", "ATE0", "AT+FCLASS=?", "AT+FCLASS=8", "AT+VCID=1", "AT+VSM=?"})
+        EXPECT_TRUE(modem->received(c)) << c;
+    EXPECT_EQ(modem->compression(), 129);
+    EXPECT_EQ(line->waveDeviceId("wave/in"), 3u);
+}
+
+TEST_F(ModemLineTest, AModemWithoutVoiceIsRefusedWithTheReason) {
+    struct Case {
+        std::string classes;
+        bool voice;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"0,1,8", false, "has no voice mode (AT+FCLASS=8 answered ERROR)"},
+                          Case{"(0,1,2)", true, "has no voice mode (AT+FCLASS=? lists only"},
+                          Case{"", true, "has no voice mode (AT+FCLASS=? answered ERROR)"}}) {
+        ModemProfile p = rockwell();
+        p.classes = c.classes;
+        p.voice = c.voice;
+        open(p);
+        try {
+            line->setNotificationsRegistered(true);
+            ADD_FAILURE() << c.classes << " taken";
+        } catch (const NotInService&) {
+            ADD_FAILURE() << c.classes << " out of service only";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(
+                e.description().contains(QString("the modem at %1 ").arg(modem->path().c_str())))
+                << e.description().toStdString();
+            EXPECT_TRUE(e.description().contains(c.reason)) << e.description().toStdString();
+        }
+        TearDown();
+    }
+}
+
+TEST_F(ModemLineTest, AModemThatDoesNotAnswerIsResetAgainThenOutOfService) {
+    open(rockwell(), 200);
+    modem->setAnswering(false);
+    EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
+    EXPECT_EQ(line->State(), AS_OUTOFSERVICE);
+    EXPECT_TRUE(line->OutOfServiceReason().contains("does not answer (ATZ"));
+    const auto sent = modem->commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "ATZ"), 2);
+}
+
+TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
+    struct Case {
+        std::vector<std::string> lines;
+        const char* number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{"DATE = 0321", "TIME = 1405", "NMBR = 5551234", "NAME = ALICE EXAMPLE"},
+         "5551234",
+         "ALICE EXAMPLE"},
+        {{"DATE=0321", "TIME=1405", "NMBR=5551234"}, "5551234", "UNKNOWN"},
+        {{"NMBR = O", "NAME = P"}, "OUT OF AREA", "PRIVATE"},
+    };
+    for (const Case& c : cases) {
+        open(rockwell());
+        line->setNotificationsRegistered(true);
+        auto call = ring(c.lines);
+        ASSERT_TRUE(call);
+        EXPECT_EQ(call->CallState(), CS_OFFERING);
+        EXPECT_EQ(call->CallInfoString(CIS_CALLERIDNUMBER).toStdString(), c.number);
+        EXPECT_EQ(call->CallInfoString(CIS_CALLERIDNAME).toStdString(), c.name);
+        TearDown();
+    }
+    open(rockwell());
+    line->setNotificationsRegistered(true);
+    auto call = ring();
+    EXPECT_THROW(call->CallInfoString(CIS_CALLERIDNUMBER), platform::Error);
+}
+
+// A whole call on each kind of chipset: answer, the greeting and the beep reach the caller, the
+// caller's voice and keys reach the line, and the caller's hang-up (busy tone) ends the call
+// with the tone cut off the recording.
+TEST_F(ModemLineTest, ACallOnEachChipset) {
+    for (const ModemProfile& profile : {rockwell(), conexant(), alawHalfDuplex(), eightBitOnly()}) {
+        SCOPED_TRACE(profile.name);
+        open(profile);
+        line->setNotificationsRegistered(true);
+        auto call = ring();
+        ASSERT_TRUE(call);
+        call->Answer();
+        EXPECT_EQ(call->CallState(), CS_CONNECTED);
+        EXPECT_TRUE(modem->offHook());
+        call->DetectDigits(LINEDIGITMODE_DTMF);
+
+        auto recording = std::make_shared<Recording>();
+        const auto& channel = line->channel();
+        const uint64_t play = channel->startPlayback(std::make_shared<Tone>(2400));
+        ASSERT_TRUE(modem->waitUntil(
+            [&] { return level(modem->heard(), 0, modem->heard().size()) > 500; }));
+        ASSERT_TRUE(modem->waitUntil([&] { return !channel->playing(); }));
+        channel->stopPlayback(play);
+        const size_t greeting = modem->heard().size();
+        call->GenerateDigits("*", LINEDIGITMODE_DTMF);
+        ASSERT_TRUE(modem->waitUntil([&] {
+            const auto h = modem->heard();
+            return h.size() > greeting + 1600 && level(h, greeting, h.size()) > 500;
+        }));
+
+        const uint64_t capture = channel->startCapture(recording);
+        if (!profile.fullDuplex) {
+            ASSERT_TRUE(modem->waitUntil([&] { return modem->mode() == "vrx"; }));
+        }
+        modem->speak(voice(8000));
+        modem->event('5');
+        modem->event('#');
+        ASSERT_TRUE(modem->waitUntil([&] { return events->digits() == "5#"; }));
+        modem->speak(busyTone(3));
+        modem->event('b');
+        ASSERT_TRUE(modem->waitUntil([&] { return call->CallState() == CS_DISCONNECTED; }));
+        channel->stopCapture(capture);
+        EXPECT_FALSE(modem->offHook());
+
+        const auto heard = recording->samples();
+        EXPECT_GE(heard.size(), 7600u);          // the caller's second of voice
+        EXPECT_LE(heard.size(), 8000u + 8000u);  // with at most a second of the tone
+        EXPECT_GT(level(heard, 0, 7600), 2000);
+        TearDown();
+    }
+}
+
+TEST_F(ModemLineTest, SwitchingOffPutsTheModemOnHook) {
+    open(rockwell());
+    line->setNotificationsRegistered(true);
+    auto call = ring();
+    call->Answer();
+    ASSERT_TRUE(modem->offHook());
+    provider->shutdown();
+    EXPECT_FALSE(modem->offHook());
+    EXPECT_EQ(call->CallState(), CS_DISCONNECTED);
+    EXPECT_EQ(modem->mode(), "command");
+}
+
+}  // namespace
