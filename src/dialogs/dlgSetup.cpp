@@ -117,20 +117,23 @@ void dlgSetup::addSettingRows() {
         placeTwips(l, 120, top, 1695, 255);
         return l;
     };
-    auto box = [this](const char* name, int top, int limit) {
+    auto box = [this](const char* name, int top, int limit, int width) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setValidator(new TypingLimit(limit, e));
-        placeTwips(e, 1920, top, 375, 285);
+        placeTwips(e, 1920, top, width, 285);
         return e;
     };
 
+    // The message length takes four digits, for lengths up to maxMessageLength; what lies
+    // outside the range is refused at OK. Its box reaches nearly to the buttons, so that four
+    // digits show.
     Label1 = label("Label1", tr("&Max. Message Length:"), 120);
-    txtLen = box("txtLen", 120, 3);
+    txtLen = box("txtLen", 120, 4, 585);
     Label2 = label("Label2", tr("&Rings To Answer:"), 480);
-    txtRTA = box("txtRTA", 480, 1);
+    txtRTA = box("txtRTA", 480, 1, 375);
     Label3 = label("Label3", tr("&Toll Saver Rings:"), 840);
-    txtTollSaver = box("txtTollSaver", 840, 1);
+    txtTollSaver = box("txtTollSaver", 840, 1, 375);
     // The remote code row sits below the buttons, so its box is wide enough for ten digits.
     Label4 = label("Label4", tr("Remote &Code:"), 1320);
     txtSecret = new QLineEdit(this);

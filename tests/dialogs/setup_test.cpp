@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "app/Settings.h"
@@ -261,9 +262,10 @@ TEST_F(SetupDialog, OKRefusesAMaxMessageLengthOutsideOneToThreeThousandSixHundre
         const char* length;
         bool typed;
         bool accepted;
-    } cases[] = {{"0", true, false},     {"-5", true, false}, {"0.4", true, false},
-                 {"3601", false, false}, {"1", true, true},   {"999", true, true},
-                 {"3600", false, true},  {"1.4", true, true}};
+    } cases[] = {{"0", true, false},      {"-5", true, false},   {"0.4", true, false},
+                 {"3601", true, false},   {"5000", true, false}, {"9999", true, false},
+                 {"36000", false, false}, {"1", true, true},     {"999", true, true},
+                 {"1200", true, true},    {"3600", true, true},  {"1.4", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         boxes.clear();
@@ -284,6 +286,16 @@ TEST_F(SetupDialog, OKRefusesAMaxMessageLengthOutsideOneToThreeThousandSixHundre
             EXPECT_EQ(setting("MaxMessage"), c.typed ? "" : c.length) << "nothing is saved";
         }
     }
+    open([](dlgSetup& d) {
+        // The longest length shows whole in its box (QLineEdit keeps 2 pixels at either side).
+        QStyleOptionFrame frame;
+        frame.initFrom(d.txtLen);
+        frame.lineWidth = d.txtLen->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const QRect inside =
+            d.txtLen->style()->subElementRect(QStyle::SE_LineEditContents, &frame, d.txtLen);
+        EXPECT_GE(inside.width() - 4, d.txtLen->fontMetrics().horizontalAdvance("3600"))
+            << inside.width();
+    });
 }
 
 TEST_F(SetupDialog,
@@ -332,18 +344,18 @@ TEST_F(SetupDialog,
 
 TEST_F(SetupDialog, StoredValuesComeInWholeAndTheDialogNeverTouchesTheRunningMachine) {
     addLine(lineNamed("Line 1"));
-    setSetting("MaxMessage", "1200");
+    setSetting("MaxMessage", "12000");
     machine().m_len = 77;
     open([](dlgSetup& d) {
-        EXPECT_EQ(d.txtLen->text(), "1200") << "the character limit binds typing only";
+        EXPECT_EQ(d.txtLen->text(), "12000") << "the character limit binds typing only";
         QTest::keyClick(d.txtLen, Qt::Key_End);
         QTest::keyClick(d.txtLen, Qt::Key_5);
-        EXPECT_EQ(d.txtLen->text(), "1200");
-        retype(d.txtLen, QStringLiteral("1234"));
-        EXPECT_EQ(d.txtLen->text(), "123");
+        EXPECT_EQ(d.txtLen->text(), "12000");
+        retype(d.txtLen, QStringLiteral("12345"));
+        EXPECT_EQ(d.txtLen->text(), "1234");
         d.OKButton->click();
     });
-    EXPECT_EQ(setting("MaxMessage"), "123");
+    EXPECT_EQ(setting("MaxMessage"), "1234");
     EXPECT_EQ(machine().m_len, 77);
 }
 
