@@ -288,6 +288,38 @@ TEST_F(GreetDialog, PicturesStandOutOnADarkFace) {
     }
 }
 
+TEST_F(GreetDialog, DisabledPicturesTakeThePalettesDisabledLookOnLightAndDarkFaces) {
+    QPalette light(QColor(240, 240, 240));
+    QPalette dark(QColor(45, 45, 48));
+    dark.setColor(QPalette::Active, QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+    for (const QPalette& palette : {light, dark}) {
+        AppPalette theme(palette);
+        const QColor greyed = palette.color(QPalette::Disabled, QPalette::ButtonText);
+        for (const PictureCase& c : pictureCases()) {
+            const QImage image = c.picture.icon.pixmap(c.picture.size, 1.0, QIcon::Disabled)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const QColor ink = image.pixelColor(c.size.width() / 2, c.size.height() / 2);
+            EXPECT_EQ(ink.rgb(), greyed.rgb())
+                << c.name << ": " << ink.name().toStdString() << " on "
+                << palette.color(QPalette::Button).name().toStdString();
+        }
+    }
+
+    // As the owner sees it: Play, disabled while recording, shows its triangle greyed.
+    AppPalette theme(light);
+    open([&](dlgGreet& d) {
+        d.cmdRecord->click();
+        ASSERT_FALSE(d.cmdPlay->isEnabled());
+        const QImage face = d.cmdPlay->grab().toImage();
+        const QColor centre = face.pixelColor(face.width() / 2, face.height() / 2);
+        EXPECT_EQ(centre.rgb(), light.color(QPalette::Disabled, QPalette::ButtonText).rgb())
+            << centre.name().toStdString();
+        d.cmdStop->click();
+    });
+}
+
 TEST_F(GreetDialog, PicturesAreDrawnAtTheScreensPixelRatioNotEnlarged) {
     for (const PictureCase& c : pictureCases()) {
         const QImage single = drawn(c.picture, 1.0);
