@@ -105,7 +105,7 @@ TEST_F(MessagesWindowTest, RowsShowCallerReceivedAndLengthNewestFirst) {
                           QStringLiteral("Broken|9|%1|not a WAV file").arg(when(240)),
                           QStringLiteral("||no number|%1|0:02").arg(when(180)).mid(1),
                           QStringLiteral("UNKNOWN|UNKNOWN|%1|0:00").arg(when(120)),
-                          QStringLiteral("Doe| John,555|%1|1:01").arg(when(60)),
+                          QStringLiteral("Doe, John|555|%1|1:01").arg(when(60)),
                           QStringLiteral("Alice Example|5551234|%1|0:12").arg(when(0)),
                       }));
     EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("5"));
