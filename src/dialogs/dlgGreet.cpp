@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -131,15 +130,6 @@ void dlgGreet::done(int r) {
     }
     if (main_.greetDialog == this) main_.greetDialog = nullptr;
     QDialog::done(r);
-}
-
-void dlgGreet::keyPressEvent(QKeyEvent* event) {
-    // There is no Cancel button, so Esc closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kestrin

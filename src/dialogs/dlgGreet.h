@@ -44,11 +44,8 @@ class dlgGreet : public QDialog {
     bool blnPlay = false;
     bool blnRecord = false;
 
-    // Closing, by any way, first stops what runs.
+    // Closing, by any way (the close box, Esc), first stops what runs.
     void done(int r) override;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void cmdPlay_Click();

@@ -181,23 +181,31 @@ TEST_F(GreetDialog, ClosingAfterPlayStopsItAndNoRecordingFollows) {
     }
 }
 
+// By the close box or by Esc.
 TEST_F(GreetDialog, ClosingWhileRecordingKeepsTheRecordingAsTheGreeting) {
-    writeWav(greetFile(), tone(0.2));
-    audio->defaultIn()->setTone(440, 8000);
-    open([&](dlgGreet& d) {
-        d.cmdRecord->click();
-        advance(3000);
+    const std::function<void(dlgGreet&)> closers[] = {
+        [](dlgGreet& d) { d.close(); },
+        [](dlgGreet& d) { QTest::keyClick(d.cmdRecord, Qt::Key_Escape); },
+    };
+    for (const auto& close : closers) {
+        writeWav(greetFile(), tone(0.2));
+        audio->defaultIn()->setTone(440, 8000);
+        open([&](dlgGreet& d) {
+            d.cmdRecord->click();
+            advance(3000);
+            settle();
+            close(d);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_FALSE(d.blnRecord);
+        });
+        EXPECT_FALSE(audio->defaultIn()->capturing());
+        const qint64 bytes = wavDataBytes(greetFile());
+        EXPECT_GE(bytes, 2 * 16000);
+        const QByteArray greeting = contents(greetFile());
+        advance(5000);
         settle();
-        d.close();
-        EXPECT_FALSE(d.blnRecord);
-    });
-    EXPECT_FALSE(audio->defaultIn()->capturing());
-    const qint64 bytes = wavDataBytes(greetFile());
-    EXPECT_GE(bytes, 2 * 16000);
-    const QByteArray greeting = contents(greetFile());
-    advance(5000);
-    settle();
-    EXPECT_EQ(contents(greetFile()), greeting);
+        EXPECT_EQ(contents(greetFile()), greeting);
+    }
 }
 
 TEST_F(GreetDialog, WindowButtonsAndKeys) {
@@ -221,7 +229,7 @@ TEST_F(GreetDialog, WindowButtonsAndKeys) {
         QTest::keyClick(d.cmdStop, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), d.cmdRecord);
         QTest::keyClick(d.cmdRecord, Qt::Key_Escape);
-        EXPECT_TRUE(d.isVisible()) << "there is no Cancel button for Esc to press";
+        EXPECT_FALSE(d.isVisible()) << "Esc closes it, as it closes Setup";
     });
 }
 
