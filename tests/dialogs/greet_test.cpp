@@ -208,6 +208,40 @@ TEST_F(GreetDialog, ClosingWhileRecordingKeepsTheRecordingAsTheGreeting) {
     }
 }
 
+TEST_F(GreetDialog, WhileItRecordsRecordShowsPressedBesideTheElapsedTime) {
+    audio->defaultIn()->setTone(440, 8000);
+    open([&](dlgGreet& d) {
+        const QRect place = d.cmdRecord->geometry();
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
+        d.cmdRecord->click();
+        EXPECT_TRUE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 0:00"));
+        advance(3100);
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 0:03"));
+        d.cmdRecord->click();
+        EXPECT_TRUE(d.cmdRecord->isChecked()) << "a second press leaves it pressed";
+        advance(62000);
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 1:05"));
+        EXPECT_EQ(d.cmdRecord->geometry(), place);
+        d.cmdStop->click();
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
+
+        // A recording its limit ends shows as ended before Stop is pressed.
+        d.cmdRecord->click();
+        machine().intSecondsLeft = 2;
+        advance(4000);
+        settle();
+        ASSERT_FALSE(audio->defaultIn()->capturing());
+        advance(300);
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
+        d.cmdStop->click();
+        EXPECT_TRUE(idle(d));
+    });
+}
+
 TEST_F(GreetDialog, WindowButtonsAndKeys) {
     machine().show();
     machine().move(100, 80);
