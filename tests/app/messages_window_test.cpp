@@ -2,6 +2,7 @@
 // following the folder live; opened from the count panel and the tray.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
@@ -22,6 +24,7 @@
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageStore.h"
+#include "platform/desktop/Settings.h"
 #include "support/MachineFixture.h"
 
 // Readable lists in failures.
@@ -334,6 +337,33 @@ TEST_F(MessagesWindowTest, WithoutATrashADeletedMessageIsRemoved) {
     EXPECT_EQ(DeleteMessage(alice), Deleted::Removed);
     EXPECT_FALSE(QFileInfo::exists(alice));
     EXPECT_EQ(DeleteMessage(alice), Deleted::Failed) << "nothing left to delete";
+}
+
+TEST_F(MessagesWindowTest, FirstOpensBesideTheMainWindowAndWhollyOnItsScreen) {
+    frmMain& m = machine();
+    m.show();
+    QApplication::processEvents();
+    const QRect area = m.screen()->availableGeometry();
+    const QSize main = m.frameGeometry().size();
+    const QPoint corners[] = {area.topLeft(),
+                              {area.right() + 1 - main.width(), area.top()},
+                              {area.right() + 1 - main.width(), area.bottom() + 1 - main.height()}};
+    for (const QPoint& corner : corners) {
+        SCOPED_TRACE(::testing::Message() << corner.x() << "," << corner.y());
+        platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Messages Window"),
+                                       QStringLiteral("Geometry"), QString());
+        window_.reset();
+        m.move(corner);
+        QApplication::processEvents();
+        window().open();
+        QApplication::processEvents();
+        const QRect placed = window().frameGeometry();
+        EXPECT_TRUE(area.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_EQ(placed.top(),
+                  std::min(m.frameGeometry().top(), area.bottom() + 1 - placed.height()));
+        window().close();
+    }
 }
 
 TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {
