@@ -44,6 +44,7 @@ namespace {
 const QString app = QStringLiteral("Kestrin");
 const QString section = QStringLiteral("Messages Window");
 const QString geometryKey = QStringLiteral("Geometry");
+const QString saveFolderKey = QStringLiteral("SaveFolder");
 
 // The first place of the window's frame (where move() puts it): beside the main window, on its
 // right where the screen has room, else on its left, and wholly on the screen that holds the main
@@ -60,6 +61,19 @@ QPoint firstPlace(const QWidget& main, QSize size) {
     const int top =
         std::clamp(m.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
     return {left, top};
+}
+
+// Where Save As starts: the folder saved into last, else the owner's music folder, else the
+// documents folder, else home. Only a folder that exists: a file dialog shown a missing one
+// opens in the working directory instead.
+QString saveFolder() {
+    const QString last = platform::desktop::GetSetting(app, section, saveFolderKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return QDir::homePath();
 }
 
 // Copies a file so that the target is either the whole copy or what it was before.
@@ -287,12 +301,14 @@ void MessagesWindow::Delete() {
 void MessagesWindow::SaveAs() {
     const QString file = currentFile();
     if (file.isEmpty()) return;
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    const QString target = askSavePath(QDir(home).filePath(QFileInfo(file).fileName()));
+    const QString target = askSavePath(QDir(saveFolder()).filePath(QFileInfo(file).fileName()));
     if (target.isEmpty()) return;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) return;
-    if (const auto error = copyWhole(file, target))
+    if (const auto error = copyWhole(file, target)) {
         MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error), this);
+        return;
+    }
+    platform::desktop::SaveSetting(app, section, saveFolderKey, QFileInfo(target).absolutePath());
 }
 
 void MessagesWindow::showPosition() {

@@ -366,6 +366,38 @@ TEST_F(MessagesWindowTest, FirstOpensBesideTheMainWindowAndWhollyOnItsScreen) {
     }
 }
 
+TEST_F(MessagesWindowTest, SaveAsStartsInTheMusicOrDocumentsFolderThenTheLastOneUsed) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,Alice,1.wav"));
+    MessagesWindow& w = window();
+    choose(QStringLiteral("Alice"));
+    QString suggested;
+    QString answer;
+    w.askSavePath = [&](const QString& s) {
+        suggested = s;
+        return answer;
+    };
+    auto folderOf = [&] { return QFileInfo(suggested).absolutePath(); };
+    const QString home = QDir::homePath();
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home) << "neither folder exists";
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Documents")));
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home + QStringLiteral("/Documents"));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Music")));
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home + QStringLiteral("/Music"));
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/t,Alice,1.wav")));
+
+    QTemporaryDir chosen;
+    answer = chosen.filePath(QStringLiteral("kept.wav"));
+    w.cmdSaveAs->click();
+    answer.clear();
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), QFileInfo(chosen.path()).absoluteFilePath()) << "the folder used last";
+    EXPECT_TRUE(boxes.isEmpty());
+}
+
 TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {
     QDir().mkpath(messagesDir());
     const QString alice = store(QStringLiteral("t,Alice,1.wav"));
