@@ -213,5 +213,24 @@ TEST_F(InstallTree, ManualPageHasEveryOptionThatHelpLists) {
     }
 }
 
+// The quick start's softphone and the example lines each listen on a port of their own: a second
+// program on a port gets "Address already in use".
+TEST_F(InstallTree, ReadmeGivesTheSoftphoneAndEachExampleLineDistinctPorts) {
+    QFile readme(QStringLiteral(KESTRIN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression softphone(
+        QStringLiteral("sip_listen\\S*127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression line(QStringLiteral("^listen=\\S*:(\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    const QString phone = softphone.match(text).captured(1);
+    ASSERT_FALSE(phone.isEmpty());
+    QStringList ports;
+    for (const auto& m : line.globalMatch(text)) ports << m.captured(1);
+    ASSERT_GE(ports.size(), 2);
+    EXPECT_FALSE(ports.contains(phone)) << phone.toStdString();
+    EXPECT_EQ(ports.removeDuplicates(), 0) << ports.join(',').toStdString();
+}
+
 }  // namespace
 }  // namespace kestrin::test
