@@ -356,6 +356,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>Record greeting</source>
         <translation>Ansage aufnehmen</translation>
     </message>
+    <message>
+        <source>Recording %1:%2</source>
+        <translation>Aufnahme %1:%2</translation>
+    </message>
 </context>
 <context>
     <name>kestrin::dlgSetup</name>

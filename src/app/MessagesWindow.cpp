@@ -13,11 +13,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <optional>
 
 #include "app/Icon.h"
@@ -42,6 +44,37 @@ namespace {
 const QString app = QStringLiteral("Kestrin");
 const QString section = QStringLiteral("Messages Window");
 const QString geometryKey = QStringLiteral("Geometry");
+const QString saveFolderKey = QStringLiteral("SaveFolder");
+
+// The first place of the window's frame (where move() puts it): beside the main window, on its
+// right where the screen has room, else on its left, and wholly on the screen that holds the main
+// window. The window is not shown yet, so it is taken to wear the same frame as the main window.
+QPoint firstPlace(const QWidget& main, QSize size) {
+    const QRect m = main.frameGeometry();
+    const QSize frame = size + (m.size() - main.geometry().size());
+    const QScreen* screen = main.screen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(m.topLeft(), frame);
+    const int gap = 16;
+    int left = m.right() + 1 + gap;
+    if (left + frame.width() > area.right() + 1) left = m.left() - gap - frame.width();
+    left = std::clamp(left, area.left(), std::max(area.left(), area.right() + 1 - frame.width()));
+    const int top =
+        std::clamp(m.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+    return {left, top};
+}
+
+// Where Save As starts: the folder saved into last, else the owner's music folder, else the
+// documents folder, else home. Only a folder that exists: a file dialog shown a missing one
+// opens in the working directory instead.
+QString saveFolder() {
+    const QString last = platform::desktop::GetSetting(app, section, saveFolderKey);
+    if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
+    for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
+        const QString folder = QStandardPaths::writableLocation(location);
+        if (!folder.isEmpty() && QFileInfo(folder).isDir()) return folder;
+    }
+    return QDir::homePath();
+}
 
 // Copies a file so that the target is either the whole copy or what it was before.
 std::optional<QString> copyWhole(const QString& from, const QString& to) {
@@ -202,9 +235,7 @@ void MessagesWindow::buildLayout() {
 
 void MessagesWindow::open() {
     if (!placed_) {
-        // First time: beside the main window, where the screen has room.
-        const QRect main = m_.frameGeometry();
-        move(main.right() + 16, main.top());
+        move(firstPlace(m_, size()));
         placed_ = true;
     }
     if (isMinimized())
@@ -270,12 +301,14 @@ void MessagesWindow::Delete() {
 void MessagesWindow::SaveAs() {
     const QString file = currentFile();
     if (file.isEmpty()) return;
-    const QString home = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-    const QString target = askSavePath(QDir(home).filePath(QFileInfo(file).fileName()));
+    const QString target = askSavePath(QDir(saveFolder()).filePath(QFileInfo(file).fileName()));
     if (target.isEmpty()) return;
     if (QFileInfo(target).absoluteFilePath() == QFileInfo(file).absoluteFilePath()) return;
-    if (const auto error = copyWhole(file, target))
+    if (const auto error = copyWhole(file, target)) {
         MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error), this);
+        return;
+    }
+    platform::desktop::SaveSetting(app, section, saveFolderKey, QFileInfo(target).absolutePath());
 }
 
 void MessagesWindow::showPosition() {

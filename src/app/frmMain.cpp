@@ -232,6 +232,8 @@ void frmMain::RegistrationFailed(const QString& why) {
 void frmMain::ResetCallState() {
     EndRemoteTry();
     blnPlaying = false;
+    // Whatever a remote caller was hearing is over, so the owner's button offers Play, not Next.
+    cmdPlay->setText(tr("&Play"));
     blnAnswer = false;
     blnRemote = false;
     strDigits.clear();

@@ -20,15 +20,14 @@ bool isDark(const QColor& face) {
 }
 
 // The colour of a shape on the application's button face, read when it is drawn, so a change
-// of theme shows at the next paint.
+// of theme shows at the next paint. A disabled button's shape, whatever its ink, takes the
+// palette's disabled text colour, as the text of a disabled button does.
 QColor inkColour(Ink ink, QIcon::Mode mode) {
     const QPalette palette = QGuiApplication::palette();
-    const QPalette::ColorGroup group =
-        mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active;
-    const bool dark = isDark(palette.color(group, QPalette::Button));
+    if (mode == QIcon::Disabled) return palette.color(QPalette::Disabled, QPalette::ButtonText);
+    const bool dark = isDark(palette.color(QPalette::Active, QPalette::Button));
     if (ink == Ink::Glyph)
-        return dark ? palette.color(group, QPalette::ButtonText) : QColor(Qt::black);
-    if (mode == QIcon::Disabled) return palette.color(group, QPalette::ButtonText);
+        return dark ? palette.color(QPalette::Active, QPalette::ButtonText) : QColor(Qt::black);
     return dark ? QColor(255, 96, 96) : QColor(128, 0, 0);
 }
 

@@ -8,7 +8,8 @@ namespace kestrin {
 // The pictures of the Record Greeting buttons, drawn as shapes at whatever size and pixel ratio
 // the button asks for, so they stay sharp on a high-density screen. On a light button face they
 // are black (the dot dark red); on a dark face they take the face's text colour (the dot a
-// lighter red), so they never vanish into a dark theme.
+// lighter red), so they never vanish into a dark theme. On a disabled button they take the
+// palette's disabled text colour on either face.
 struct ButtonPicture {
     QIcon icon;
     QSize size;  // the size the button shows it at, in device-independent pixels

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontMetrics>
-#include <QKeyEvent>
 #include <QWindow>
 #include <algorithm>
 
@@ -15,6 +14,8 @@
 #include "dialogs/ModalSeam.h"
 #include "dialogs/dlgSetup.h"
 #include "platform/desktop/Desktop.h"
+#include "platform/desktop/Timer.h"
+#include "platform/desktop/WallClock.h"
 
 namespace kestrin {
 
@@ -33,7 +34,8 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
     // picture buttons keep their places from the left.
     const int titleRoom =
         QFontMetrics(QApplication::font()).horizontalAdvance(windowTitle()) * 5 / 4 + 96;
-    setFixedSize(std::max(twipsToPixels(this, 2655), titleRoom), twipsToPixels(this, 630));
+    // Below the buttons, a line for the time a recording has run.
+    setFixedSize(std::max(twipsToPixels(this, 2655), titleRoom), twipsToPixels(this, 855));
 
     auto button = [this](const char* name, const QString& tip, const QString& spoken,
                          const ButtonPicture& picture, int left) {
@@ -52,6 +54,13 @@ dlgGreet::dlgGreet(frmMain& main) : QDialog(nullptr), main_(main) {
     cmdPlay = button("cmdPlay", tr("Play"), tr("Play greeting"), playPicture(), 120);
     cmdStop = button("cmdStop", tr("Stop"), tr("Stop"), stopPicture(), 960);
     cmdRecord = button("cmdRecord", tr("Record"), tr("Record greeting"), recordPicture(), 1800);
+    cmdRecord->setCheckable(true);
+    lblElapsed = new QLabel(this);
+    lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    placeTwips(lblElapsed, 120, 555, 2415, 255);
+    tmrElapsed_ = new platform::desktop::Timer(this);
+    tmrElapsed_->setInterval(250);
+    connect(tmrElapsed_, &platform::desktop::Timer::timeout, this, [this] { showRecording(); });
     setTabOrder(cmdPlay, cmdStop);
     setTabOrder(cmdStop, cmdRecord);
     cmdPlay->setFocus();
@@ -92,11 +101,28 @@ void dlgGreet::cmdPlay_Click() {
 
 void dlgGreet::cmdRecord_Click() {
     // A second start would put a new capture and a new tmp.tmp over the running ones.
-    if (blnRecord) return;
-    main_.m_len = 1200;
-    main_.RecordFile();
-    blnRecord = true;
-    cmdPlay->setEnabled(false);
+    if (!blnRecord) {
+        main_.m_len = 1200;
+        main_.RecordFile();
+        blnRecord = true;
+        recordStarted_ = platform::desktop::currentDateTimeUtc();
+        cmdPlay->setEnabled(false);
+    }
+    showRecording();
+}
+
+void dlgGreet::showRecording() {
+    // A recording its limit has ended no longer runs, though Stop has not yet been pressed.
+    const bool running = blnRecord && main_.stream.capturing();
+    cmdRecord->setChecked(running);
+    tmrElapsed_->setEnabled(running);
+    if (!running) {
+        lblElapsed->clear();
+        return;
+    }
+    const qint64 seconds = recordStarted_.secsTo(platform::desktop::currentDateTimeUtc());
+    lblElapsed->setText(
+        tr("Recording %1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0')));
 }
 
 void dlgGreet::Stop() {
@@ -116,6 +142,7 @@ void dlgGreet::Stop() {
         }
         blnRecord = false;
     }
+    showRecording();
     cmdRecord->setEnabled(true);
     cmdPlay->setEnabled(true);
 }
@@ -131,15 +158,6 @@ void dlgGreet::done(int r) {
     }
     if (main_.greetDialog == this) main_.greetDialog = nullptr;
     QDialog::done(r);
-}
-
-void dlgGreet::keyPressEvent(QKeyEvent* event) {
-    // There is no Cancel button, so Esc closes nothing.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace kestrin

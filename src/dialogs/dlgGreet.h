@@ -1,12 +1,17 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <memory>
 
 namespace platform::sound {
 class DirectSoundSecondaryBuffer8;
+}
+namespace platform::desktop {
+class Timer;
 }
 
 namespace kestrin {
@@ -38,25 +43,30 @@ class dlgGreet : public QDialog {
 
     QPushButton* cmdPlay;
     QPushButton* cmdStop;
+    // Shown pressed while a recording runs.
     QPushButton* cmdRecord;
+    // Below the buttons: "Recording 0:07" while a recording runs, else empty.
+    QLabel* lblElapsed;
 
     // A playback of the greeting started and not yet stopped, a recording likewise.
     bool blnPlay = false;
     bool blnRecord = false;
 
-    // Closing, by any way, first stops what runs.
+    // Closing, by any way (the close box, Esc), first stops what runs.
     void done(int r) override;
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void cmdPlay_Click();
     void cmdRecord_Click();
+    // Keeps Record's pressed look and the elapsed time in step with the recording.
+    void showRecording();
 
     frmMain& main_;
     // The buffer the last Play made, to tell it from a buffer someone else made since.
     std::weak_ptr<platform::sound::DirectSoundSecondaryBuffer8> played_;
+    // When the running recording started, and the timer that refreshes its elapsed time.
+    QDateTime recordStarted_;
+    platform::desktop::Timer* tmrElapsed_;
 };
 
 }  // namespace kestrin

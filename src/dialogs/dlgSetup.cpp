@@ -53,15 +53,18 @@ void putText(QLineEdit* box, const QString& text) {
     box->setValidator(limit);
 }
 
-// The remote code box takes the digits 0-9 only, at most RemoteCode::maxDigits of them. While it
-// stands for the stored code it also holds the masking marks, which the first edit takes away.
+// The remote code box takes the digits 0-9 only. While it stands for the stored code it also
+// holds the masking marks, which the first edit takes away. How many digits a code may have is
+// checked at OK, where a box can say so once rather than at every key.
 class CodeDigits : public QValidator {
   public:
     CodeDigits(const bool& kept, QObject* parent) : QValidator(parent), kept_(kept) {}
     State validate(QString& input, int&) const override {
         QString digits = input;
         if (kept_) digits.remove(keptMark);
-        return digits.isEmpty() || RemoteCode::isDigitString(digits) ? Acceptable : Invalid;
+        for (const QChar c : digits)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return Invalid;
+        return Acceptable;
     }
 
   private:
@@ -117,20 +120,23 @@ void dlgSetup::addSettingRows() {
         placeTwips(l, 120, top, 1695, 255);
         return l;
     };
-    auto box = [this](const char* name, int top, int limit) {
+    auto box = [this](const char* name, int top, int limit, int width) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setValidator(new TypingLimit(limit, e));
-        placeTwips(e, 1920, top, 375, 285);
+        placeTwips(e, 1920, top, width, 285);
         return e;
     };
 
+    // The message length takes four digits, for lengths up to maxMessageLength; what lies
+    // outside the range is refused at OK. Its box reaches nearly to the buttons, so that four
+    // digits show.
     Label1 = label("Label1", tr("&Max. Message Length:"), 120);
-    txtLen = box("txtLen", 120, 3);
+    txtLen = box("txtLen", 120, 4, 585);
     Label2 = label("Label2", tr("&Rings To Answer:"), 480);
-    txtRTA = box("txtRTA", 480, 1);
+    txtRTA = box("txtRTA", 480, 1, 375);
     Label3 = label("Label3", tr("&Toll Saver Rings:"), 840);
-    txtTollSaver = box("txtTollSaver", 840, 1);
+    txtTollSaver = box("txtTollSaver", 840, 1, 375);
     // The remote code row sits below the buttons, so its box is wide enough for ten digits.
     Label4 = label("Label4", tr("Remote &Code:"), 1320);
     txtSecret = new QLineEdit(this);
@@ -295,11 +301,9 @@ void dlgSetup::secretChange() {
 }
 
 void dlgSetup::secretRefused() {
-    // The keystroke or paste did not go in: the box keeps what it held.
-    platform::desktop::MsgBox(
-        tr("The remote code is made of the digits 0 to 9 only, at most %1 of them.")
-            .arg(RemoteCode::maxDigits),
-        this);
+    // A key that is no digit is refused as in the other boxes: a beep, and the stored value back.
+    platform::desktop::Beep();
+    putStored(boxes_[3]);
 }
 
 void dlgSetup::showCodeStrength() {
@@ -333,6 +337,13 @@ void dlgSetup::OKButton_Click() {
             // a text that holds no code is kept as it is (switching on names it).
             secret = RemoteCode::inCurrentForm(stored).value_or(stored);
         } else if (!txtSecret->text().isEmpty()) {
+            if (!RemoteCode::isDigitString(txtSecret->text())) {
+                platform::desktop::MsgBox(
+                    tr("The remote code is made of the digits 0 to 9 only, at most %1 of them.")
+                        .arg(RemoteCode::maxDigits),
+                    this);
+                return;
+            }
             secret = RemoteCode::protect(txtSecret->text());
         }
     } catch (const ConversionError&) {

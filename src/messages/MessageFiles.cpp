@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/frmMain.h"
+#include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
 #include "messages/MessageStore.h"
 #include "platform/desktop/Desktop.h"
@@ -88,14 +89,10 @@ void frmMain::ShowMessageInfo(QString t) {
     // Each step that cannot be done (a comma missing, a tail too short) leaves its label as it
     // was and the next step goes on. A file put into the folder by other means may carry format
     // characters the machine's own names never do; they are shown inert.
-    t = InertCallerText(t);
-    int p = static_cast<int>(t.indexOf(QLatin1Char(','))) + 1;
-    if (p - 1 >= 0) lblTime->setText(t.left(p - 1));
-    t = t.mid(p);
-    p = static_cast<int>(t.indexOf(QLatin1Char(','))) + 1;
-    if (p - 1 >= 0) lblName->setText(t.left(p - 1));
-    t = t.mid(p);
-    if (t.size() - 4 >= 0) lblNumber->setText(t.left(t.size() - 4));
+    const MessageInfoParts parts = readMessageInfo(InertCallerText(t));
+    if (parts.time) lblTime->setText(*parts.time);
+    if (parts.name) lblName->setText(*parts.name);
+    if (parts.number) lblNumber->setText(*parts.number);
 }
 
 }  // namespace kestrin

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
@@ -182,6 +183,53 @@ TEST_F(InstallTree, ManualPageDescribesTheOptions) {
     for (const char* option : {"\\-\\-home", "\\-\\-switch\\-on", "\\-\\-help", "\\-\\-version",
                                "QT_QPA_PLATFORM=offscreen", "lines.ini", "Kestrin.ini"})
         EXPECT_TRUE(page.contains(option)) << option;
+}
+
+// Every option `--help` lists is in the manual page: in its synopsis and in its options.
+TEST_F(InstallTree, ManualPageHasEveryOptionThatHelpLists) {
+    QProcess p;
+    p.start(path("bin/kestrin"), {QStringLiteral("--help")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
+    QStringList options;
+    static const QRegularExpression option(QStringLiteral("--[a-z][a-z-]*"));
+    for (const QString& line : help.split(QLatin1Char('\n')))
+        if (line.trimmed().startsWith(QLatin1Char('-')))
+            for (const auto& m : option.globalMatch(line)) options << m.captured();
+    ASSERT_GE(options.size(), 4) << help.toStdString();
+
+    const QString page = QString::fromUtf8(read("share/man/man1/kestrin.1"));
+    auto section = [&](const char* name, const char* next) {
+        const qsizetype from = page.indexOf(QLatin1String(name));
+        return page.mid(from, page.indexOf(QLatin1String(next), from + 1) - from);
+    };
+    const QString synopsis = section(".SH SYNOPSIS", ".SH DESCRIPTION");
+    const QString described = section(".SH OPTIONS", ".SH ");
+    for (const QString& o : options) {
+        SCOPED_TRACE(o.toStdString());
+        const QString roff = QString(o).replace(QLatin1Char('-'), QLatin1String("\\-"));
+        EXPECT_TRUE(synopsis.contains(roff)) << synopsis.toStdString();
+        EXPECT_TRUE(described.contains(roff));
+    }
+}
+
+// The quick start's softphone and the example lines each listen on a port of their own: a second
+// program on a port gets "Address already in use".
+TEST_F(InstallTree, ReadmeGivesTheSoftphoneAndEachExampleLineDistinctPorts) {
+    QFile readme(QStringLiteral(KESTRIN_SOURCE_DIR "/README.md"));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    static const QRegularExpression softphone(
+        QStringLiteral("sip_listen\\S*127\\.0\\.0\\.1:(\\d+)"));
+    static const QRegularExpression line(QStringLiteral("^listen=\\S*:(\\d+)$"),
+                                         QRegularExpression::MultilineOption);
+    const QString phone = softphone.match(text).captured(1);
+    ASSERT_FALSE(phone.isEmpty());
+    QStringList ports;
+    for (const auto& m : line.globalMatch(text)) ports << m.captured(1);
+    ASSERT_GE(ports.size(), 2);
+    EXPECT_FALSE(ports.contains(phone)) << phone.toStdString();
+    EXPECT_EQ(ports.removeDuplicates(), 0) << ports.join(',').toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // following the folder live; opened from the count panel and the tray.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSortFilterProxyModel>
 #include <QTest>
 #include <QTreeView>
@@ -22,6 +24,7 @@
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageStore.h"
+#include "platform/desktop/Settings.h"
 #include "support/MachineFixture.h"
 
 // Readable lists in failures.
@@ -105,7 +108,7 @@ TEST_F(MessagesWindowTest, RowsShowCallerReceivedAndLengthNewestFirst) {
                           QStringLiteral("Broken|9|%1|not a WAV file").arg(when(240)),
                           QStringLiteral("||no number|%1|0:02").arg(when(180)).mid(1),
                           QStringLiteral("UNKNOWN|UNKNOWN|%1|0:00").arg(when(120)),
-                          QStringLiteral("Doe| John,555|%1|1:01").arg(when(60)),
+                          QStringLiteral("Doe, John|555|%1|1:01").arg(when(60)),
                           QStringLiteral("Alice Example|5551234|%1|0:12").arg(when(0)),
                       }));
     EXPECT_EQ(machine().lblNumMsg->text(), QStringLiteral("5"));
@@ -334,6 +337,65 @@ TEST_F(MessagesWindowTest, WithoutATrashADeletedMessageIsRemoved) {
     EXPECT_EQ(DeleteMessage(alice), Deleted::Removed);
     EXPECT_FALSE(QFileInfo::exists(alice));
     EXPECT_EQ(DeleteMessage(alice), Deleted::Failed) << "nothing left to delete";
+}
+
+TEST_F(MessagesWindowTest, FirstOpensBesideTheMainWindowAndWhollyOnItsScreen) {
+    frmMain& m = machine();
+    m.show();
+    QApplication::processEvents();
+    const QRect area = m.screen()->availableGeometry();
+    const QSize main = m.frameGeometry().size();
+    const QPoint corners[] = {area.topLeft(),
+                              {area.right() + 1 - main.width(), area.top()},
+                              {area.right() + 1 - main.width(), area.bottom() + 1 - main.height()}};
+    for (const QPoint& corner : corners) {
+        SCOPED_TRACE(::testing::Message() << corner.x() << "," << corner.y());
+        platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Messages Window"),
+                                       QStringLiteral("Geometry"), QString());
+        window_.reset();
+        m.move(corner);
+        QApplication::processEvents();
+        window().open();
+        QApplication::processEvents();
+        const QRect placed = window().frameGeometry();
+        EXPECT_TRUE(area.contains(placed))
+            << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+        EXPECT_EQ(placed.top(),
+                  std::min(m.frameGeometry().top(), area.bottom() + 1 - placed.height()));
+        window().close();
+    }
+}
+
+TEST_F(MessagesWindowTest, SaveAsStartsInTheMusicOrDocumentsFolderThenTheLastOneUsed) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,Alice,1.wav"));
+    MessagesWindow& w = window();
+    choose(QStringLiteral("Alice"));
+    QString suggested;
+    QString answer;
+    w.askSavePath = [&](const QString& s) {
+        suggested = s;
+        return answer;
+    };
+    auto folderOf = [&] { return QFileInfo(suggested).absolutePath(); };
+    const QString home = QDir::homePath();
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home) << "neither folder exists";
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Documents")));
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home + QStringLiteral("/Documents"));
+    ASSERT_TRUE(QDir(home).mkpath(QStringLiteral("Music")));
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), home + QStringLiteral("/Music"));
+    EXPECT_TRUE(suggested.endsWith(QStringLiteral("/t,Alice,1.wav")));
+
+    QTemporaryDir chosen;
+    answer = chosen.filePath(QStringLiteral("kept.wav"));
+    w.cmdSaveAs->click();
+    answer.clear();
+    w.cmdSaveAs->click();
+    EXPECT_EQ(folderOf(), QFileInfo(chosen.path()).absoluteFilePath()) << "the folder used last";
+    EXPECT_TRUE(boxes.isEmpty());
 }
 
 TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {

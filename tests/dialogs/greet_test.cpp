@@ -181,23 +181,65 @@ TEST_F(GreetDialog, ClosingAfterPlayStopsItAndNoRecordingFollows) {
     }
 }
 
+// By the close box or by Esc.
 TEST_F(GreetDialog, ClosingWhileRecordingKeepsTheRecordingAsTheGreeting) {
-    writeWav(greetFile(), tone(0.2));
+    const std::function<void(dlgGreet&)> closers[] = {
+        [](dlgGreet& d) { d.close(); },
+        [](dlgGreet& d) { QTest::keyClick(d.cmdRecord, Qt::Key_Escape); },
+    };
+    for (const auto& close : closers) {
+        writeWav(greetFile(), tone(0.2));
+        audio->defaultIn()->setTone(440, 8000);
+        open([&](dlgGreet& d) {
+            d.cmdRecord->click();
+            advance(3000);
+            settle();
+            close(d);
+            EXPECT_FALSE(d.isVisible());
+            EXPECT_FALSE(d.blnRecord);
+        });
+        EXPECT_FALSE(audio->defaultIn()->capturing());
+        const qint64 bytes = wavDataBytes(greetFile());
+        EXPECT_GE(bytes, 2 * 16000);
+        const QByteArray greeting = contents(greetFile());
+        advance(5000);
+        settle();
+        EXPECT_EQ(contents(greetFile()), greeting);
+    }
+}
+
+TEST_F(GreetDialog, WhileItRecordsRecordShowsPressedBesideTheElapsedTime) {
     audio->defaultIn()->setTone(440, 8000);
     open([&](dlgGreet& d) {
+        const QRect place = d.cmdRecord->geometry();
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
         d.cmdRecord->click();
-        advance(3000);
+        EXPECT_TRUE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 0:00"));
+        advance(3100);
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 0:03"));
+        d.cmdRecord->click();
+        EXPECT_TRUE(d.cmdRecord->isChecked()) << "a second press leaves it pressed";
+        advance(62000);
+        EXPECT_EQ(d.lblElapsed->text(), QStringLiteral("Recording 1:05"));
+        EXPECT_EQ(d.cmdRecord->geometry(), place);
+        d.cmdStop->click();
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
+
+        // A recording its limit ends shows as ended before Stop is pressed.
+        d.cmdRecord->click();
+        machine().intSecondsLeft = 2;
+        advance(4000);
         settle();
-        d.close();
-        EXPECT_FALSE(d.blnRecord);
+        ASSERT_FALSE(audio->defaultIn()->capturing());
+        advance(300);
+        EXPECT_FALSE(d.cmdRecord->isChecked());
+        EXPECT_EQ(d.lblElapsed->text(), QString());
+        d.cmdStop->click();
+        EXPECT_TRUE(idle(d));
     });
-    EXPECT_FALSE(audio->defaultIn()->capturing());
-    const qint64 bytes = wavDataBytes(greetFile());
-    EXPECT_GE(bytes, 2 * 16000);
-    const QByteArray greeting = contents(greetFile());
-    advance(5000);
-    settle();
-    EXPECT_EQ(contents(greetFile()), greeting);
 }
 
 TEST_F(GreetDialog, WindowButtonsAndKeys) {
@@ -221,7 +263,7 @@ TEST_F(GreetDialog, WindowButtonsAndKeys) {
         QTest::keyClick(d.cmdStop, Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), d.cmdRecord);
         QTest::keyClick(d.cmdRecord, Qt::Key_Escape);
-        EXPECT_TRUE(d.isVisible()) << "there is no Cancel button for Esc to press";
+        EXPECT_FALSE(d.isVisible()) << "Esc closes it, as it closes Setup";
     });
 }
 
@@ -286,6 +328,38 @@ TEST_F(GreetDialog, PicturesStandOutOnADarkFace) {
         EXPECT_GT(ink.lightness() - face.lightness(), 60)
             << c.name << ": " << ink.name().toStdString() << " on " << face.name().toStdString();
     }
+}
+
+TEST_F(GreetDialog, DisabledPicturesTakeThePalettesDisabledLookOnLightAndDarkFaces) {
+    QPalette light(QColor(240, 240, 240));
+    QPalette dark(QColor(45, 45, 48));
+    dark.setColor(QPalette::Active, QPalette::ButtonText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(110, 110, 110));
+    for (const QPalette& palette : {light, dark}) {
+        AppPalette theme(palette);
+        const QColor greyed = palette.color(QPalette::Disabled, QPalette::ButtonText);
+        for (const PictureCase& c : pictureCases()) {
+            const QImage image = c.picture.icon.pixmap(c.picture.size, 1.0, QIcon::Disabled)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            const QColor ink = image.pixelColor(c.size.width() / 2, c.size.height() / 2);
+            EXPECT_EQ(ink.rgb(), greyed.rgb())
+                << c.name << ": " << ink.name().toStdString() << " on "
+                << palette.color(QPalette::Button).name().toStdString();
+        }
+    }
+
+    // As the owner sees it: Play, disabled while recording, shows its triangle greyed.
+    AppPalette theme(light);
+    open([&](dlgGreet& d) {
+        d.cmdRecord->click();
+        ASSERT_FALSE(d.cmdPlay->isEnabled());
+        const QImage face = d.cmdPlay->grab().toImage();
+        const QColor centre = face.pixelColor(face.width() / 2, face.height() / 2);
+        EXPECT_EQ(centre.rgb(), light.color(QPalette::Disabled, QPalette::ButtonText).rgb())
+            << centre.name().toStdString();
+        d.cmdStop->click();
+    });
 }
 
 TEST_F(GreetDialog, PicturesAreDrawnAtTheScreensPixelRatioNotEnlarged) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLocale>
+#include <QStyleOptionFrame>
 #include <QTest>
 
 #include "app/Settings.h"
@@ -261,9 +262,10 @@ TEST_F(SetupDialog, OKRefusesAMaxMessageLengthOutsideOneToThreeThousandSixHundre
         const char* length;
         bool typed;
         bool accepted;
-    } cases[] = {{"0", true, false},     {"-5", true, false}, {"0.4", true, false},
-                 {"3601", false, false}, {"1", true, true},   {"999", true, true},
-                 {"3600", false, true},  {"1.4", true, true}};
+    } cases[] = {{"0", true, false},      {"-5", true, false},   {"0.4", true, false},
+                 {"3601", true, false},   {"5000", true, false}, {"9999", true, false},
+                 {"36000", false, false}, {"1", true, true},     {"999", true, true},
+                 {"1200", true, true},    {"3600", true, true},  {"1.4", true, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         boxes.clear();
@@ -284,6 +286,16 @@ TEST_F(SetupDialog, OKRefusesAMaxMessageLengthOutsideOneToThreeThousandSixHundre
             EXPECT_EQ(setting("MaxMessage"), c.typed ? "" : c.length) << "nothing is saved";
         }
     }
+    open([](dlgSetup& d) {
+        // The longest length shows whole in its box (QLineEdit keeps 2 pixels at either side).
+        QStyleOptionFrame frame;
+        frame.initFrom(d.txtLen);
+        frame.lineWidth = d.txtLen->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+        const QRect inside =
+            d.txtLen->style()->subElementRect(QStyle::SE_LineEditContents, &frame, d.txtLen);
+        EXPECT_GE(inside.width() - 4, d.txtLen->fontMetrics().horizontalAdvance("3600"))
+            << inside.width();
+    });
 }
 
 TEST_F(SetupDialog,
@@ -332,18 +344,18 @@ TEST_F(SetupDialog,
 
 TEST_F(SetupDialog, StoredValuesComeInWholeAndTheDialogNeverTouchesTheRunningMachine) {
     addLine(lineNamed("Line 1"));
-    setSetting("MaxMessage", "1200");
+    setSetting("MaxMessage", "12000");
     machine().m_len = 77;
     open([](dlgSetup& d) {
-        EXPECT_EQ(d.txtLen->text(), "1200") << "the character limit binds typing only";
+        EXPECT_EQ(d.txtLen->text(), "12000") << "the character limit binds typing only";
         QTest::keyClick(d.txtLen, Qt::Key_End);
         QTest::keyClick(d.txtLen, Qt::Key_5);
-        EXPECT_EQ(d.txtLen->text(), "1200");
-        retype(d.txtLen, QStringLiteral("1234"));
-        EXPECT_EQ(d.txtLen->text(), "123");
+        EXPECT_EQ(d.txtLen->text(), "12000");
+        retype(d.txtLen, QStringLiteral("12345"));
+        EXPECT_EQ(d.txtLen->text(), "1234");
         d.OKButton->click();
     });
-    EXPECT_EQ(setting("MaxMessage"), "123");
+    EXPECT_EQ(setting("MaxMessage"), "1234");
     EXPECT_EQ(machine().m_len, 77);
 }
 
@@ -459,46 +471,64 @@ TEST_F(SetupDialog, ANewRemoteCodeIsStoredProtectedAndAnEmptiedBoxRemovesIt) {
     EXPECT_TRUE(boxes.isEmpty()) << "the empty remote code is no fault";
 }
 
-TEST_F(SetupDialog, TheRemoteCodeTakesOnlyUpToTenDigitsAndSaysSoForAnythingElse) {
+TEST_F(SetupDialog, AKeyThatIsNoDigitBeepsAndPutsBackTheStoredCodeWithoutABox) {
+    addLine(lineNamed("Line 1"));
+    const QString original = RemoteCode::protect("555");
+    for (bool codeStored : {false, true}) {
+        SCOPED_TRACE(codeStored ? "a code stored" : "no code stored");
+        setSetting("Secret", codeStored ? original : QString());
+        open([&](dlgSetup& d) {
+            const QString storedText = d.txtSecret->text();
+            // Typed and pasted alike: the owner's "12" goes, and the stored value comes back.
+            const std::function<void()> wrong[] = {
+                [&] { QTest::keyClicks(d.txtSecret, QStringLiteral("x")); },
+                [&] { QTest::keyClicks(d.txtSecret, QStringLiteral("-")); },
+                [&] { QTest::keyClicks(d.txtSecret, QStringLiteral(".")); },
+                [&] { paste(d.txtSecret, QStringLiteral("12a4")); },
+            };
+            int n = 0;
+            for (const auto& key : wrong) {
+                SCOPED_TRACE(n);
+                beeps = 0;
+                retype(d.txtSecret, QStringLiteral("12"));
+                ASSERT_EQ(d.txtSecret->text(), "12");
+                key();
+                EXPECT_EQ(beeps, 1);
+                EXPECT_EQ(d.txtSecret->text(), storedText);
+                EXPECT_EQ(d.keepsStoredSecret(), codeStored);
+                ++n;
+            }
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+            d.OKButton->click();
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(setting("Secret"), codeStored ? original : QString());
+    }
+}
+
+TEST_F(SetupDialog, OKRefusesARemoteCodeOfMoreThanTenDigitsWithABox) {
     addLine(lineNamed("Line 1"));
     open([&](dlgSetup& d) {
-        // Typed and pasted alike: what is refused does not go in, and a box says why.
-        struct Case {
-            const char* before;
-            const char* typed;
-            bool pasted;
-            const char* after;
-        } cases[] = {{"", "4x", false, "4"},
-                     {"", "-12", false, "12"},
-                     {"", "1.5", false, "15"},
-                     {"", "1234567890", false, "1234567890"},
-                     {"", "12345678901", false, "1234567890"},
-                     {"77", "12a4", true, "77"},
-                     {"77", "12345678901", true, "77"},
-                     {"77", "9876543210", true, "9876543210"}};
-        for (const Case& c : cases) {
-            SCOPED_TRACE(::testing::Message() << c.typed << (c.pasted ? " pasted" : " typed"));
-            boxes.clear();
-            retype(d.txtSecret, QString::fromLatin1(c.before));
-            const QString typed = QString::fromLatin1(c.typed);
-            if (c.pasted)
-                paste(d.txtSecret, typed);
-            else
-                retype(d.txtSecret, typed);
-            EXPECT_EQ(d.txtSecret->text(), QString::fromLatin1(c.after));
-            const bool refused = QString::fromLatin1(c.after) != typed;
-            ASSERT_EQ(boxes.size(), refused ? 1 : 0) << boxes.join('|').toStdString();
-            if (refused) {
-                EXPECT_TRUE(boxes[0].contains("digits 0 to 9")) << boxes[0].toStdString();
-                EXPECT_TRUE(boxes[0].contains("10")) << boxes[0].toStdString();
-            }
-        }
-        EXPECT_EQ(beeps, 0);
+        retype(d.txtSecret, QStringLiteral("12345678901"));
+        EXPECT_EQ(d.txtSecret->text(), "12345678901") << "typing is not cut short";
+        EXPECT_TRUE(boxes.isEmpty());
         d.OKButton->click();
+        EXPECT_TRUE(d.isVisible());
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes[0],
+                  "The remote code is made of the digits 0 to 9 only, at most 10 of "
+                  "them.");
+        EXPECT_FALSE(platform::desktop::HasSetting("Kestrin", "Settings", "Secret"));
+        boxes.clear();
+        QTest::keyClick(d.txtSecret, Qt::Key_Backspace);
+        d.OKButton->click();
+        EXPECT_FALSE(d.isVisible());
     });
+    EXPECT_EQ(beeps, 0);
+    EXPECT_TRUE(boxes.isEmpty());
     auto code = RemoteCode::fromStored(setting("Secret"));
     ASSERT_TRUE(code);
-    EXPECT_TRUE(code->matches("9876543210"));
+    EXPECT_TRUE(code->matches("1234567890"));
 }
 
 TEST_F(SetupDialog, BesideTheBoxAShortCodeIsCalledEasyToGuess) {
@@ -575,7 +605,7 @@ TEST_F(SetupDialog, EditingTheMaskedCodeReplacesItWholeOrPutsItBack) {
         // A letter over the masked code is refused: the stored code stays, masked.
         retype(d.txtSecret, QStringLiteral("k"));
         EXPECT_TRUE(d.keepsStoredSecret());
-        EXPECT_EQ(boxes.size(), 1);
+        EXPECT_EQ(beeps, 1);
         // Tabbing into the box selects the masked code, so typing replaces all of it.
         d.txtTollSaver->setFocus();
         QTest::keyClick(d.txtTollSaver, Qt::Key_Tab);

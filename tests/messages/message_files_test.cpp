@@ -21,7 +21,7 @@ class MessageFiles : public MachineFixture {
 
 // The parts of a message's name, as the main window shows them and as the Messages window reads
 // them.
-TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
+TEST_F(MessageFiles, ShowMessageInfoReadsTheNameBetweenTheFirstCommaAndTheLast) {
     struct Case {
         const char* file;
         const char* time;  // nullptr: not in the name; the label keeps what it showed
@@ -29,7 +29,8 @@ TEST_F(MessageFiles, ShowMessageInfoSplitsANameAtItsCommas) {
         const char* number;
     } cases[] = {
         {"12-24-99 3-04-05 PM,Smith,555.wav", "12-24-99 3-04-05 PM", "Smith", "555"},
-        {"t,Smith, John,555.wav", "t", "Smith", " John,555"},
+        {"t,Smith, John,555.wav", "t", "Smith, John", "555"},
+        {"t,a,,b,c,.wav", "t", "a,,b,c", ""},
         {"t,n.wav", "t", nullptr, "n"},
         {"hello.wav", nullptr, nullptr, "hello"},
         {",,.wav", "", "", ""},

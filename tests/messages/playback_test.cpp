@@ -267,12 +267,14 @@ TEST_F(Playback, CallerHangingUpHoldsTheSnapshotAndTheNextPlayContinuesIt) {
     settle();
     EXPECT_FALSE(m().blnPlaying);
     EXPECT_EQ(m().colMessages, snapshot);
-    EXPECT_EQ(m().cmdPlay->text(), QStringLiteral("&Next"));
+    EXPECT_EQ(m().cmdPlay->text(), QStringLiteral("&Play")) << "nothing plays any more";
     EXPECT_TRUE(kept(snapshot[1])) << "the interrupted message stays";
 
     // A message recorded meanwhile waits for the next snapshot.
     store(1, 9);
     m().cmdOn->click();
+    EXPECT_TRUE(m().cmdPlay->isEnabled());
+    EXPECT_EQ(m().cmdPlay->text(), QStringLiteral("&Play"));
     m().cmdPlay->click();
     expectPlaying(snapshot[1]);
     advance(1100);
