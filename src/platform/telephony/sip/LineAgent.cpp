@@ -18,6 +18,7 @@
 #include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipLoop.h"
 #include "platform/telephony/sip/SipUri.h"
+#include "platform/telephony/sip/TlsTrust.h"
 
 namespace platform::telephony::sip {
 
@@ -71,6 +72,7 @@ LineAgent::~LineAgent() {
     mem_deref(sessions_);
     if (sip_) sip_close(sip_, true);
     mem_deref(sip_);
+    mem_deref(tls_);
     mem_deref(dnsc_);
 }
 
@@ -93,9 +95,20 @@ void LineAgent::start() {
 
     trustPeers();
 
+    enum sip_transp tp = SIP_TRANSP_UDP;
+    if (c.transport == SipTransport::Tcp) tp = SIP_TRANSP_TCP;
+    if (c.transport == SipTransport::Tls) {
+        tp = SIP_TRANSP_TLS;
+        // The first hop's certificate is the one the line sees.
+        const QString& hop = c.outboundProxy.isEmpty() ? c.registrar : c.outboundProxy;
+        QString fault;
+        if (clientTls(&tls_, uriHost(text(hop)), c.tlsCa, fault) != 0)
+            throw Error(Text::tr("The line \"%1\" cannot use TLS: %2").arg(c.name, fault));
+    }
+
     int err = sip_alloc(&sip_, dnsc_, kClientTransactions, kServerTransactions, kConnections,
                         "Kestrin", &LineAgent::onExit, this);
-    if (!err) err = listenOn(sip_, listen_, text(c.registrar));
+    if (!err) err = listenOn(sip_, listen_, text(c.registrar), tp, tls_);
     // Order matters: libre offers each request to the listeners in the order they were added,
     // so the checks see everything before the session layer can act on it.
     if (!err) err = sip_listen(&checks_, sip_, true, &LineAgent::onAnyRequest, this);
@@ -141,7 +154,7 @@ void LineAgent::onResolveTimer(void* arg) {
 void LineAgent::startRegistration() {
     if (!line_->config().registers()) return;
     if (!registration_) {
-        registration_ = std::make_unique<LineRegistration>(line_, sip_);
+        registration_ = std::make_unique<LineRegistration>(line_, sip_, tls_);
         // Whatever answers our REGISTER is the registrar (or the proxy in front of it).
         registration_->onRegistrarAnswered = [this](const struct sa& from) {
             gate_.peers()->add(SourceAddress::of(from.u.sa));

@@ -60,6 +60,7 @@ class LineAgent {
     std::shared_ptr<SipLoop> loop_;
     struct sa listen_ {};
     struct dnsc* dnsc_ = nullptr;
+    struct tls* tls_ = nullptr;  // a TLS line's, which checks the provider's certificate
     struct sip* sip_ = nullptr;
     struct sip_lsnr* checks_ = nullptr;
     struct sip_lsnr* others_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipUri.h"
+#include "platform/telephony/sip/TlsTrust.h"
 
 namespace platform::telephony::sip {
 
@@ -46,8 +47,8 @@ bool grantedContact(const struct sip_hdr* hdr, const struct sip_msg*, void* arg)
 
 }  // namespace
 
-LineRegistration::LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip)
-    : line_(std::move(line)), sip_(sip) {
+LineRegistration::LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip, struct tls* tls)
+    : line_(std::move(line)), sip_(sip), tls_(tls) {
     tmr_init(&timer_);
     tmr_init(&deadline_);
     tmr_init(&keepalive_);
@@ -58,6 +59,7 @@ LineRegistration::~LineRegistration() {
     tmr_cancel(&timer_);
     tmr_cancel(&deadline_);
     tmr_cancel(&keepalive_);
+    mem_deref(connection_);
     mem_deref(request_);  // a REGISTER in flight finishes without us
     mem_deref(auth_);
     mem_deref(dialog_);
@@ -66,9 +68,9 @@ LineRegistration::~LineRegistration() {
 void LineRegistration::start() {
     if (running_) return;
     const LineConfig& c = line_->config();
-    const std::string registrar = c.registrar.toStdString();
+    const std::string registrar = sendable(c.registrar.toStdString());
     const std::string aor = "sip:" + c.user.toStdString() + "@" + registrarHost_;
-    const std::string proxy = c.outboundProxy.toStdString();
+    const std::string proxy = sendable(c.outboundProxy.toStdString());
     const char* routes[] = {proxy.c_str()};
     dialog_ = static_cast<struct sip_dialog*>(mem_deref(dialog_));
     int err = sip_dialog_alloc(&dialog_, registrar.c_str(), aor.c_str(), nullptr, aor.c_str(),
@@ -86,6 +88,7 @@ void LineRegistration::stop() {
     tmr_cancel(&timer_);
     tmr_cancel(&deadline_);
     tmr_cancel(&keepalive_);
+    connection_ = static_cast<struct sip_keepalive*>(mem_deref(connection_));
     request_ = static_cast<struct sip_request*>(mem_deref(request_));
     if (!registered_) return;
     registered_ = false;
@@ -127,16 +130,18 @@ int LineRegistration::send() {
                          "Content-Length: 0\r\n\r\n");
 }
 
-int LineRegistration::onSend(enum sip_transp, const struct sa* src, const struct sa* dst,
+int LineRegistration::onSend(enum sip_transp tp, const struct sa* src, const struct sa* dst,
                              struct mbuf* mb, void* arg) {
     auto* self = static_cast<LineRegistration*>(arg);
     self->registrar_ = *dst;
     self->sentContact_ = sa_isset(&self->public_, SA_ALL) ? self->public_ : *src;
     const std::string user = self->line_->config().user.toStdString();
-    int err = mbuf_printf(mb, "Contact: <sip:%s@%J>;expires=%u", user.c_str(), &self->sentContact_,
-                          self->expires_);
+    // ";transport=tcp" or ";transport=tls": the registrar reaches us over the same transport.
+    const char* param = sip_transp_param(tp);
+    int err = mbuf_printf(mb, "Contact: <sip:%s@%J%s>;expires=%u", user.c_str(),
+                          &self->sentContact_, param, self->expires_);
     if (sa_isset(&self->stale_, SA_ALL) && !sa_cmp(&self->stale_, &self->sentContact_, SA_ALL))
-        err |= mbuf_printf(mb, ", <sip:%s@%J>;expires=0", user.c_str(), &self->stale_);
+        err |= mbuf_printf(mb, ", <sip:%s@%J%s>;expires=0", user.c_str(), &self->stale_, param);
     err |= mbuf_printf(mb, "\r\n");
     return err;
 }
@@ -222,6 +227,15 @@ void LineRegistration::succeeded(const struct sip_msg* msg) {
     const uint64_t refreshMs = std::max<uint64_t>(1000, uint64_t{granted.seconds} * 900);
     schedule(refreshMs, &LineRegistration::onTimer);
     const uint32_t keepalive = line_->config().keepaliveS;
+    if (msg->tp == SIP_TRANSP_TCP || msg->tp == SIP_TRANSP_TLS) {
+        // The stack sends CRLF CRLF on the connection and waits for the registrar's CRLF; it
+        // takes 20 s at the least, and with 0 its own two minutes: the connection is watched
+        // either way, for a dropped one means no calls until the line registers again.
+        if (!connection_ && sip_keepalive_start(&connection_, sip_, msg, keepalive,
+                                                &LineRegistration::onConnectionLost, this) != 0)
+            connection_ = nullptr;
+        return;
+    }
     if (keepalive > 0 && !tmr_isrunning(&keepalive_))
         tmr_start(&keepalive_, uint64_t{keepalive} * 1000, &LineRegistration::onKeepalive, this);
 }
@@ -237,6 +251,7 @@ void LineRegistration::ended(const QString& reason) {
 void LineRegistration::failed(const QString& reason) {
     tmr_cancel(&deadline_);
     tmr_cancel(&keepalive_);
+    connection_ = static_cast<struct sip_keepalive*>(mem_deref(connection_));
     const LineConfig& c = line_->config();
     // A binding that lapsed may just have met a bad moment: try again at once; after that, and
     // for a line that never got through, wait longer after each failure.
@@ -256,6 +271,7 @@ void LineRegistration::schedule(uint64_t ms, void (*handler)(void*)) {
 }
 
 QString LineRegistration::errorReason(int err) const {
+    if (QString fault = takeCertificateFault(tls_); !fault.isEmpty()) return fault;
     if (err == ETIMEDOUT)
         return Text::tr("no answer within %1 s")
             .arg(line_->config().registrationTimeoutMs / 1000.0);
@@ -275,6 +291,16 @@ void LineRegistration::onDeadline(void* arg) {
     // The line cannot count on the registrar from now on, but the REGISTER stays in flight.
     self->overdue_ = self->request_ != nullptr;
     self->failed(self->errorReason(ETIMEDOUT));
+}
+
+void LineRegistration::onConnectionLost(int err, void* arg) {
+    auto* self = static_cast<LineRegistration*>(arg);
+    self->connection_ = nullptr;  // the stack freed it
+    if (!self->running_ || !self->registered_) return;
+    // The binding points at a connection that is gone: register again over a new one, at once
+    // and then with the usual waits between failures.
+    self->failed(Text::tr("the connection to the registrar was lost: %1")
+                     .arg(QString::fromLocal8Bit(strerror(err))));
 }
 
 void LineRegistration::onKeepalive(void* arg) {

@@ -20,7 +20,8 @@ class SipLine;
 // counts, and the next attempt waits for it to end. Each verdict goes to the line. SIP loop only.
 class LineRegistration {
   public:
-    LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip);
+    // `tls`: a TLS line's context, which knows why a connection's certificate was refused.
+    LineRegistration(std::shared_ptr<SipLine> line, struct sip* sip, struct tls* tls = nullptr);
     // Drops what is in flight without unregistering; call stop() first for that.
     ~LineRegistration();
     LineRegistration(const LineRegistration&) = delete;
@@ -53,16 +54,21 @@ class LineRegistration {
     static void onTimer(void* arg);
     static void onDeadline(void* arg);
     static void onKeepalive(void* arg);
+    static void onConnectionLost(int err, void* arg);
 
     std::shared_ptr<SipLine> line_;
     struct sip* sip_;
+    struct tls* tls_;
     std::string registrarHost_;
     struct sip_dialog* dialog_ = nullptr;
     struct sip_auth* auth_ = nullptr;
     struct sip_request* request_ = nullptr;
     struct tmr timer_ {};      // the next attempt or refresh
     struct tmr deadline_ {};   // the answer to the REGISTER in flight
-    struct tmr keepalive_ {};  // the next CRLF keep-alive
+    struct tmr keepalive_ {};  // the next CRLF keep-alive over UDP
+    // Over TCP and TLS, the stack's keep-alive on the registrar's connection, which also says
+    // when that connection is gone.
+    struct sip_keepalive* connection_ = nullptr;
     bool running_ = false;
     bool registered_ = false;  // the registrar holds our binding
     bool unregistering_ = false;

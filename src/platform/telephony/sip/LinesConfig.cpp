@@ -50,7 +50,66 @@ Fault readRange(const QString& text, uint min, uint max, uint& lo, uint& hi) {
     return std::nullopt;
 }
 
-Fault setField(LineConfig& line, const QString& key, const QString& value) {
+const char* transportName(SipTransport t) {
+    switch (t) {
+        case SipTransport::Tcp:
+            return "tcp";
+        case SipTransport::Tls:
+            return "tls";
+        case SipTransport::Udp:
+            break;
+    }
+    return "udp";
+}
+
+std::optional<SipTransport> transportNamed(const QString& name) {
+    for (SipTransport t : {SipTransport::Udp, SipTransport::Tcp, SipTransport::Tls})
+        if (name.compare(QLatin1String(transportName(t)), Qt::CaseInsensitive) == 0) return t;
+    return std::nullopt;
+}
+
+// What one line's keys said so far, beyond its fields: a later key that disagrees with an
+// earlier one about the transport is a fault of the later one.
+struct LineState {
+    bool transportChosen = false;
+};
+
+// Takes the transport a line's key asks for, unless an earlier key asked for another.
+Fault chooseTransport(LineConfig& line, LineState& state, SipTransport t) {
+    if (state.transportChosen && line.transport != t)
+        return Text::tr("asks for transport %1, but the line already uses %2")
+            .arg(QLatin1String(transportName(t)), QLatin1String(transportName(line.transport)));
+    line.transport = t;
+    state.transportChosen = true;
+    return std::nullopt;
+}
+
+// A SIP or SIPS URI; the transport it asks for, if any, becomes the line's.
+Fault readUri(LineConfig& line, LineState& state, const QString& value, const QString& example,
+              QString& out) {
+    const bool secure = value.startsWith(QLatin1String("sips:"), Qt::CaseInsensitive);
+    const bool plain = value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive);
+    if ((!secure && !plain) || value.size() < (secure ? 6 : 5))
+        return Text::tr("not a SIP address such as %1").arg(example);
+    std::optional<SipTransport> wanted;
+    if (secure) wanted = SipTransport::Tls;
+    const QStringList params = value.section(QLatin1Char('?'), 0, 0).split(QLatin1Char(';'));
+    for (qsizetype i = 1; i < params.size(); ++i) {
+        const QString p = params[i].trimmed();
+        if (!p.startsWith(QLatin1String("transport="), Qt::CaseInsensitive)) continue;
+        const auto t = transportNamed(p.mid(10));
+        if (!t) return Text::tr("the transport is none of udp, tcp and tls");
+        if (secure && *t != SipTransport::Tls)
+            return Text::tr("a sips: address travels over tls only");
+        wanted = t;
+    }
+    if (wanted)
+        if (auto f = chooseTransport(line, state, *wanted)) return f;
+    out = value;
+    return std::nullopt;
+}
+
+Fault setField(LineConfig& line, LineState& state, const QString& key, const QString& value) {
     if (key == QLatin1String("name")) {
         if (value.isEmpty()) return Text::tr("the name is empty");
         line.name = value;
@@ -93,9 +152,7 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
         if (!ok || v > 3600) return Text::tr("not a number of seconds from 0 (off) to 3600");
         line.keepaliveS = v;
     } else if (key == QLatin1String("registrar")) {
-        if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
-            return Text::tr("not a SIP address such as sip:sip.example.com");
-        line.registrar = value;
+        return readUri(line, state, value, QStringLiteral("sip:sip.example.com"), line.registrar);
     } else if (key == QLatin1String("user")) {
         line.user = value;
     } else if (key == QLatin1String("auth_user")) {
@@ -108,9 +165,18 @@ Fault setField(LineConfig& line, const QString& key, const QString& value) {
         if (!ok || v < 60) return Text::tr("not a whole number of seconds of at least 60");
         line.expires = v;
     } else if (key == QLatin1String("outbound_proxy")) {
-        if (!value.startsWith(QLatin1String("sip:"), Qt::CaseInsensitive) || value.size() < 5)
-            return Text::tr("not a SIP address such as sip:proxy.example.com:5060");
-        line.outboundProxy = value;
+        return readUri(line, state, value, QStringLiteral("sip:proxy.example.com:5060"),
+                       line.outboundProxy);
+    } else if (key == QLatin1String("transport")) {
+        const auto t = transportNamed(value);
+        if (!t) return Text::tr("none of udp, tcp and tls");
+        return chooseTransport(line, state, *t);
+    } else if (key == QLatin1String("tls_ca")) {
+        if (value.isEmpty()) return Text::tr("no file named");
+        QFile ca(QDir::home().absoluteFilePath(value));
+        if (!ca.open(QIODevice::ReadOnly))
+            return Text::tr("cannot read it: %1").arg(ca.errorString());
+        line.tlsCa = ca.fileName();
     } else if (key == QLatin1String("accept_direct")) {
         const QString v = value.toLower();
         if (v != QLatin1String("yes") && v != QLatin1String("no"))
@@ -143,6 +209,7 @@ QString unquote(QString v) {
 LinesFile parseLines(const QString& text) {
     LinesFile file;
     LineConfig* current = nullptr;
+    LineState state;
     bool named = false;
     QString group;
     const QStringList rows = text.split(QLatin1Char('\n'));
@@ -163,6 +230,7 @@ LinesFile parseLines(const QString& text) {
             group = row.mid(1, row.size() - 2).trimmed();
             file.lines.emplace_back();
             current = &file.lines.back();
+            state = {};
             named = false;
             continue;
         }
@@ -177,7 +245,7 @@ LinesFile parseLines(const QString& text) {
             file.problems << Text::tr("line %1: neither a [group] nor a key=value").arg(i + 1);
         } else if (!current) {
             problem(Text::tr("comes before the first [group]"));
-        } else if (auto fault = setField(*current, key, value)) {
+        } else if (auto fault = setField(*current, state, key, value)) {
             problem(*fault);
         } else if (key == QLatin1String("name")) {
             named = true;
@@ -188,6 +256,13 @@ LinesFile parseLines(const QString& text) {
         if (l.authUser.isEmpty()) l.authUser = l.user;
         if (l.registers() && l.user.isEmpty())
             file.problems << Text::tr("line \"%1\": a registrar without a user").arg(l.name);
+        // Its calls come over the connection it opens to the registrar: it has no certificate
+        // to take connections of its own with.
+        if (l.transport == SipTransport::Tls && !l.registers())
+            file.problems << Text::tr("line \"%1\": tls without a registrar").arg(l.name);
+        if (!l.tlsCa.isEmpty() && l.transport != SipTransport::Tls)
+            file.problems
+                << Text::tr("line \"%1\": tls_ca on a line that does not use tls").arg(l.name);
     }
     return file;
 }
@@ -227,6 +302,9 @@ QString exampleLinesFile() {
         ";                passing the provider's calls (default 25; 0 = off)\n"
         "; retry_interval seconds before a failed registration is tried again: the first wait,\n"
         ";                then doubling up to the second (default 30-600)\n"
+        "; transport      udp, tcp or tls (default udp, or what the registrar's address asks\n"
+        ";                for: sips:... or ;transport=tcp); the line speaks that one only\n"
+        "; tls_ca         a file of CA certificates a tls line trusts in place of the system's\n"
         ";\n"
         "; Example of a registered line:\n"
         "; [provider]\n"

@@ -7,6 +7,9 @@
 
 namespace platform::telephony::sip {
 
+// How a line's SIP messages travel.
+enum class SipTransport { Udp, Tcp, Tls };
+
 // One telephone line as lines.ini describes it.
 struct LineConfig {
     QString name = QStringLiteral("Local SIP line");
@@ -42,6 +45,11 @@ struct LineConfig {
     // A registered line takes INVITEs only from its registrar and outbound proxy, unless this
     // is set (a provider that sends calls from other servers).
     bool acceptDirect = false;
+    // UDP unless the `transport` key, a registrar or outbound proxy URI with ";transport=" or a
+    // sips: URI says otherwise. A line speaks this one transport only.
+    SipTransport transport = SipTransport::Udp;
+    // A file of CA certificates a TLS line trusts in place of the system's (a private CA).
+    QString tlsCa;
 
     bool registers() const { return !registrar.isEmpty(); }
 };

@@ -56,7 +56,8 @@ namespace {
 
 // Listens on every address of family `af` the system has now, the one that routes toward the
 // registrar (when it is an address of that family, else toward the Internet) first.
-int listenOnEvery(struct sip* sip, int af, uint16_t port, const std::string& registrar) {
+int listenOnEvery(struct sip* sip, int af, uint16_t port, const std::string& registrar,
+                  enum sip_transp tp, struct tls* tls) {
     struct sa any;
     sa_init(&any, af);
     sa_set_port(&any, port);
@@ -87,22 +88,24 @@ int listenOnEvery(struct sip* sip, int af, uint16_t port, const std::string& reg
     }
     // The first transport must work (it sends our requests to peers of its family); others that
     // cannot listen, such as an address still being configured, are left out.
-    int err = sip_transp_add(sip, SIP_TRANSP_UDP, &order.front());
+    int err = sip_transp_add(sip, tp, &order.front(), tls);
     if (err) return err;
-    for (size_t n = 1; n < order.size(); ++n) (void)sip_transp_add(sip, SIP_TRANSP_UDP, &order[n]);
+    for (size_t n = 1; n < order.size(); ++n) (void)sip_transp_add(sip, tp, &order[n], tls);
     return 0;
 }
 
 }  // namespace
 
-int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar) {
-    if (!sa_is_any(&listen)) return sip_transp_add(sip, SIP_TRANSP_UDP, &listen);
+int listenOn(struct sip* sip, const struct sa& listen, const std::string& registrar,
+             enum sip_transp tp, struct tls* tls) {
+    if (!sa_is_any(&listen)) return sip_transp_add(sip, tp, &listen, tls);
     const int af = sa_af(&listen);
-    int err = listenOnEvery(sip, af, sa_port(&listen), registrar);
+    int err = listenOnEvery(sip, af, sa_port(&listen), registrar, tp, tls);
     // [::] takes IPv4 too, as the system's own dual-stack sockets do. libre binds its IPv6
     // any-address for IPv6 only, and sends a request from a transport of the destination's
     // family, so IPv4 gets transports of its own.
-    if (!err && af == AF_INET6) err = listenOnEvery(sip, AF_INET, sa_port(&listen), registrar);
+    if (!err && af == AF_INET6)
+        err = listenOnEvery(sip, AF_INET, sa_port(&listen), registrar, tp, tls);
     return err;
 }
 

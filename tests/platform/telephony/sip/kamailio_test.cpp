@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -122,6 +123,14 @@ class Child {
         return std::string(argv[0]) + ": " + strerror(err);
     }
 
+    // Waits for it to end (a short tool the test runs); true when it exited with status 0.
+    bool finish() {
+        int status = 0;
+        if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return false;
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
     // SIGTERM, and SIGKILL if it has not ended within 5 s.
     void stop() {
         if (pid_ <= 0) return;
@@ -146,13 +155,83 @@ class Child {
     pid_t pid_ = -1;
 };
 
+// A CA of the test's own and the server certificates it signs, in a temporary folder, made
+// with the openssl program.
+class TestCa {
+  public:
+    TestCa() {
+        ok_ = openssl({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                       "-nodes", "-keyout", path("ca.key"), "-out", path("ca.crt"), "-days", "2",
+                       "-subj", "/CN=Kestrin Test CA"});
+    }
+    bool ok() const { return ok_; }
+    QString caFile() const { return path("ca.crt"); }
+    QString log() const {
+        QFile f(path("openssl.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    }
+
+    // A key and a certificate for `altName` ("IP:127.0.0.1"), as <name>.key and <name>.crt.
+    bool issue(const QString& name, const QString& altName) {
+        QFile ext(path(name + ".ext"));
+        if (!ext.open(QIODevice::WriteOnly)) return false;
+        ext.write(("subjectAltName = " + altName + "\n").toUtf8());
+        ext.close();
+        return openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                        "-nodes", "-keyout", path(name + ".key"), "-out", path(name + ".csr"),
+                        "-subj", "/CN=" + name}) &&
+               openssl({"x509", "-req", "-in", path(name + ".csr"), "-CA", path("ca.crt"), "-CAkey",
+                        path("ca.key"), "-CAcreateserial", "-out", path(name + ".crt"), "-days",
+                        "2", "-extfile", path(name + ".ext")});
+    }
+    QString path(const QString& file) const { return dir_.filePath(file); }
+
+  private:
+    bool openssl(const QStringList& args) {
+        const QString program = QStandardPaths::findExecutable("openssl");
+        Child tool;
+        return !program.isEmpty() && tool.start(program, args, path("openssl.log")).empty() &&
+               tool.finish();
+    }
+
+    QTemporaryDir dir_;
+    bool ok_ = false;
+};
+
+// What kamailio adds to listen on TCP and TLS too, the server certificate given.
+struct TlsListen {
+    QString certificate;
+    QString key;
+};
+
 // A kamailio on 127.0.0.1:port; its log goes to a file the test reads.
 class Kamailio {
   public:
-    explicit Kamailio(std::string password = "pw-secret", int maxExpires = 3600)
+    explicit Kamailio(std::string password = "pw-secret", int maxExpires = 3600,
+                      std::optional<TlsListen> tls = std::nullopt)
         : port_(freePort()) {
         QString cfg = QString::fromUtf8(kConfig);
+        if (tls) {
+            tlsPort_ = freePort();
+            while (tlsPort_ == port_) tlsPort_ = freePort();
+            cfg.replace("disable_tcp=yes\n",
+                        "enable_tls=yes\nlisten=tcp:127.0.0.1:%PORT%\n"
+                        "listen=tls:127.0.0.1:%TLSPORT%\nalias=\"127.0.0.1:%TLSPORT%\"\n");
+            cfg.replace("loadmodule \"tm.so\"\n", "loadmodule \"tls.so\"\nloadmodule \"tm.so\"\n");
+            cfg.replace("modparam(\"usrloc\"", "modparam(\"tls\", \"config\", \"" +
+                                                   dir_.filePath("tls.cfg") +
+                                                   "\")\nmodparam(\"usrloc\"");
+            QFile t(dir_.filePath("tls.cfg"));
+            EXPECT_TRUE(t.open(QIODevice::WriteOnly));
+            t.write(QStringLiteral("[server:default]\nmethod = TLSv1.2+\nverify_certificate = no\n"
+                                   "require_certificate = no\nprivate_key = %1\ncertificate = %2\n"
+                                   "[client:default]\nverify_certificate = no\n"
+                                   "require_certificate = no\n")
+                        .arg(tls->key, tls->certificate)
+                        .toUtf8());
+        }
         cfg.replace("%PORT%", QString::number(port_))
+            .replace("%TLSPORT%", QString::number(tlsPort_))
             .replace("%MAXEXPIRES%", QString::number(maxExpires))
             .replace("%PASSWORD%", QString::fromStdString(password));
         QFile f(dir_.filePath("kamailio.cfg"));
@@ -162,6 +241,7 @@ class Kamailio {
     ~Kamailio() { stop(); }
 
     uint16_t port() const { return port_; }
+    uint16_t tlsPort() const { return tlsPort_; }
     QString registrar() const { return QStringLiteral("sip:127.0.0.1:%1").arg(port_); }
 
     // Starts it and waits until it answers.
@@ -228,6 +308,7 @@ class Kamailio {
   private:
     QTemporaryDir dir_;
     uint16_t port_;
+    uint16_t tlsPort_ = 0;
     Child process_;
 };
 
@@ -417,6 +498,122 @@ TEST_F(SipKamailio, ADirectInviteToAProviderLineIsRefused) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 403);
     EXPECT_EQ(l.events.count(tel::TE_CALLNOTIFICATION), 0);
+}
+
+// A provider over TLS: kamailio with a certificate from the test's own CA, for its address.
+class SipKamailioTls : public SipKamailio {
+  protected:
+    void SetUp() override {
+        SipKamailio::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(ca.ok() && ca.issue("server", "IP:127.0.0.1")) << ca.log().toStdString();
+    }
+    TlsListen server() const { return {ca.path("server.crt"), ca.path("server.key")}; }
+    platform::telephony::sip::LineConfig overTls(const Kamailio& k) const {
+        auto c = provider(k);
+        c.registrar = QStringLiteral("sips:127.0.0.1:%1").arg(k.tlsPort());
+        c.transport = platform::telephony::sip::SipTransport::Tls;
+        c.tlsCa = ca.caFile();
+        c.registrationTimeoutMs = 3000;
+        return c;
+    }
+    TestCa ca;
+};
+
+TEST_F(SipKamailioTls, RegistersOverTlsAndTakesACallOverTheSameConnection) {
+    Kamailio k("pw-secret", 3600, server());
+    k.start();
+    LineUnderTest l(overTls(k), false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k.log().toStdString();
+    EXPECT_EQ(l.line->State(), tel::AS_INSERVICE);
+    EXPECT_GE(k.registersWithCredentials(), 1);
+
+    UdpPeer caller;
+    ASSERT_TRUE(callThrough(k, l, caller, "tls-1")) << k.log().toStdString();
+    std::optional<SipMessage> ringing;
+    for (int i = 0; i < 5 && (!ringing || ringing->status != 180); ++i)
+        ringing = caller.receiveSip(3000ms);
+    ASSERT_TRUE(ringing && ringing->status == 180) << (ringing ? ringing->raw : "nothing");
+    l.events.lastCall()->Answer();
+    std::optional<SipMessage> ok;
+    for (int i = 0; i < 5 && (!ok || ok->status != 200); ++i) ok = caller.receiveSip(3000ms);
+    ASSERT_TRUE(ok && ok->status == 200);
+    // Kamailio reaches the line over the connection the line opened: the Contact names it.
+    const std::string contactHeader = ok->header("Contact");
+    EXPECT_NE(contactHeader.find(";transport=tls"), std::string::npos) << ok->raw;
+    const std::string contact = contactHeader.substr(
+        contactHeader.find('<') + 1, contactHeader.find('>') - contactHeader.find('<') - 1);
+    caller.send("ACK " + contact +
+                    " SIP/2.0\r\nVia: SIP/2.0/UDP 127.0.0.1:" + std::to_string(caller.port()) +
+                    ";branch=z9hG4bK-ack;rport\r\nRoute: " + ok->header("Record-Route") +
+                    "\r\nMax-Forwards: 70\r\nFrom: \"Alice\" <sip:alice@127.0.0.1>;tag=a1\r\nTo: " +
+                    ok->header("To") +
+                    "\r\nCall-ID: tls-1\r\nCSeq: 1 ACK\r\nContent-Length: 0\r\n\r\n",
+                k.port());
+    EXPECT_GE(l.events.waitState(tel::CS_CONNECTED), 0) << k.log().toStdString();
+}
+
+TEST_F(SipKamailioTls, ACertificateThatFailsTheCheckIsRefusedWithTheReason) {
+    TestCa other;
+    ASSERT_TRUE(other.ok() && ca.issue("elsewhere", "IP:127.0.0.2")) << ca.log().toStdString();
+    struct Case {
+        TlsListen server;
+        QString trusted;
+        const char* why;
+    } cases[] = {
+        {server(), other.caFile(), "unable to get local issuer certificate"},
+        {{ca.path("elsewhere.crt"), ca.path("elsewhere.key")}, ca.caFile(), "IP address mismatch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Kamailio k("pw-secret", 3600, c.server);
+        k.start();
+        auto config = overTls(k);
+        config.tlsCa = c.trusted;
+        config.retryMinMs = config.retryMaxMs = 60000;
+        LineUnderTest l(config, false);
+        try {
+            l.line->setNotificationsRegistered(true);
+            ADD_FAILURE() << "registered with a certificate that fails the check";
+        } catch (const platform::Error& e) {
+            EXPECT_TRUE(e.description().contains("certificate not trusted"))
+                << e.description().toStdString();
+        }
+        const QString reason = l.line->OutOfServiceReason();
+        EXPECT_TRUE(reason.startsWith("certificate not trusted: ")) << reason.toStdString();
+        EXPECT_TRUE(reason.contains(c.why)) << reason.toStdString();
+        EXPECT_FALSE(k.log().contains("REGISTER with")) << "a REGISTER went over the connection";
+    }
+}
+
+TEST_F(SipKamailioTls, AConnectionTheRegistrarDropsIsOpenedAgainAndTheLineRegisters) {
+    auto k = std::make_unique<Kamailio>("pw-secret", 3600, server());
+    k->start();
+    auto c = overTls(*k);
+    c.keepaliveS = 0;  // the drop, not a keep-alive, tells the line
+    LineUnderTest l(c, false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k->log().toStdString();
+    k->stop();  // closes its connections, and forgets the binding
+    ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE)) << "the line did not see the connection go";
+    k->start();
+    ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(*k, l, caller, "again-1")) << k->log().toStdString();
+}
+
+TEST_F(SipKamailio, RegistersOverTcpWhenTheRegistrarAsksForIt) {
+    TestCa ca;
+    ASSERT_TRUE(ca.ok() && ca.issue("server", "IP:127.0.0.1"));
+    Kamailio k("pw-secret", 3600, TlsListen{ca.path("server.crt"), ca.path("server.key")});
+    k.start();
+    auto c = provider(k);
+    c.registrar += ";transport=tcp";
+    c.transport = platform::telephony::sip::SipTransport::Tcp;
+    c.registrationTimeoutMs = 3000;
+    LineUnderTest l(c, false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k.log().toStdString();
+    UdpPeer caller;
+    EXPECT_TRUE(callThrough(k, l, caller, "tcp-1")) << k.log().toStdString();
 }
 
 #ifdef KESTRIN_BINARY

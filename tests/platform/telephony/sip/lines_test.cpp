@@ -107,6 +107,18 @@ TEST(LinesFile, AFileThatCannotBeReadAsWrittenGivesNoLineAndSaysWhere) {
         {"[l]\nretry_interval=60-30\n", "line 2, key \"retry_interval\""},
         {"[l]\nregistrar=sip:example.com\npassword=hunter2\n", "a registrar without a user"},
         {"; only comments\n", "no [group]"},
+        {"[l]\ntransport=sctp\n", "line 2, key \"transport\": none of udp, tcp and tls"},
+        {"[l]\nuser=u\ntransport=udp\nregistrar=sips:example.com\n",
+         "line 4, key \"registrar\": asks for transport tls, but the line already uses udp"},
+        {"[l]\nuser=u\nregistrar=sip:example.com;transport=tcp\noutbound_proxy=sip:p;"
+         "transport=udp\n",
+         "line 4, key \"outbound_proxy\": asks for transport udp"},
+        {"[l]\nuser=u\nregistrar=sip:example.com;transport=sctp\n",
+         "line 3, key \"registrar\": the transport is none of udp, tcp and tls"},
+        {"[l]\nuser=u\nregistrar=sips:example.com;transport=tcp\n", "over tls only"},
+        {"[l]\nuser=u\nregistrar=sips:example.com\ntls_ca=/nonexistent/ca.pem\n",
+         "line 4, key \"tls_ca\": cannot read it"},
+        {"[l]\ntransport=tls\n", "tls without a registrar"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -125,6 +137,36 @@ TEST(LinesFile, AFileThatCannotBeReadAsWrittenGivesNoLineAndSaysWhere) {
         EXPECT_FALSE(text.contains("hunter2"));
         qunsetenv("XDG_CONFIG_HOME");
     }
+}
+
+TEST(LinesFile, TheTransportComesFromItsKeyOrFromTheProvidersAddresses) {
+    struct Case {
+        const char* keys;
+        SipTransport transport;
+    } cases[] = {
+        {"registrar=sip:example.com\n", SipTransport::Udp},
+        {"transport=tcp\nregistrar=sip:example.com\n", SipTransport::Tcp},
+        {"registrar=sip:example.com;transport=TCP\n", SipTransport::Tcp},
+        {"registrar=sips:example.com\n", SipTransport::Tls},
+        {"transport=TLS\nregistrar=sip:example.com:5061\n", SipTransport::Tls},
+        {"registrar=sip:example.com\noutbound_proxy=sip:proxy;lr;transport=tls\n",
+         SipTransport::Tls},
+        {"registrar=sips:example.com\ntransport=tls\n", SipTransport::Tls},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto file = parseLines(QStringLiteral("[p]\nuser=u\n") + c.keys);
+        ASSERT_EQ(file.lines.size(), 1u);
+        EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+        EXPECT_EQ(file.lines[0].transport, c.transport);
+    }
+    QTemporaryDir dir;
+    QFile ca(dir.filePath("ca.pem"));
+    ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+    ca.close();
+    const auto file = parseLines("[p]\nuser=u\nregistrar=sips:h\ntls_ca=" + ca.fileName() + "\n");
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+    EXPECT_EQ(file.lines[0].tlsCa, ca.fileName());
 }
 
 TEST(LinesFile, KeepAliveAndRetryWaitsAreRead) {
