@@ -617,38 +617,54 @@ TEST_F(SipKamailio, RegistersOverTcpWhenTheRegistrarAsksForIt) {
 }
 
 #ifdef KESTRIN_BINARY
+// The real program with one provider line (`line` holds its keys after the listen address),
+// chosen in the settings and switched on at start, on the given Qt platform; its folders live as
+// long as the object.
+struct Program {
+    QTemporaryDir home, config, runtime;
+    QProcess kestrin;
+
+    void start(uint16_t linePort, const QString& line, const QString& platform,
+               const QString& display = {}) {
+        QDir().mkpath(config.filePath("Kestrin"));
+        QFile lines(config.filePath("Kestrin/lines.ini"));
+        ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
+        lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\n%2")
+                        .arg(linePort)
+                        .arg(line)
+                        .toUtf8());
+        lines.close();
+        QFile settings(config.filePath("Kestrin/Kestrin.ini"));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write("[Settings]\nCard=Provider\n");
+        settings.close();
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", platform);
+        if (!display.isEmpty()) env.insert("DISPLAY", display);
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        // Under the sanitizers the sound library's device plug-ins leave allocations the leak
+        // checker reports in place of the exit status these tests are about.
+        const QString asan = env.value("ASAN_OPTIONS");
+        env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+        kestrin.setProcessEnvironment(env);
+        kestrin.setProcessChannelMode(QProcess::MergedChannels);
+        kestrin.start(KESTRIN_BINARY, {"--home", home.path(), "--switch-on"});
+        ASSERT_TRUE(kestrin.waitForStarted(5000));
+    }
+};
+
 TEST_F(SipKamailio, SigtermUnregistersTheLine) {
     Kamailio k;
     k.start();
-    QTemporaryDir home, config, runtime;
-    QDir().mkpath(config.filePath("Kestrin"));
-    QFile lines(config.filePath("Kestrin/lines.ini"));
-    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
-    const uint16_t linePort = freePort();
-    lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\nregistrar=%2\n"
-                               "user=5551234\npassword=pw-secret\nkeepalive=0\n")
-                    .arg(linePort)
-                    .arg(k.registrar())
-                    .toUtf8());
-    lines.close();
-    QFile settings(config.filePath("Kestrin/Kestrin.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\nCard=Provider\n");
-    settings.close();
-
-    QProcess kestrin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    // Under the sanitizers the sound library's device plug-ins leave allocations the leak
-    // checker reports in place of the exit status this test is about.
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-    kestrin.setProcessEnvironment(env);
-    kestrin.setProcessChannelMode(QProcess::MergedChannels);
-    kestrin.start(KESTRIN_BINARY, {"--home", home.path(), "--switch-on"});
-    ASSERT_TRUE(kestrin.waitForStarted(5000));
+    Program program;
+    QProcess& kestrin = program.kestrin;
+    ASSERT_NO_FATAL_FAILURE(program.start(
+        freePort(),
+        QStringLiteral("registrar=%1\nuser=5551234\npassword=pw-secret\nkeepalive=0\n")
+            .arg(k.registrar()),
+        "offscreen"));
 
     int status = 404;
     for (int i = 0; i < 50 && status == 404; ++i) {
@@ -678,37 +694,17 @@ TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) 
     test::VirtualDisplay display;
     if (display.name().isEmpty()) GTEST_SKIP() << display.problem();
     Kamailio k;  // not yet started
-    QTemporaryDir home, config, runtime;
-    QDir().mkpath(config.filePath("Kestrin"));
-    QFile lines(config.filePath("Kestrin/lines.ini"));
-    ASSERT_TRUE(lines.open(QIODevice::WriteOnly));
     // Nothing holds kamailio's port before it starts: the line must not take it.
     uint16_t linePort = freePort();
     while (linePort == k.port()) linePort = freePort();
-    lines.write(QStringLiteral("[provider]\nname=Provider\nlisten=127.0.0.1:%1\nregistrar=%2\n"
-                               "user=5551234\npassword=pw-secret\nkeepalive=0\n"
-                               "registration_timeout=0.5\nretry_interval=1-1\n")
-                    .arg(linePort)
-                    .arg(k.registrar())
-                    .toUtf8());
-    lines.close();
-    QFile settings(config.filePath("Kestrin/Kestrin.ini"));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("[Settings]\nCard=Provider\n");
-    settings.close();
-
-    QProcess kestrin;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("DISPLAY", display.name());
-    env.insert("XDG_CONFIG_HOME", config.path());
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    const QString asan = env.value("ASAN_OPTIONS");
-    env.insert("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
-    kestrin.setProcessEnvironment(env);
-    kestrin.setProcessChannelMode(QProcess::MergedChannels);
-    kestrin.start(KESTRIN_BINARY, {"--home", home.path(), "--switch-on"});
-    ASSERT_TRUE(kestrin.waitForStarted(5000));
+    Program program;
+    QProcess& kestrin = program.kestrin;
+    ASSERT_NO_FATAL_FAILURE(
+        program.start(linePort,
+                      QStringLiteral("registrar=%1\nuser=5551234\npassword=pw-secret\n"
+                                     "keepalive=0\nregistration_timeout=0.5\nretry_interval=1-1\n")
+                          .arg(k.registrar()),
+                      "xcb", display.name()));
 
     // The first registration fails (the program says so on standard error too): the box is up.
     QByteArray output;
