@@ -12,17 +12,37 @@
 
 namespace kestrin::test {
 
+// What the test card's microphone hears: `hz` at a peak of `level`, `from` seconds after the
+// capture first started, for `seconds`; silence before and after.
+struct TestCardTone {
+    double hz = 1000;
+    double level = 10000;
+    double from = 0.3;
+    double seconds = 1.2;
+};
+
 // ALSA with nothing but the test card (tests/support/alsa/TestCard.cpp), a sound card that plays
-// in real time into a file, as the only configuration while this lives: no sound server, no
-// hardware, none of the system's devices. The card is "card" and ALSA's default.
+// in real time into a file and whose microphone hears a tone, as the only configuration while
+// this lives: no sound server, no hardware, none of the system's devices. The card is "card" and
+// ALSA's default, for playing and for recording.
 class AlsaTestCard {
   public:
-    AlsaTestCard() {
+    using Tone = TestCardTone;
+
+    explicit AlsaTestCard(Tone tone = {}) : tone_(tone) {
         heard_ = dir_.filePath(QStringLiteral("heard.raw"));
         const QString config = dir_.filePath(QStringLiteral("asound.conf"));
         QFile f(config);
         if (!f.open(QIODevice::WriteOnly)) return;
-        const QString device = QStringLiteral("{ type kestrin_test_card file \"%1\" }").arg(heard_);
+        const QString device =
+            QStringLiteral(
+                "{ type kestrin_test_card file \"%1\" tone { hz %2 level %3 from %4 "
+                "seconds %5 } }")
+                .arg(heard_)
+                .arg(tone.hz, 0, 'f', 3)
+                .arg(tone.level, 0, 'f', 3)
+                .arg(tone.from, 0, 'f', 3)
+                .arg(tone.seconds, 0, 'f', 3);
         QTextStream(&f) << "pcm_type.kestrin_test_card { lib \"" << KESTRIN_TEST_CARD << "\" }\n"
                         << "pcm.card " << device << "\n"
                         << "pcm.!default " << device << "\n";
@@ -76,7 +96,32 @@ class AlsaTestCard {
         return h;
     }
 
+    const Tone& tone() const { return tone_; }
+
+    // When the capture first started, and at what rate; nothing before it has.
+    struct Captured {
+        int rate = 0;
+        int channels = 0;
+        std::chrono::steady_clock::time_point start;
+
+        // When the microphone stops hearing the tone.
+        std::chrono::steady_clock::time_point toneEnd(const Tone& t) const {
+            return start + std::chrono::nanoseconds(int64_t((t.from + t.seconds) * 1e9));
+        }
+    };
+    std::optional<Captured> captured() const {
+        QFile clock(heard_ + QStringLiteral(".capture.clock"));
+        if (!clock.open(QIODevice::ReadOnly)) return std::nullopt;
+        Captured c;
+        long long startNs = 0;
+        QTextStream(&clock) >> c.rate >> c.channels >> startNs;
+        if (c.rate <= 0 || c.channels <= 0) return std::nullopt;
+        c.start = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(startNs));
+        return c;
+    }
+
   private:
+    Tone tone_;
     QTemporaryDir dir_;
     QString heard_;
     std::optional<QByteArray> old_;

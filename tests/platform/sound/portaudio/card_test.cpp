@@ -1,6 +1,7 @@
 // The PortAudio backend on a sound card without any sound server: ALSA with nothing but the test
-// card, which plays in real time into a file and says when it played each frame. What the
-// backend played is read from that file, independently of the code under test. The sounds are
+// card, which plays in real time into a file and says when it played each frame, and whose
+// microphone hears a tone in real time. What the backend played is read from that file,
+// independently of the code under test. The sounds are
 // short, and every wait is on a condition with a timeout.
 
 #include <gtest/gtest.h>
@@ -44,7 +45,9 @@ class AlsaCard : public testing::Test {
         backend_ = loadPortAudioBackend();
         for (const auto& d : backend_->outputs())
             if (d->info().name == QStringLiteral("card")) out_ = d;
-        ASSERT_TRUE(out_) << "PortAudio does not list the test card";
+        for (const auto& d : backend_->inputs())
+            if (d->info().name == QStringLiteral("card")) in_ = d;
+        ASSERT_TRUE(out_ && in_) << "PortAudio does not list the test card for both ways";
     }
     // A sound that ended plays its last buffers out on its own and is closed from the event
     // loop, as the program's loop does it.
@@ -60,6 +63,7 @@ class AlsaCard : public testing::Test {
     AlsaTestCard card_;
     std::shared_ptr<Backend> backend_;
     std::shared_ptr<OutputDevice> out_;
+    std::shared_ptr<InputDevice> in_;
 };
 
 // The machine's recording format, converted up to the card's rate, plays whole.
@@ -77,6 +81,67 @@ TEST_F(AlsaCard, ToneIsHeardWholeWithItsPitchAndLevel) {
     EXPECT_NEAR(frequency(h.mono.data() + span.begin, span.length(), h.rate), kHz, 2);
     EXPECT_NEAR(rms(h.mono.data() + span.begin + span.length() / 10, span.length() * 8 / 10),
                 kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
+}
+
+// The capture delivers what the microphone heard, converted to the machine's 8 kHz mono, as fast
+// as it is heard and no faster, with none of it lost: the tone whole, where it was heard, at its
+// pitch.
+TEST_F(AlsaCard, CaptureDeliversEightKilohertzMonoOfWhatTheMicrophoneHeard) {
+    EXPECT_TRUE(in_->supportsBits(8) && in_->supportsBits(16));
+    const AlsaTestCard::Tone& t = card_.tone();
+    auto sink = std::make_shared<CollectingSink>();
+    auto capture = in_->start(sink);
+    ASSERT_TRUE(waitFor([&] { return sink->size() > 800; }, 5s)) << "capture delivers nothing";
+    const size_t from = sink->size();
+    const auto t0 = Clock::now();
+    const auto captured = card_.captured();
+    ASSERT_TRUE(captured) << "the card's capture did not start";
+    // A fifth of a second past the tone's end, and at least a second of counting.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return Clock::now() > captured->toneEnd(t) &&
+                   sink->size() > size_t((t.from + t.seconds + 0.2) * 8000) &&
+                   Clock::now() - t0 > 1s;
+        },
+        10s))
+        << "the capture stopped delivering";
+    const double rate = double(sink->size() - from) / seconds(Clock::now() - t0);
+    capture.reset();
+    EXPECT_NEAR(rate, 8000, 800);
+
+    const auto samples = sink->samples();
+    const Span span = loudSpan(samples, kLoud);
+    ASSERT_GT(span.length(), 0u) << "the tone was not recorded";
+    EXPECT_NEAR(double(span.length()) / 8000, t.seconds, 0.02) << "the capture lost samples";
+    EXPECT_NEAR(double(span.begin) / 8000, t.from, 0.05) << "the recording does not start when "
+                                                            "the capture does";
+    EXPECT_NEAR(pitch(samples.data() + span.begin, span.length(), 8000), t.hz,
+                t.hz * kPitchTolerance);
+    EXPECT_NEAR(rms(samples.data() + span.begin + span.length() / 10, span.length() * 8 / 10),
+                t.level / std::sqrt(2.0), t.level * 0.1);
+}
+
+// The card is open only while something plays: a sound's end closes it although the Stream
+// object is still held, and destroying a playing stream stops it at once.
+TEST_F(AlsaCard, DeviceIsOpenOnlyWhileSomethingPlays) {
+    auto ending =
+        out_->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.5, kAmplitude), 8000, 1));
+    EXPECT_FALSE(QFile::exists(card_.closedPath()));
+    EXPECT_TRUE(waitUntilClosed()) << "the finished stream stays open";
+    ASSERT_TRUE(QFile::remove(card_.closedPath()));
+
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 10, kAmplitude), 8000, 1);
+    auto playing = out_->start(source);
+    ASSERT_TRUE(waitFor([&] { return loudSpan(heard().mono, kLoud).length() > 0; }, 5s))
+        << "nothing was heard";
+    const auto before = Clock::now();
+    playing.reset();
+    EXPECT_LT(seconds(Clock::now() - before), 0.5);
+    EXPECT_FALSE(source->ended());
+    EXPECT_TRUE(QFile::exists(card_.closedPath())) << "the destroyed stream stays open";
+    const auto h = heard();
+    EXPECT_LT(h.playedBy(loudSpan(h.mono, kLoud).end), before + 100ms)
+        << "the card played on after the stream was destroyed";
 }
 
 class AlsaCardWav : public AlsaCard, public testing::WithParamInterface<WavCase> {};

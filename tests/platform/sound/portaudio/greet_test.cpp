@@ -1,15 +1,15 @@
-// The Record Greeting dialog on the PC's real capture device: the machine records from the
-// PortAudio device that "" selects (here the private PulseAudio server's default source, the
-// null sink's monitor) while a tone plays into that sink, in real time.
+// The Record Greeting dialog on a PC without a sound server: the machine records through the
+// PortAudio backend from the device that "" selects, here the test card, whose microphone hears a
+// tone in real time, as a real microphone would, with no sound server or ALSA plug-in between.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
 #include "platform/sound/PortAudioModule.h"
+#include "support/AlsaTestCard.h"
 #include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
-#include "support/PulseServer.h"
 #include "support/Signal.h"
 
 namespace kestrin::test {
@@ -17,36 +17,31 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class GreetOnPulseAudio : public GreetOnRealSound {
+class GreetOnTheTestCard : public GreetOnPcSound {
   protected:
     void SetUp() override {
-        GreetOnRealSound::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        GreetOnPcSound::SetUp();
         backend_ = platform::sound::loadPortAudioBackend();
         sound.addBackend(backend_);
     }
 
-    std::shared_ptr<platform::sound::OutputDevice> pulseOutput() {
-        for (const auto& d : backend_->outputs())
-            if (d->info().name == QStringLiteral("pulse")) return d;
-        return nullptr;
-    }
-
+    // Half a second of silence, then the tone; ALSA reads this before PortAudio starts.
+    AlsaTestCard card_{{.hz = 1000, .level = 10000, .from = 0.5, .seconds = 1.2}};
     std::shared_ptr<platform::sound::Backend> backend_;
 };
 
-TEST_F(GreetOnPulseAudio, RecordThenStopWritesAValidGreetingFromTheCaptureDevice) {
+// Stop is clicked a second and a half after the microphone stopped hearing the tone: the
+// capture's one-second notifications arrive as queued events, so the recording must go on past
+// the tone to hold all of it.
+TEST_F(GreetOnTheTestCard, RecordThenStopWritesAValidGreetingOfTheToneTheMicrophoneHeard) {
     useLine();
     setSetting(QStringLiteral("MaxMessage"), QStringLiteral("60"));
-    auto out = pulseOutput();
-    ASSERT_TRUE(out);
-    // Alone, the null sink renders two seconds at a time; a listener on its monitor keeps it
-    // at a sound card's pace.
-    MonitorRecorder pace(*pulse_);
-    ASSERT_TRUE(pace.started());
-    constexpr double kSeconds = 1.2;
-    ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
-    expectGreetingHoldsTone(kSeconds);
+    ASSERT_TRUE(recordGreetingUntil([this] {
+        const auto captured = card_.captured();
+        return captured &&
+               std::chrono::steady_clock::now() > captured->toneEnd(card_.tone()) + 1500ms;
+    }));
+    expectGreetingHoldsTone(card_.tone().seconds);
 }
 
 }  // namespace

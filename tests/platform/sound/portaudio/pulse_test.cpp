@@ -1,10 +1,7 @@
 // The PortAudio backend against a real sound server: a private PulseAudio with a null sink,
-// reached through ALSA's "pulse" device: what it lists, when it holds a stream open, what it
-// records. What a sound sounds like when played, and when its status says it has ended, is
-// checked on the test card (card_test.cpp), without the plug-in between. What the backend
-// plays is checked on the sink's monitor with parec, independently of the code under test. These
-// tests play real sound in real time, so each sound is short and every wait is on a condition with
-// a timeout.
+// reached through ALSA's "pulse" device: what it lists, and how it fails once the server has
+// gone. How the backend plays, records and opens and closes a device stream is checked on the
+// test card (card_test.cpp), without the plug-in between.
 
 #include <gtest/gtest.h>
 
@@ -115,41 +112,6 @@ TEST_F(PulseAudioDevices, ListsDevicesWithIdentifiersThatSurviveARestart) {
     for (const auto& d : backend_->outputs()) second.push_back(d->info().guid);
     for (const auto& d : backend_->inputs()) second.push_back(d->info().guid);
     EXPECT_EQ(first, second);
-}
-
-TEST_F(PulseAudioDevices, DeviceStreamIsOpenOnlyWhileSomethingPlays) {
-    auto out = pulseOutput();
-    ASSERT_TRUE(out);
-    EXPECT_EQ(server_->sinkInputs(), 0);
-
-    // Long enough that asking the server (a process start) cannot outlast it.
-    auto ending =
-        out->start(std::make_shared<VectorSource>(tone(kHz, 8000, 1, 1.0, kAmplitude), 8000, 1));
-    // The server lists a stream a moment after the client opened it, and forgets it a moment
-    // after the client closed it.
-    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 1; }, 1s));
-    // Its end closes the device stream although the Stream object is still held.
-    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 5s, processEvents))
-        << "the finished stream stays open";
-
-    // Destroying a playing stream stops it at once.
-    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 10, kAmplitude), 8000, 1);
-    auto playing = out->start(source);
-    ASSERT_TRUE(waitFor([&] { return source->reads() > 0; }, 5s));
-    const auto before = Clock::now();
-    playing.reset();
-    EXPECT_LT(seconds(Clock::now() - before), 0.5);
-    EXPECT_FALSE(source->ended());
-    EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 1s));
-}
-
-TEST_F(PulseAudioDevices, CaptureDeliversEightKilohertzMonoFromTheDevice) {
-    auto out = pulseOutput();
-    auto in = pulseInput();  // records the server's default source: the sink's monitor
-    ASSERT_TRUE(out && in);
-    EXPECT_TRUE(in->supportsBits(8) && in->supportsBits(16));
-
-    expectCaptureHearsTone(*out, *in);
 }
 
 TEST_F(PulseAudioDevices, DeviceWhoseServerHasGoneFailsWithADescription) {

@@ -151,8 +151,8 @@ TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
         << "the status ended while the sound was still playing";
     EXPECT_LT(double(span.begin - std::min(span.begin, before)) / MonitorRecorder::kRate, 0.5)
         << "the sound started late";
-    EXPECT_NEAR(frequency(heard.data() + span.begin, span.length(), MonitorRecorder::kRate), kHz,
-                2);
+    EXPECT_NEAR(pitch(heard.data() + span.begin, span.length(), MonitorRecorder::kRate), kHz,
+                kHz * kPitchTolerance);
     EXPECT_NEAR(rms(heard.data() + span.begin + span.length() / 10, span.length() * 8 / 10),
                 kAmplitude / std::sqrt(2.0), kAmplitude * 0.1);
 }
