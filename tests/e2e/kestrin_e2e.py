@@ -204,15 +204,20 @@ class Caller:
                                      stdout=self.log, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL)
         self.sock = None
-        deadline = time.monotonic() + 10
-        while time.monotonic() < deadline:
+        # A loaded machine can take long to start it; one that ended has said why in its log.
+        deadline = time.monotonic() + 30
+        while time.monotonic() < deadline and self.proc.poll() is None:
             try:
                 self.sock = socket.create_connection(("127.0.0.1", self.ctrl_port), timeout=0.2)
                 break
             except OSError:
                 time.sleep(0.05)
         if not self.sock:
-            raise RuntimeError("baresip does not start")
+            self.log.flush()
+            with open(os.path.join(self.dir, "baresip.log")) as f:
+                said = f.read()[-2000:]
+            raise RuntimeError("baresip does not start (exit status %s):\n%s"
+                               % (self.proc.poll(), said))
         self.buf = b""
         self.events = []
 
