@@ -16,12 +16,29 @@ BARESIP = shutil.which("baresip")
 SOX = shutil.which("sox")
 
 
+_given_ports = set()
+
+
 def free_port(kind=socket.SOCK_DGRAM):
-    s = socket.socket(socket.AF_INET, kind)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    """A loopback port free for UDP and TCP alike, and not given out before in this run:
+    baresip takes its SIP port for both, and the kernel keeps the two kinds' ports apart, so a
+    UDP port and a TCP one asked for separately can be the same number."""
+    while True:
+        probes = [socket.socket(socket.AF_INET, kind)]
+        try:
+            probes[0].bind(("127.0.0.1", 0))
+            port = probes[0].getsockname()[1]
+            other = socket.SOCK_STREAM if kind == socket.SOCK_DGRAM else socket.SOCK_DGRAM
+            probes.append(socket.socket(socket.AF_INET, other))
+            probes[1].bind(("127.0.0.1", port))
+        except OSError:
+            continue
+        finally:
+            for p in probes:
+                p.close()
+        if port not in _given_ports:
+            _given_ports.add(port)
+            return port
 
 
 def enter_private_network():
