@@ -91,7 +91,10 @@ MessagesWindow::MessagesWindow(frmMain& machine)
                      model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
                      32,
                  fm.horizontalAdvance(QStringLiteral("88:88")) + 24));
+    // Sorted once, newest first, before the header may sort: turned on earlier, sorting would
+    // first order the rows by the header's first column only to order them again here.
     lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
+    lstMessages->setSortingEnabled(true);
 
     connect(lstMessages, &QTreeView::activated, this, [this] { Play(); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { Play(); });
@@ -147,7 +150,6 @@ void MessagesWindow::buildLayout() {
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
     lstMessages->setRootIsDecorated(false);
     lstMessages->setUniformRowHeights(true);
-    lstMessages->setSortingEnabled(true);
     lstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
