@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/FirstPaint.h"
 #include "app/Log.h"
 #include "app/MessagesWindowOnDemand.h"
 #include "app/Screenshots.h"
@@ -148,6 +149,7 @@ int main(int argc, char* argv[]) {
     platform::desktop::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
+    kestrin::logFirstPaint(*window);
     window->show();
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);
     answerSecondStarts(instance, window);

@@ -1,7 +1,6 @@
 #include "messages/MessageStore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -9,6 +8,7 @@
 #include "audio/WaveLength.h"
 #include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
+#include "platform/desktop/FileNames.h"
 #include "platform/desktop/FolderWatcher.h"
 
 namespace kestrin {
@@ -114,11 +114,12 @@ void MessageStore::reload() {
     emit aboutToReset();
     entries_.clear();
     serials_.clear();
-    // One listing, names only: the listing's own file types tell ordinary files, and nothing of
-    // any file is opened or looked up until a window shows it.
-    QDirIterator it(folder_, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QString name = it.nextFileInfo().fileName();
+    // One listing, names only: nothing of any file is opened or looked up until a window shows
+    // it.
+    const QStringList names = platform::desktop::fileNames(folder_);
+    entries_.reserve(static_cast<size_t>(names.size()));
+    serials_.reserve(names.size());
+    for (const QString& name : names) {
         if (!isMessageName(name)) continue;
         entries_.push_back(entry(name));
         serials_.insert(name, entries_.back().serial);

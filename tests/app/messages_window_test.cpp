@@ -12,8 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QUrl>
 
 #include "app/MessageListModel.h"
@@ -119,7 +119,7 @@ TEST_F(MessagesWindowTest, SortsByEachColumn) {
     store(QStringLiteral("t,Carol,300.wav"), 5.0, t0);
     store(QStringLiteral("t,Alice,100.wav"), 1.0, t0.addSecs(10));
     store(QStringLiteral("t,Bob,200.wav"), 9.0, t0.addSecs(20));
-    QHeaderView* header = window().lstMessages->header();
+    QHeaderView* header = window().lstMessages->horizontalHeader();
 
     EXPECT_EQ(rows(1), (QStringList{"Bob", "Alice", "Carol"})) << "newest first at the start";
     auto clickHeader = [&](int column) {
@@ -207,6 +207,26 @@ TEST_F(MessagesWindowTest, TheStoreReadsAFileOnlyWhenItIsShown) {
     EXPECT_EQ(e.receivedMs(), later.toMSecsSinceEpoch());
     EXPECT_EQ(e.callerName(), InertCallerText(QStringLiteral("Doe\u202e")));
     EXPECT_EQ(e.callerNumber(), QStringLiteral("555"));
+}
+
+// The store's one listing takes ordinary files named *.wav in any case, a link as what it points
+// to, and nothing hidden, no folder, no dangling link and no set-aside file.
+TEST_F(MessagesWindowTest, TheStoreCountsOrdinaryWavFilesOnly) {
+    QDir().mkpath(messagesDir());
+    const QString dir = messagesDir() + QLatin1Char('/');
+    store(QStringLiteral("t,A,1.wav"));
+    store(QStringLiteral("t,B,2.WAV"));
+    store(QStringLiteral(".t,Hidden,3.wav"));
+    store(QStringLiteral("t,Bad,4.wav.bad"));
+    QDir().mkpath(dir + QStringLiteral("t,Folder,5.wav"));
+    ASSERT_TRUE(
+        QFile::link(dir + QStringLiteral("t,A,1.wav"), dir + QStringLiteral("t,Link,6.wav")));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("gone"), dir + QStringLiteral("t,Dead,7.wav")));
+    MessageStore s(messagesDir());
+    QStringList names;
+    for (const MessageEntry& e : s.entries()) names << e.fileName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"t,A,1.wav", "t,B,2.WAV", "t,Link,6.wav"}));
 }
 
 // Rows are found by name through any mix of removals and arrivals.
