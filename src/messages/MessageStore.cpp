@@ -102,10 +102,10 @@ int MessageStore::indexOf(const QString& fileName) const {
     return static_cast<int>(at - entries_.begin());
 }
 
-MessageEntry MessageStore::entry(const QString& fileName) {
+MessageEntry MessageStore::entry(const QString& fileName, quint64 serial) const {
     MessageEntry e;
     e.fileName = fileName;
-    e.serial = nextSerial_++;
+    e.serial = serial;
     e.path = path(fileName);
     return e;
 }
@@ -121,7 +121,7 @@ void MessageStore::reload() {
     serials_.reserve(names.size());
     for (const QString& name : names) {
         if (!isMessageName(name)) continue;
-        entries_.push_back(entry(name));
+        entries_.push_back(entry(name, nextSerial_++));
         serials_.insert(name, entries_.back().serial);
     }
     emit reset();
@@ -137,15 +137,14 @@ void MessageStore::fileChanged(const QString& fileName) {
     }
     if (row >= 0) {
         // Written again: what was read of it is read anew when next shown.
-        auto& e = entries_[static_cast<size_t>(row)];
-        e = MessageEntry(entry(fileName));
-        e.serial = serials_.value(fileName);
+        MessageEntry& e = entries_[static_cast<size_t>(row)];
+        e = entry(fileName, e.serial);
         emit entryChanged(row);
         return;
     }
     const int at = count();
     emit aboutToInsert(at);
-    entries_.push_back(entry(fileName));
+    entries_.push_back(entry(fileName, nextSerial_++));
     serials_.insert(fileName, entries_.back().serial);
     emit inserted(at);
     setCount();

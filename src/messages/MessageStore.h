@@ -18,8 +18,8 @@ namespace kestrin {
 // itself is read on first use, for the rows a window shows or sorts by, and kept until the file
 // changes, so that a folder of thousands of messages costs one listing at start.
 struct MessageEntry {
-    QString fileName;  // bare name, "<time>,<name>,<number>.wav"
-    quint64 serial;    // when the store learnt of it; rows are in this order
+    QString fileName;    // bare name, "<time>,<name>,<number>.wav"
+    quint64 serial = 0;  // when the store learnt of it; rows are in this order
 
     // The file's modification time, in milliseconds since the epoch (-1: unknown).
     qint64 receivedMs() const;
@@ -91,7 +91,7 @@ class MessageStore : public QObject {
     void reload();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
-    MessageEntry entry(const QString& fileName);
+    MessageEntry entry(const QString& fileName, quint64 serial) const;
     void setCount();
 
     QString folder_;
