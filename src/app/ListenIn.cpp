@@ -2,16 +2,13 @@
 
 #include "app/frmMain.h"
 #include "platform/Error.h"
-#include "platform/desktop/Timer.h"
 #include "platform/sound/LiveSound.h"
 #include "platform/sound/SoundService.h"
 
 namespace kestrin {
 
-ListenIn::ListenIn(frmMain& m, QObject* parent)
-    : QObject(parent), m_(m), timer_(new platform::desktop::Timer(this)) {
-    timer_->setInterval(intervalMs);
-    connect(timer_, &platform::desktop::Timer::timeout, this, &ListenIn::update);
+ListenIn::ListenIn(frmMain& m, QObject* parent) : QObject(parent), m_(m) {
+    connect(&m_, &frmMain::stateChanged, this, &ListenIn::update);
 }
 
 ListenIn::~ListenIn() {
@@ -20,7 +17,6 @@ ListenIn::~ListenIn() {
 
 void ListenIn::setEnabled(bool on) {
     enabled_ = on;
-    timer_->setEnabled(on);
     update();
 }
 

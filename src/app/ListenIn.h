@@ -3,9 +3,6 @@
 #include <QObject>
 #include <memory>
 
-namespace platform::desktop {
-class Timer;
-}
 namespace platform::sound {
 class LiveSound;
 class Stream;
@@ -21,12 +18,11 @@ class frmMain;
 // it: the capture hands the listener a copy of its samples. The PC device is open only while a
 // message is being recorded.
 //
-// GUI thread only. It looks for a recording to join several times a second.
+// GUI thread only. It looks for a recording to join each time the machine's state may have
+// changed (frmMain::stateChanged), so it costs nothing while no call is recorded.
 class ListenIn : public QObject {
     Q_OBJECT
   public:
-    static constexpr int intervalMs = 50;
-
     explicit ListenIn(frmMain& m, QObject* parent = nullptr);
     ~ListenIn() override;
 
@@ -35,7 +31,7 @@ class ListenIn : public QObject {
     // Whether a caller's voice is being played on the PC now.
     bool listening() const { return output_ != nullptr; }
 
-    // Joins or leaves the current recording (also done by the timer).
+    // Joins or leaves the current recording (also done on each of the machine's state changes).
     void update();
 
   signals:
@@ -46,7 +42,6 @@ class ListenIn : public QObject {
     void leave();
 
     frmMain& m_;
-    platform::desktop::Timer* timer_;
     bool enabled_ = false;
     std::weak_ptr<platform::sound::DirectSoundCaptureBuffer8> joined_;
     std::shared_ptr<platform::sound::LiveSound> live_;

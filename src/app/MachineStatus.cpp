@@ -7,7 +7,6 @@
 #include "app/frmMain.h"
 #include "calls/BufferStatus.h"
 #include "messages/MessageStore.h"
-#include "platform/desktop/Timer.h"
 
 namespace kestrin {
 
@@ -38,11 +37,8 @@ QString machineStatus(frmMain& m) {
 }
 
 MachineStatus::MachineStatus(frmMain& m, QObject* parent)
-    : QObject(parent), m_(m), timer_(new platform::desktop::Timer(this)) {
-    timer_->setInterval(intervalMs);
-    connect(timer_, &platform::desktop::Timer::timeout, this, &MachineStatus::update);
-    text_ = machineStatus(m_);
-    timer_->setEnabled(true);
+    : QObject(parent), m_(m), text_(machineStatus(m)) {
+    connect(&m_, &frmMain::stateChanged, this, &MachineStatus::update);
 }
 
 void MachineStatus::update() {

@@ -3,10 +3,6 @@
 #include <QObject>
 #include <QString>
 
-namespace platform::desktop {
-class Timer;
-}
-
 namespace kestrin {
 
 class frmMain;
@@ -15,17 +11,15 @@ class frmMain;
 // "Recording 0:12 of 1:00", "Playing to the caller". Read from the machine's state alone.
 QString machineStatus(frmMain& m);
 
-// Follows machineStatus() and announces each change. It looks a few times a second, which is
-// as often as the words can change for a person watching (the recording counts whole seconds).
-// GUI thread only.
+// Follows machineStatus() and announces each change. It looks again each time the machine says
+// that its state may have changed (frmMain::stateChanged), never on a timer of its own: the
+// words change only through the events the machine handles. GUI thread only.
 class MachineStatus : public QObject {
     Q_OBJECT
   public:
-    static constexpr int intervalMs = 100;
-
     explicit MachineStatus(frmMain& m, QObject* parent = nullptr);
     const QString& text() const { return text_; }
-    // Looks now (also done by the timer).
+    // Looks now (also done on each of the machine's state changes).
     void update();
 
   signals:
@@ -33,7 +27,6 @@ class MachineStatus : public QObject {
 
   private:
     frmMain& m_;
-    platform::desktop::Timer* timer_;
     QString text_;
 };
 

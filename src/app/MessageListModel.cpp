@@ -5,7 +5,6 @@
 #include <QUrl>
 #include <set>
 
-#include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
 #include "messages/MessageStore.h"
 
@@ -46,15 +45,17 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != SortRole) return {};
     switch (index.column()) {
         case From:
-            return InertCallerText(readMessageInfo(e.fileName).name.value_or(QString()));
+            return e.callerName();
         case Number:
-            return InertCallerText(readMessageInfo(e.fileName).number.value_or(QString()));
+            return e.callerNumber();
         case Received:
-            if (role == SortRole) return e.received;
-            return QLocale().toString(e.received, QLocale::ShortFormat);
-        case Length:
-            if (role == SortRole) return e.lengthMs.value_or(-1);
-            return e.lengthMs ? lengthText(*e.lengthMs) : tr("not a WAV file");
+            if (role == SortRole) return e.receivedMs();
+            return QLocale().toString(e.received(), QLocale::ShortFormat);
+        case Length: {
+            const std::optional<qint64> length = e.lengthMs();
+            if (role == SortRole) return length.value_or(-1);
+            return length ? lengthText(*length) : tr("not a WAV file");
+        }
         default:
             return {};
     }

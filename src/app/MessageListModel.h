@@ -8,7 +8,8 @@ namespace kestrin {
 class MessageStore;
 
 // The waiting messages as rows of From, Number, Received and Length, following the store row
-// by row. Qt::UserRole gives each column's sort key (text, time, milliseconds) and, under
+// by row. Qt::UserRole gives each column's sort key (text, milliseconds since the epoch,
+// milliseconds), each read once per file and kept by the store, and, under
 // PathRole, the message's file, which is also what a dragged row carries.
 class MessageListModel : public QAbstractTableModel {
     Q_OBJECT

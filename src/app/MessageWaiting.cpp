@@ -5,6 +5,7 @@
 
 #include "app/frmMain.h"
 #include "messages/MessageName.h"
+#include "messages/MessageStore.h"
 
 namespace kestrin {
 
@@ -42,7 +43,7 @@ Notification messageNotification(const QString& fileName) {
 }
 
 MessageWaiting::MessageWaiting(frmMain& window)
-    : QObject(&window), count_(static_cast<int>(window.GetMessages().size())) {
+    : QObject(&window), count_(window.messageStore().count()) {
     connect(&window, &frmMain::messageCountChanged, this, &MessageWaiting::setCount);
     connect(&window, &frmMain::messageRecorded, this, [this](const QString& fileName) {
         const Notification n = messageNotification(fileName);

@@ -17,7 +17,7 @@
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -108,7 +108,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     sorted_->setDynamicSortFilter(true);
     buildLayout();
     lstMessages->setModel(sorted_);
-    QHeaderView* header = lstMessages->header();
+    QHeaderView* header = lstMessages->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(MessageListModel::From, QHeaderView::Stretch);
     header->resizeSection(MessageListModel::Number, 130);
@@ -124,9 +124,12 @@ MessagesWindow::MessagesWindow(frmMain& machine)
                      model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
                      32,
                  fm.horizontalAdvance(QStringLiteral("88:88")) + 24));
+    // Sorted once, newest first, before the header may sort: turned on earlier, sorting would
+    // first order the rows by the header's first column only to order them again here.
     lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
+    lstMessages->setSortingEnabled(true);
 
-    connect(lstMessages, &QTreeView::activated, this, [this] { Play(); });
+    connect(lstMessages, &QTableView::activated, this, [this] { Play(); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { Play(); });
     connect(cmdStop, &QPushButton::clicked, this, [this] { Stop(); });
     connect(cmdDelete, &QPushButton::clicked, this, [this] { Delete(); });
@@ -176,18 +179,22 @@ void MessagesWindow::buildLayout() {
     setWindowIcon(kestrinIcon());
     resize(560, 360);
 
-    lstMessages = new QTreeView(this);
+    // A table rather than a tree: a tree lays out every row again when one comes or goes,
+    // which with thousands of messages costs milliseconds per change.
+    lstMessages = new QTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
-    lstMessages->setRootIsDecorated(false);
-    lstMessages->setUniformRowHeights(true);
-    lstMessages->setSortingEnabled(true);
+    lstMessages->setShowGrid(false);
+    lstMessages->setWordWrap(false);
+    lstMessages->verticalHeader()->hide();
+    lstMessages->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    lstMessages->verticalHeader()->setDefaultSectionSize(lstMessages->fontMetrics().height() + 6);
+    lstMessages->horizontalHeader()->setHighlightSections(false);
     lstMessages->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstMessages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lstMessages->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lstMessages->setDragEnabled(true);
     lstMessages->setDragDropMode(QAbstractItemView::DragOnly);
     lstMessages->setDefaultDropAction(Qt::CopyAction);
-    lstMessages->setAllColumnsShowFocus(true);
 
     auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);

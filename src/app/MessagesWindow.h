@@ -9,7 +9,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSortFilterProxyModel;
-class QTreeView;
+class QTableView;
 
 namespace platform::desktop {
 class Timer;
@@ -51,7 +51,7 @@ class MessagesWindow : public QWidget {
     QString currentFile() const;
 
     // --- Controls. ------------------------------------------------------------------------------
-    QTreeView* lstMessages;
+    QTableView* lstMessages;
     QPushButton* cmdPlay;
     QPushButton* cmdStop;
     QPushButton* cmdDelete;

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTableView>
 #include <QTimer>
-#include <QTreeView>
 #include <cstdio>
 #include <functional>
 #include <memory>

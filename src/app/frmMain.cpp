@@ -53,7 +53,10 @@ frmMain::frmMain(Services s, QWidget* parent)
     connect(cmdStop, &QPushButton::clicked, this, [this] { cmdStop_Click(); });
     connect(cmdSetup, &QPushButton::clicked, this, [this] { cmdSetup_Click(); });
     connect(cmdGreeting, &QPushButton::clicked, this, [this] { cmdGreeting_Click(); });
-    connect(tmrUpdate, &platform::desktop::Timer::timeout, this, [this] { tmrUpdate_Timer(); });
+    connect(tmrUpdate, &platform::desktop::Timer::timeout, this, [this] {
+        tmrUpdate_Timer();
+        emit stateChanged();
+    });
     Form_Load();
 }
 
@@ -173,6 +176,7 @@ void frmMain::cmdOn_Click() {
         ShowLineState();
     }
     setMousePointer(vbDefault);
+    emit stateChanged();
 }
 
 int32_t frmMain::GetDeviceByName(const QString& name,

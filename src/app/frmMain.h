@@ -209,6 +209,11 @@ class frmMain : public QWidget,
     Services services;
 
   signals:
+    // The machine handled something that may have changed its state: a telephony or capture
+    // event, a tick of tmrUpdate, a switch on or off. Whatever shows that state (the status
+    // line, listening in) looks again then; nothing needs a timer of its own, so an idle
+    // machine never wakes up.
+    void stateChanged();
     // The count display changed (the tray and other observers follow it).
     void messageCountChanged(int count);
     // A caller's message was stored under this file name.

@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "app/CommandLine.h"
+#include "app/FirstPaint.h"
 #include "app/Log.h"
-#include "app/MessagesWindow.h"
+#include "app/MessagesWindowOnDemand.h"
 #include "app/Screenshots.h"
 #include "app/Settings.h"
 #include "app/SingleInstance.h"
@@ -99,9 +100,7 @@ struct PlatformServices {
 
 // What a second start's request does to the running machine's windows.
 void answerSecondStarts(kestrin::SingleInstance& instance,
-                        std::unique_ptr<kestrin::frmMain>& window,
-                        kestrin::MessagesWindow& messages) {
-    messages.openOnCommand(instance);
+                        std::unique_ptr<kestrin::frmMain>& window) {
     instance.onCommand(QStringLiteral("show"), [&window] {
         if (!window) return;
         window->showNormal();
@@ -158,9 +157,10 @@ int main(int argc, char* argv[]) {
     platform::desktop::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
+    kestrin::logFirstPaint(*window);
     window->show();
-    auto* messages = new kestrin::MessagesWindow(*window);
-    answerSecondStarts(instance, window, *messages);
+    auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);
+    answerSecondStarts(instance, window);
     if (options.messages) messages->open();
     bool serve = true;
     if (!options.screenshotDir.isEmpty())

@@ -86,6 +86,7 @@ void frmMain::DXCallback(int32_t eventid) {
     intSecondsLeft = intSecondsLeft - 1;
     stream.UpdateCallerInfo(shownCallerInfo(*this));
     if (intSecondsLeft < 0) StopRecording();
+    emit stateChanged();
 }
 
 void frmMain::StopRecording() {

@@ -13,6 +13,7 @@
 #include "audio/basStream.h"
 #include "messages/MessageName.h"
 #include "platform/Error.h"
+#include "platform/desktop/FileNames.h"
 
 // Recordings that outlive their run: one that could not be saved is kept aside, and the next start
 // turns every kept or cut-off recording into a message.
@@ -88,10 +89,14 @@ QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringL
 
     // A save cut off before its rename; its samples are still in the raw file.
     for (const QString& folder : {programFolder_, messagesFolder}) {
+        // By prefix and suffix rather than a wildcard: the message folder may hold thousands of
+        // names, and a pattern match on each would cost the start-up more than the listing.
         QDir d(folder);
-        for (const QString& part :
-             d.entryList({QStringLiteral(".kestrin-*.part")}, QDir::Files | QDir::Hidden))
-            d.remove(part);
+        for (const QString& part : platform::desktop::fileNames(folder, true)) {
+            if (part.startsWith(QLatin1String(".kestrin-"), Qt::CaseInsensitive) &&
+                part.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
+                d.remove(part);
+        }
     }
 
     QStringList written;

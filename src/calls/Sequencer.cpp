@@ -13,7 +13,12 @@ void frmMain::tmrUpdate_Timer() {
         AM_Start();
         return;
     }
-    if (!dsBuffer) return;
+    // No buffer to watch (the call that started it was hung up): nothing is left for the timer
+    // to do, and it must not go on waking an idle machine.
+    if (!dsBuffer) {
+        tmrUpdate->setEnabled(false);
+        return;
+    }
     if (bufferPlaying(dsBuffer)) return;
     tmrUpdate->setEnabled(false);
     if (blnPlaying) {
@@ -86,6 +91,8 @@ void frmMain::HangUp() {
     ResetCallState();
     if (!objCall) return;
     std::shared_ptr<ITBasicCallControl> control;
+    // The call's timer has nothing left to watch once its buffers are gone.
+    tmrUpdate->setEnabled(false);
     try {
         dsSound.reset();
         dsBuffer.reset();

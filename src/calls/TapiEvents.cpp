@@ -6,6 +6,7 @@
 #include "app/frmMain.h"
 #include "calls/BufferStatus.h"
 #include "messages/MessageName.h"
+#include "messages/MessageStore.h"
 
 namespace kestrin {
 
@@ -42,7 +43,10 @@ void onRinging(frmMain& m, const ITAddressEvent& e) {
     if (m.intRings < std::numeric_limits<int16_t>::max()) ++m.intRings;
     // Toll saver: with a message waiting the machine answers early, so that an owner calling
     // in knows from a late answer that nothing is waiting and can hang up before it costs.
-    const int16_t threshold = m.GetMessages().isEmpty() ? m.intNumRings : m.intTollSaver;
+    // The store follows the folder, so no ring lists it again.
+    MessageStore& store = m.messageStore();
+    store.sync();
+    const int16_t threshold = store.count() == 0 ? m.intNumRings : m.intTollSaver;
     if (m.intRings >= threshold) {
         m.blnAnswer = true;
         m.tmrUpdate->setEnabled(true);
@@ -133,6 +137,7 @@ void onDigit(frmMain& m, const ITDigitDetectionEvent& e) {
 
 void frmMain::Event(TAPI_EVENT tapiEvent, std::shared_ptr<ITTapiEventObject> event) {
     gobjTapiWithEvents_Event(tapiEvent, std::move(event));
+    emit stateChanged();
 }
 
 void frmMain::gobjTapiWithEvents_Event(TAPI_EVENT tapiEvent,

@@ -1,13 +1,47 @@
 #include "messages/MessageStore.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "audio/WaveLength.h"
+#include "messages/MessageInfo.h"
+#include "messages/MessageName.h"
+#include "platform/desktop/FileNames.h"
 #include "platform/desktop/FolderWatcher.h"
 
 namespace kestrin {
+
+qint64 MessageEntry::receivedMs() const {
+    if (!received_) {
+        const QDateTime t = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+        received_ = t.isValid() ? t.toMSecsSinceEpoch() : -1;
+    }
+    return *received_;
+}
+
+std::optional<qint64> MessageEntry::lengthMs() const {
+    if (!length_) length_ = waveLengthMs(path);
+    return *length_;
+}
+
+void MessageEntry::readCaller() const {
+    if (caller_) return;
+    const MessageInfoParts parts = readMessageInfo(fileName);
+    caller_.emplace(InertCallerText(parts.name.value_or(QString())),
+                    InertCallerText(parts.number.value_or(QString())));
+}
+
+const QString& MessageEntry::callerName() const {
+    readCaller();
+    return caller_->first;
+}
+
+const QString& MessageEntry::callerNumber() const {
+    readCaller();
+    return caller_->second;
+}
 
 MessageStore::MessageStore(QString folder, QObject* parent)
     : QObject(parent), folder_(std::move(folder)) {
@@ -60,45 +94,58 @@ void MessageStore::sync() {
     setCount();
 }
 
-std::optional<MessageEntry> MessageStore::read(const QString& fileName) const {
-    if (!isMessageName(fileName)) return std::nullopt;
-    const QFileInfo info(path(fileName));
-    if (!info.isFile() || info.isHidden()) return std::nullopt;
-    return MessageEntry{fileName, info.lastModified(), waveLengthMs(info.filePath())};
+int MessageStore::indexOf(const QString& fileName) const {
+    const auto serial = serials_.constFind(fileName);
+    if (serial == serials_.cend()) return -1;
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), *serial,
+                                     [](const MessageEntry& e, quint64 s) { return e.serial < s; });
+    return static_cast<int>(at - entries_.begin());
+}
+
+MessageEntry MessageStore::entry(const QString& fileName, quint64 serial) const {
+    MessageEntry e;
+    e.fileName = fileName;
+    e.serial = serial;
+    e.path = path(fileName);
+    return e;
 }
 
 void MessageStore::reload() {
     emit aboutToReset();
     entries_.clear();
-    index_.clear();
-    QDirIterator it(folder_, {QStringLiteral("*.wav")}, QDir::Files | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        if (auto e = read(it.fileName())) {
-            index_.insert(e->fileName, static_cast<int>(entries_.size()));
-            entries_.push_back(std::move(*e));
-        }
+    serials_.clear();
+    // One listing, names only: nothing of any file is opened or looked up until a window shows
+    // it.
+    const QStringList names = platform::desktop::fileNames(folder_);
+    entries_.reserve(static_cast<size_t>(names.size()));
+    serials_.reserve(names.size());
+    for (const QString& name : names) {
+        if (!isMessageName(name)) continue;
+        entries_.push_back(entry(name, nextSerial_++));
+        serials_.insert(name, entries_.back().serial);
     }
     emit reset();
 }
 
 void MessageStore::fileChanged(const QString& fileName) {
-    std::optional<MessageEntry> e = read(fileName);
     const int row = indexOf(fileName);
-    if (!e) {
+    const QFileInfo info(path(fileName));
+    if (!isMessageName(fileName) || !info.isFile() || info.isHidden()) {
         // Gone again before we looked (a short-lived file), or no longer an ordinary file.
         if (row >= 0) fileRemoved(fileName);
         return;
     }
     if (row >= 0) {
-        entries_[static_cast<size_t>(row)] = std::move(*e);
+        // Written again: what was read of it is read anew when next shown.
+        MessageEntry& e = entries_[static_cast<size_t>(row)];
+        e = entry(fileName, e.serial);
         emit entryChanged(row);
         return;
     }
     const int at = count();
     emit aboutToInsert(at);
-    index_.insert(fileName, at);
-    entries_.push_back(std::move(*e));
+    entries_.push_back(entry(fileName, nextSerial_++));
+    serials_.insert(fileName, entries_.back().serial);
     emit inserted(at);
     setCount();
 }
@@ -108,9 +155,7 @@ void MessageStore::fileRemoved(const QString& fileName) {
     if (row < 0) return;
     emit aboutToRemove(row);
     entries_.erase(entries_.begin() + row);
-    index_.remove(fileName);
-    for (auto i = static_cast<size_t>(row); i < entries_.size(); ++i)
-        index_[entries_[i].fileName] = static_cast<int>(i);
+    serials_.remove(fileName);
     emit removed(row);
     setCount();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform::desktop {
@@ -13,11 +14,29 @@ class FolderWatcher;
 
 namespace kestrin {
 
-// One message file as the store knows it.
+// One message file as the store knows it. The listing gives only the name; what needs the file
+// itself is read on first use, for the rows a window shows or sorts by, and kept until the file
+// changes, so that a folder of thousands of messages costs one listing at start.
 struct MessageEntry {
-    QString fileName;                // bare name, "<time>,<name>,<number>.wav"
-    QDateTime received;              // the file's modification time
-    std::optional<qint64> lengthMs;  // none: the file cannot be read as WAV
+    QString fileName;    // bare name, "<time>,<name>,<number>.wav"
+    quint64 serial = 0;  // when the store learnt of it; rows are in this order
+
+    // The file's modification time, in milliseconds since the epoch (-1: unknown).
+    qint64 receivedMs() const;
+    QDateTime received() const { return QDateTime::fromMSecsSinceEpoch(receivedMs()); }
+    // None: the file cannot be read as WAV.
+    std::optional<qint64> lengthMs() const;
+    // The caller's name and number as the list shows them (plain text).
+    const QString& callerName() const;
+    const QString& callerNumber() const;
+
+    QString path;  // the file, for the reads above
+
+  private:
+    mutable std::optional<qint64> received_;
+    mutable std::optional<std::optional<qint64>> length_;
+    mutable std::optional<std::pair<QString, QString>> caller_;
+    void readCaller() const;
 };
 
 // The messages waiting in the message folder, kept up to date from the folder's change
@@ -43,7 +62,7 @@ class MessageStore : public QObject {
     int count() const { return static_cast<int>(entries_.size()); }
     const std::vector<MessageEntry>& entries() const { return entries_; }
     const MessageEntry& at(int row) const { return entries_.at(static_cast<size_t>(row)); }
-    int indexOf(const QString& fileName) const { return index_.value(fileName, -1); }
+    int indexOf(const QString& fileName) const;
     QString path(const QString& fileName) const;
 
     // Takes in every change the folder has seen until now (the notifications otherwise arrive
@@ -72,12 +91,15 @@ class MessageStore : public QObject {
     void reload();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
-    std::optional<MessageEntry> read(const QString& fileName) const;
+    MessageEntry entry(const QString& fileName, quint64 serial) const;
     void setCount();
 
     QString folder_;
     std::vector<MessageEntry> entries_;
-    QHash<QString, int> index_;
+    // Each name's serial: a row is found by a binary search over the serials, which a removal
+    // leaves as they are, so no later row is renumbered.
+    QHash<QString, quint64> serials_;
+    quint64 nextSerial_ = 0;
     platform::desktop::FolderWatcher* watcher_ = nullptr;
     int lastCount_ = -1;
 };

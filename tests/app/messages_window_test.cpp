@@ -14,15 +14,17 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QTest>
-#include <QTreeView>
 #include <QUrl>
 
 #include "app/MessageListModel.h"
 #include "app/MessagesWindow.h"
+#include "app/MessagesWindowOnDemand.h"
 #include "app/SingleInstance.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
+#include "messages/MessageName.h"
 #include "messages/MessageStore.h"
 #include "platform/desktop/Settings.h"
 #include "support/MachineFixture.h"
@@ -120,7 +122,7 @@ TEST_F(MessagesWindowTest, SortsByEachColumn) {
     store(QStringLiteral("t,Carol,300.wav"), 5.0, t0);
     store(QStringLiteral("t,Alice,100.wav"), 1.0, t0.addSecs(10));
     store(QStringLiteral("t,Bob,200.wav"), 9.0, t0.addSecs(20));
-    QHeaderView* header = window().lstMessages->header();
+    QHeaderView* header = window().lstMessages->horizontalHeader();
 
     EXPECT_EQ(rows(1), (QStringList{"Bob", "Alice", "Carol"})) << "newest first at the start";
     auto clickHeader = [&](int column) {
@@ -188,6 +190,104 @@ TEST_F(MessagesWindowTest, AFolderThatGoesAndComesBackIsReadAgain) {
     store(QStringLiteral("t,C,3.wav"));
     settle();
     EXPECT_EQ(s.count(), 2);
+}
+
+// At start the store lists names only; a file's length and time are read when first shown, so
+// a file written again before anything looked at it shows as it is now.
+TEST_F(MessagesWindowTest, TheStoreReadsAFileOnlyWhenItIsShown) {
+    QDir().mkpath(messagesDir());
+    const QString a = store(QStringLiteral("t,Doe\u202e,555.wav"));
+    store(QStringLiteral("t,B,2.wav"));
+    MessageStore s(messagesDir());
+    ASSERT_EQ(s.count(), 2);
+    writeWav(a, tone(3.0));
+    const QDateTime later = QDateTime::currentDateTime().addDays(1).addMSecs(-123);
+    setTime(a, later);
+    const int row = s.indexOf(QStringLiteral("t,Doe\u202e,555.wav"));
+    ASSERT_GE(row, 0);
+    const MessageEntry& e = s.at(row);
+    EXPECT_EQ(e.lengthMs(), std::optional<qint64>(3000));
+    EXPECT_EQ(e.receivedMs(), later.toMSecsSinceEpoch());
+    EXPECT_EQ(e.callerName(), InertCallerText(QStringLiteral("Doe\u202e")));
+    EXPECT_EQ(e.callerNumber(), QStringLiteral("555"));
+}
+
+// The store's one listing takes ordinary files named *.wav in any case, a link as what it points
+// to, and nothing hidden, no folder, no dangling link and no set-aside file.
+TEST_F(MessagesWindowTest, TheStoreCountsOrdinaryWavFilesOnly) {
+    QDir().mkpath(messagesDir());
+    const QString dir = messagesDir() + QLatin1Char('/');
+    store(QStringLiteral("t,A,1.wav"));
+    store(QStringLiteral("t,B,2.WAV"));
+    store(QStringLiteral(".t,Hidden,3.wav"));
+    store(QStringLiteral("t,Bad,4.wav.bad"));
+    QDir().mkpath(dir + QStringLiteral("t,Folder,5.wav"));
+    ASSERT_TRUE(
+        QFile::link(dir + QStringLiteral("t,A,1.wav"), dir + QStringLiteral("t,Link,6.wav")));
+    ASSERT_TRUE(QFile::link(dir + QStringLiteral("gone"), dir + QStringLiteral("t,Dead,7.wav")));
+    MessageStore s(messagesDir());
+    QStringList names;
+    for (const MessageEntry& e : s.entries()) names << e.fileName;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"t,A,1.wav", "t,B,2.WAV", "t,Link,6.wav"}));
+}
+
+// Rows are found by name through any mix of removals and arrivals.
+TEST_F(MessagesWindowTest, TheStoreFindsEveryRowAfterRemovalsAndArrivals) {
+    QDir().mkpath(messagesDir());
+    for (const char* n : {"t,A,1.wav", "t,B,2.wav", "t,C,3.wav", "t,D,4.wav", "t,E,5.wav"})
+        store(QLatin1String(n));
+    MessageStore s(messagesDir());
+    const auto check = [&s](const QStringList& present, const QStringList& gone) {
+        EXPECT_EQ(s.count(), present.size());
+        for (const QString& n : present) {
+            const int row = s.indexOf(n);
+            ASSERT_GE(row, 0) << n.toStdString();
+            EXPECT_EQ(s.at(row).fileName, n);
+        }
+        for (const QString& n : gone) EXPECT_EQ(s.indexOf(n), -1) << n.toStdString();
+    };
+    const auto remove = [this, &s](const char* n) {
+        ASSERT_TRUE(QFile::remove(messagesDir() + QLatin1Char('/') + QLatin1String(n)));
+        s.sync();
+    };
+    remove("t,B,2.wav");
+    remove("t,D,4.wav");
+    check({"t,A,1.wav", "t,C,3.wav", "t,E,5.wav"}, {"t,B,2.wav", "t,D,4.wav"});
+    store(QStringLiteral("t,F,6.wav"));
+    s.sync();
+    remove("t,A,1.wav");
+    check({"t,C,3.wav", "t,E,5.wav", "t,F,6.wav"}, {"t,A,1.wav", "t,B,2.wav", "t,D,4.wav"});
+    store(QStringLiteral("t,C,3.wav"), 2.0);  // written again: the same row, read anew
+    s.sync();
+    check({"t,C,3.wav", "t,E,5.wav", "t,F,6.wav"}, {});
+    EXPECT_EQ(s.at(s.indexOf(QStringLiteral("t,C,3.wav"))).lengthMs(), std::optional<qint64>(2000));
+}
+
+// The program makes the window only when the owner first asks for it; from then on that one
+// window answers the count panel and the tray.
+TEST_F(MessagesWindowTest, IsMadeOnlyWhenFirstAskedFor) {
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,A,1.wav"));
+    SingleInstance instance(home());
+    auto* onDemand = new MessagesWindowOnDemand(machine(), instance);
+    settle();
+    EXPECT_EQ(onDemand->window(), nullptr);
+    EXPECT_TRUE(machine().findChildren<MessagesWindow*>().isEmpty());
+    EXPECT_EQ(machine().lblNumMsg->toolTip(), QStringLiteral("Double-click to see the messages"));
+
+    QTest::mouseDClick(machine().lblNumMsg, Qt::LeftButton);
+    ASSERT_NE(onDemand->window(), nullptr);
+    MessagesWindow& w = *onDemand->window();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.currentFile(), messagesDir() + QStringLiteral("/t,A,1.wav"));
+    w.close();
+    emit machine().messagesWindowRequested();
+    EXPECT_TRUE(w.isVisible());
+    w.close();
+    QTest::mouseDClick(machine().Label1, Qt::LeftButton);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(machine().findChildren<MessagesWindow*>().size(), 1);
 }
 
 TEST_F(MessagesWindowTest, ALaterStartWithMessagesOpensIt) {

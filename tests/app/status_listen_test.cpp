@@ -11,6 +11,7 @@
 #include "app/ListenIn.h"
 #include "app/MessagesWindow.h"
 #include "app/Tray.h"
+#include "platform/desktop/Timer.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -94,6 +95,36 @@ TEST_F(StatusTest, TellsWhenTheMessagesPlayToACaller) {
     settle();
     advance(200);
     EXPECT_EQ(status(), QStringLiteral("On — waiting"));
+}
+
+// Nothing wakes the machine while nothing happens: no timer of the machine, its tray or its
+// Messages window (listening in switched on) fires in a minute of waiting, off, on, or after a
+// caller who hung up during the greeting, while the status still follows every call.
+TEST_F(StatusTest, AnIdleMachineRunsNoTimerOnOrOff) {
+    window->chkListenIn->setChecked(true);
+    int fired = 0;
+    for (auto* t : machine().findChildren<platform::desktop::Timer*>())
+        QObject::connect(t, &platform::desktop::Timer::timeout, [&fired] { ++fired; });
+    const auto firedInAnIdleMinute = [&] {
+        fired = 0;
+        advance(60000);
+        return fired;
+    };
+    EXPECT_EQ(firedInAnIdleMinute(), 0) << "off";
+    switchOn();
+    EXPECT_EQ(firedInAnIdleMinute(), 0) << "on, waiting";
+
+    auto call = ringingCall(5);
+    advance(300);
+    EXPECT_EQ(status(), QStringLiteral("Greeting"));
+    call->hangUp();
+    settle();
+    EXPECT_EQ(status(), QStringLiteral("On — waiting"));
+    EXPECT_EQ(firedInAnIdleMinute(), 0) << "after a caller hung up during the greeting";
+
+    machine().cmdOn->click();
+    EXPECT_EQ(status(), QStringLiteral("Off"));
+    EXPECT_EQ(firedInAnIdleMinute(), 0) << "off again";
 }
 
 class ListenInTest : public StatusTest {

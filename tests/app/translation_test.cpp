@@ -12,8 +12,8 @@
 #include <QLocale>
 #include <QMap>
 #include <QPushButton>
+#include <QTableView>
 #include <QTranslator>
-#include <QTreeView>
 #include <cstring>
 
 #include "app/MachineStatus.h"
