@@ -165,6 +165,25 @@ class Kestrin:
         s.close()
         raise RuntimeError("Kestrin does not listen or take calls: " + self.output())
 
+    def wait_recording(self, timeout=20):
+        """Waits for a recording to be under way (the greeting and the beep are over)."""
+        deadline = time.monotonic() + timeout
+        while not os.path.exists(os.path.join(self.home, "tmp.tmp")):
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.02)
+        return True
+
+    def wait_calls_ended(self, count, timeout=20):
+        """Waits until the log holds `count` ended calls: by then each one's message is stored,
+        or known not to be."""
+        deadline = time.monotonic() + timeout
+        while self.output().count("Call from ") < count:
+            if time.monotonic() > deadline:
+                return False
+            time.sleep(0.05)
+        return True
+
     def messages(self):
         d = os.path.join(self.home, "Messages")
         return sorted(f for f in os.listdir(d) if f.endswith(".wav")) if os.path.isdir(d) else []

@@ -106,8 +106,10 @@ class RemoteAccess(Machine):
     settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
     greeting = e2e.sine(3.0, 440)
 
-    def leave_message(self, hz, user, seconds=6.5):
-        c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, hz) + e2e.silence(20), user=user)
+    def leave_message(self, hz, user, seconds=8.5):
+        # The tone lasts long enough to be recorded in part even where a loaded machine ends the
+        # greeting late: baresip plays the voice from the answer on, whatever Kestrin does.
+        c = self.caller(e2e.silence(3.6) + e2e.sine(4.0, hz) + e2e.silence(20), user=user)
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
         time.sleep(seconds)
@@ -123,9 +125,11 @@ class RemoteAccess(Machine):
         owner = self.caller(e2e.silence(60), user="5550000")
         owner.dial(self.kestrin.port)
         owner.wait_event("CALL_ESTABLISHED")
-        time.sleep(1.0)
+        ear = e2e.Ear(owner, (440, 600, 800))
+        ear.wait(lambda e: e.runs(440), "the greeting")
         owner.command("sndcode", "123")
-        time.sleep(2.0)  # the first message plays
+        ear.wait(lambda e: any(n >= 10 for hz in (600, 800) for _, n in e.runs(hz)),
+                 "the first message")
         owner.command("sndcode", "1")  # next: the second, then the end of the list
         _, closed = owner.wait_event("CALL_CLOSED", timeout=20)
         heard = owner.heard()
@@ -279,12 +283,12 @@ class ForgedCalls(Machine):
     greeting = e2e.sine(1.0, 440)
 
     def test_a_caller_who_sends_no_audio_leaves_no_message_one_who_speaks_does(self):
-        for packets in (0, 150):
+        for calls, packets in enumerate((0, 150), 1):
             c = e2e.ScriptedCall(self.kestrin.port)
             try:
                 c.invite()
                 self.assertTrue(c.answered(), "no 200")
-                time.sleep(1.6)  # the greeting and the beep: recording
+                self.assertTrue(self.kestrin.wait_recording(), "no recording after the beep")
                 if packets:
                     c.audio(packets)
                 else:
@@ -292,7 +296,7 @@ class ForgedCalls(Machine):
                 self.assertTrue(c.bye(), "no 200 for the BYE")
             finally:
                 c.close()
-            time.sleep(1.0)
+            self.assertTrue(self.kestrin.wait_calls_ended(calls), self.kestrin.output())
             self.assertEqual(len(self.kestrin.messages()), 1 if packets else 0,
                              "%d packets: %s" % (packets, self.kestrin.messages()))
 
