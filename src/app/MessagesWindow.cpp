@@ -27,13 +27,13 @@
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
 #include "app/SingleInstance.h"
+#include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageStore.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/Settings.h"
 #include "platform/desktop/Timer.h"
 
 namespace kestrin {
@@ -41,7 +41,6 @@ namespace kestrin {
 using platform::desktop::MsgBox;
 
 namespace {
-const QString app = QStringLiteral("Kestrin");
 const QString section = QStringLiteral("Messages Window");
 const QString geometryKey = QStringLiteral("Geometry");
 const QString saveFolderKey = QStringLiteral("SaveFolder");
@@ -67,7 +66,7 @@ QPoint firstPlace(const QWidget& main, QSize size) {
 // documents folder, else home. Only a folder that exists: a file dialog shown a missing one
 // opens in the working directory instead.
 QString saveFolder() {
-    const QString last = platform::desktop::GetSetting(app, section, saveFolderKey);
+    const QString last = GetWindowState(section, saveFolderKey);
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
@@ -166,7 +165,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(&machine, &frmMain::messagesWindowRequested, this, &MessagesWindow::open);
 
     const QByteArray geometry =
-        QByteArray::fromBase64(platform::desktop::GetSetting(app, section, geometryKey).toLatin1());
+        QByteArray::fromBase64(GetWindowState(section, geometryKey).toLatin1());
     placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
     enableButtons();
 }
@@ -315,7 +314,7 @@ void MessagesWindow::SaveAs() {
         MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error), this);
         return;
     }
-    platform::desktop::SaveSetting(app, section, saveFolderKey, QFileInfo(target).absolutePath());
+    SaveWindowState(section, saveFolderKey, QFileInfo(target).absolutePath());
 }
 
 void MessagesWindow::showPosition() {
@@ -364,8 +363,7 @@ void MessagesWindow::hideEvent(QHideEvent* event) {
 
 void MessagesWindow::saveGeometrySetting() {
     if (!isVisible() && !placed_) return;
-    platform::desktop::SaveSetting(app, section, geometryKey,
-                                   QString::fromLatin1(saveGeometry().toBase64()));
+    SaveWindowState(section, geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 }  // namespace kestrin
