@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/Accessibility.h"
 #include "app/Icon.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
@@ -117,12 +118,15 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     const QString sampleTime =
         QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
     header->resizeSection(MessageListModel::Received, fm.horizontalAdvance(sampleTime) + 24);
+    // The header's text with room for the sort mark; a length, or the longer word for a file
+    // that is not a WAV file, with the cell's margins.
     header->resizeSection(
         MessageListModel::Length,
-        std::max(fm.horizontalAdvance(
-                     model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
-                     32,
-                 fm.horizontalAdvance(QStringLiteral("88:88")) + 24));
+        std::max({fm.horizontalAdvance(
+                      model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
+                      32,
+                  fm.horizontalAdvance(QStringLiteral("88:88")) + 24,
+                  fm.horizontalAdvance(MessageListModel::notAWaveText()) + 24}));
     // Sorted once, newest first, before the header may sort: turned on earlier, sorting would
     // first order the rows by the header's first column only to order them again here.
     lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
@@ -175,6 +179,8 @@ MessagesWindow::~MessagesWindow() = default;
 void MessagesWindow::buildLayout() {
     setObjectName(QStringLiteral("MessagesWindow"));
     setWindowTitle(tr("Messages"));
+    setAccessibleName(windowTitle());
+    describeWindow(*this);
     setWindowIcon(kestrinIcon());
     resize(560, 360);
 
@@ -182,6 +188,7 @@ void MessagesWindow::buildLayout() {
     // which with thousands of messages costs milliseconds per change.
     lstMessages = new QTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
+    lstMessages->setAccessibleName(tr("Messages waiting"));
     lstMessages->setShowGrid(false);
     lstMessages->setWordWrap(false);
     lstMessages->verticalHeader()->hide();
@@ -207,6 +214,7 @@ void MessagesWindow::buildLayout() {
 
     barPosition = new QProgressBar(this);
     barPosition->setObjectName(QStringLiteral("barPosition"));
+    barPosition->setAccessibleName(tr("Playing position"));
     barPosition->setTextVisible(false);
     barPosition->setRange(0, 1);
     barPosition->setValue(0);

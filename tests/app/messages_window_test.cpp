@@ -2,6 +2,7 @@
 // following the folder live; opened from the count panel and the tray.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -535,6 +536,37 @@ TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The message could not be saved as ")));
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("missing"))));
+}
+
+TEST_F(MessagesWindowTest, ReadsAsANamedWindowWithANamedListAndPositionBar) {
+    QDir().mkpath(messagesDir());
+    const QString bad = messagesDir() + QStringLiteral("/t,Broken,9.wav");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a WAV file");
+    }
+    MessagesWindow& w = window();
+    w.open();
+    QApplication::processEvents();
+    auto spoken = [](QObject* o) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<no interface>");
+    };
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(spoken(&w), QStringLiteral("Messages"));
+    EXPECT_EQ(spoken(w.lstMessages), QStringLiteral("Messages waiting"));
+    EXPECT_EQ(spoken(w.barPosition), QStringLiteral("Playing position"));
+
+    // The Length column holds its widest text whole, not elided.
+    QAbstractItemView* list = w.lstMessages;
+    const int column = w.lstMessages->horizontalHeader()->sectionSize(MessageListModel::Length);
+    ASSERT_EQ(rows().value(0).section(QLatin1Char('|'), 3), QStringLiteral("not a WAV file"));
+    EXPECT_GE(column, list->sizeHintForColumn(MessageListModel::Length));
+    EXPECT_GT(column,
+              w.lstMessages->fontMetrics().horizontalAdvance(MessageListModel::notAWaveText()));
 }
 
 // The settings store and the window state file, as the program reads them.
