@@ -40,6 +40,8 @@ class LabelValue : public QAccessibleWidget {
     }
 };
 
+// A top-level window: it reads as a window named by its title (a plain QWidget reads as a
+// nameless client area).
 class MainWindow : public QAccessibleWidget {
   public:
     explicit MainWindow(QWidget* w) : QAccessibleWidget(w, QAccessible::Window) {}
@@ -65,15 +67,26 @@ QString withoutAccessKey(QString caption) {
     return caption;
 }
 
-}  // namespace
-
-void describeMainWindow(QWidget& window, QLabel& count,
-                        std::initializer_list<std::pair<QLabel*, const QLabel*>> captionedValues) {
+void installInterfaces() {
     static const bool installed = [] {
         QAccessible::installFactory(kestrinInterfaces);
         return true;
     }();
     (void)installed;
+}
+
+}  // namespace
+
+void describeWindow(QWidget& window) {
+    installInterfaces();
+    window.setProperty(windowProperty, true);
+    if (QAccessibleInterface* old = QAccessible::queryAccessibleInterface(&window))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(old));
+}
+
+void describeMainWindow(QWidget& window, QLabel& count,
+                        std::initializer_list<std::pair<QLabel*, const QLabel*>> captionedValues) {
+    installInterfaces();
     window.setProperty(windowProperty, true);
     count.setProperty(countProperty, true);
     count.setAccessibleDescription(QCoreApplication::translate(

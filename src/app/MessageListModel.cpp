@@ -37,6 +37,10 @@ int MessageListModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : ColumnCount;
 }
 
+QString MessageListModel::notAWaveText() {
+    return tr("not a WAV file");
+}
+
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     if (!store_ || !index.isValid() || index.row() >= store_->count()) return {};
     const MessageEntry& e = store_->at(index.row());
@@ -54,7 +58,7 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
         case Length: {
             const std::optional<qint64> length = e.lengthMs();
             if (role == SortRole) return length.value_or(-1);
-            return length ? lengthText(*length) : tr("not a WAV file");
+            return length ? lengthText(*length) : notAWaveText();
         }
         default:
             return {};

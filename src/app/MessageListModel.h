@@ -18,6 +18,9 @@ class MessageListModel : public QAbstractTableModel {
     static constexpr int SortRole = Qt::UserRole;
     static constexpr int PathRole = Qt::UserRole + 1;
 
+    // What the Length column shows for a file that is not a WAV file.
+    static QString notAWaveText();
+
     explicit MessageListModel(MessageStore& store, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;

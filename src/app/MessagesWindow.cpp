@@ -22,18 +22,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "app/Accessibility.h"
 #include "app/Icon.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
 #include "app/SingleInstance.h"
+#include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageStore.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
-#include "platform/desktop/Settings.h"
 #include "platform/desktop/Timer.h"
 
 namespace kestrin {
@@ -41,7 +42,6 @@ namespace kestrin {
 using platform::desktop::MsgBox;
 
 namespace {
-const QString app = QStringLiteral("Kestrin");
 const QString section = QStringLiteral("Messages Window");
 const QString geometryKey = QStringLiteral("Geometry");
 const QString saveFolderKey = QStringLiteral("SaveFolder");
@@ -67,7 +67,7 @@ QPoint firstPlace(const QWidget& main, QSize size) {
 // documents folder, else home. Only a folder that exists: a file dialog shown a missing one
 // opens in the working directory instead.
 QString saveFolder() {
-    const QString last = platform::desktop::GetSetting(app, section, saveFolderKey);
+    const QString last = GetWindowState(section, saveFolderKey);
     if (!last.isEmpty() && QFileInfo(last).isDir()) return last;
     for (const auto location : {QStandardPaths::MusicLocation, QStandardPaths::DocumentsLocation}) {
         const QString folder = QStandardPaths::writableLocation(location);
@@ -118,12 +118,15 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     const QString sampleTime =
         QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
     header->resizeSection(MessageListModel::Received, fm.horizontalAdvance(sampleTime) + 24);
+    // The header's text with room for the sort mark; a length, or the longer word for a file
+    // that is not a WAV file, with the cell's margins.
     header->resizeSection(
         MessageListModel::Length,
-        std::max(fm.horizontalAdvance(
-                     model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
-                     32,
-                 fm.horizontalAdvance(QStringLiteral("88:88")) + 24));
+        std::max({fm.horizontalAdvance(
+                      model_->headerData(MessageListModel::Length, Qt::Horizontal).toString()) +
+                      32,
+                  fm.horizontalAdvance(QStringLiteral("88:88")) + 24,
+                  fm.horizontalAdvance(MessageListModel::notAWaveText()) + 24}));
     // Sorted once, newest first, before the header may sort: turned on earlier, sorting would
     // first order the rows by the header's first column only to order them again here.
     lstMessages->sortByColumn(MessageListModel::Received, Qt::DescendingOrder);
@@ -166,7 +169,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(&machine, &frmMain::messagesWindowRequested, this, &MessagesWindow::open);
 
     const QByteArray geometry =
-        QByteArray::fromBase64(platform::desktop::GetSetting(app, section, geometryKey).toLatin1());
+        QByteArray::fromBase64(GetWindowState(section, geometryKey).toLatin1());
     placed_ = !geometry.isEmpty() && restoreGeometry(geometry);
     enableButtons();
 }
@@ -176,6 +179,8 @@ MessagesWindow::~MessagesWindow() = default;
 void MessagesWindow::buildLayout() {
     setObjectName(QStringLiteral("MessagesWindow"));
     setWindowTitle(tr("Messages"));
+    setAccessibleName(windowTitle());
+    describeWindow(*this);
     setWindowIcon(kestrinIcon());
     resize(560, 360);
 
@@ -183,6 +188,7 @@ void MessagesWindow::buildLayout() {
     // which with thousands of messages costs milliseconds per change.
     lstMessages = new QTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
+    lstMessages->setAccessibleName(tr("Messages waiting"));
     lstMessages->setShowGrid(false);
     lstMessages->setWordWrap(false);
     lstMessages->verticalHeader()->hide();
@@ -208,6 +214,7 @@ void MessagesWindow::buildLayout() {
 
     barPosition = new QProgressBar(this);
     barPosition->setObjectName(QStringLiteral("barPosition"));
+    barPosition->setAccessibleName(tr("Playing position"));
     barPosition->setTextVisible(false);
     barPosition->setRange(0, 1);
     barPosition->setValue(0);
@@ -315,7 +322,7 @@ void MessagesWindow::SaveAs() {
         MsgBox(tr("The message could not be saved as %1: %2").arg(target, *error), this);
         return;
     }
-    platform::desktop::SaveSetting(app, section, saveFolderKey, QFileInfo(target).absolutePath());
+    SaveWindowState(section, saveFolderKey, QFileInfo(target).absolutePath());
 }
 
 void MessagesWindow::showPosition() {
@@ -364,8 +371,7 @@ void MessagesWindow::hideEvent(QHideEvent* event) {
 
 void MessagesWindow::saveGeometrySetting() {
     if (!isVisible() && !placed_) return;
-    platform::desktop::SaveSetting(app, section, geometryKey,
-                                   QString::fromLatin1(saveGeometry().toBase64()));
+    SaveWindowState(section, geometryKey, QString::fromLatin1(saveGeometry().toBase64()));
 }
 
 }  // namespace kestrin

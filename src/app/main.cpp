@@ -13,6 +13,7 @@
 #include "app/SingleInstance.h"
 #include "app/StartUp.h"
 #include "app/Tray.h"
+#include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
@@ -54,6 +55,7 @@ bool prepareProgram(kestrin::Options& options, bool& headless) {
     kestrin::installLog(kestrin::logFolder());
     // A store an earlier run left readable by others becomes the owner's only.
     platform::desktop::protectSettingsStore(kestrin::settings::application);
+    kestrin::moveWindowStateOutOfSettings();
     options = kestrin::parseCommandLine(QCoreApplication::arguments());
     if (!options.home.isEmpty()) platform::desktop::setProgramFolder(options.home);
     headless = kestrin::isHeadlessPlatform();

@@ -2,6 +2,7 @@
 // following the folder live; opened from the count panel and the tray.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
@@ -21,7 +23,9 @@
 #include "app/MessageListModel.h"
 #include "app/MessagesWindow.h"
 #include "app/MessagesWindowOnDemand.h"
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
+#include "app/WindowState.h"
 #include "audio/MessagePlayer.h"
 #include "messages/DeleteMessage.h"
 #include "messages/MessageName.h"
@@ -450,8 +454,7 @@ TEST_F(MessagesWindowTest, FirstOpensBesideTheMainWindowAndWhollyOnItsScreen) {
                               {area.right() + 1 - main.width(), area.bottom() + 1 - main.height()}};
     for (const QPoint& corner : corners) {
         SCOPED_TRACE(::testing::Message() << corner.x() << "," << corner.y());
-        platform::desktop::SaveSetting(QStringLiteral("Kestrin"), QStringLiteral("Messages Window"),
-                                       QStringLiteral("Geometry"), QString());
+        SaveWindowState(QStringLiteral("Messages Window"), QStringLiteral("Geometry"), QString());
         window_.reset();
         m.move(corner);
         QApplication::processEvents();
@@ -533,6 +536,116 @@ TEST_F(MessagesWindowTest, SaveAsCopiesTheMessageWholeAndKeepsIt) {
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("The message could not be saved as ")));
     EXPECT_FALSE(QFileInfo::exists(target.filePath(QStringLiteral("missing"))));
+}
+
+TEST_F(MessagesWindowTest, ReadsAsANamedWindowWithANamedListAndPositionBar) {
+    QDir().mkpath(messagesDir());
+    const QString bad = messagesDir() + QStringLiteral("/t,Broken,9.wav");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("this is not a WAV file");
+    }
+    MessagesWindow& w = window();
+    w.open();
+    QApplication::processEvents();
+    auto spoken = [](QObject* o) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
+        return a ? a->text(QAccessible::Name) : QStringLiteral("<no interface>");
+    };
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&w);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(spoken(&w), QStringLiteral("Messages"));
+    EXPECT_EQ(spoken(w.lstMessages), QStringLiteral("Messages waiting"));
+    EXPECT_EQ(spoken(w.barPosition), QStringLiteral("Playing position"));
+
+    // The Length column holds its widest text whole, not elided.
+    QAbstractItemView* list = w.lstMessages;
+    const int column = w.lstMessages->horizontalHeader()->sectionSize(MessageListModel::Length);
+    ASSERT_EQ(rows().value(0).section(QLatin1Char('|'), 3), QStringLiteral("not a WAV file"));
+    EXPECT_GE(column, list->sizeHintForColumn(MessageListModel::Length));
+    EXPECT_GT(column,
+              w.lstMessages->fontMetrics().horizontalAdvance(MessageListModel::notAWaveText()));
+}
+
+// The settings store and the window state file, as the program reads them.
+QString settingsFile() {
+    return platform::desktop::settingsFolder(QStringLiteral("Kestrin")) +
+           QStringLiteral("/Kestrin.ini");
+}
+QString stateFile() {
+    return QDir::homePath() + QStringLiteral("/.local/state/Kestrin/window-state.ini");
+}
+
+TEST_F(MessagesWindowTest, ThePlacesAreKeptAsStateBesideTheLogNotInTheSettings) {
+    setSetting(QStringLiteral("MaxMessage"), QStringLiteral("90"));
+    QDir().mkpath(messagesDir());
+    store(QStringLiteral("t,Alice,1.wav"));
+    MessagesWindow& w = window();
+    w.open();
+    QApplication::processEvents();
+    w.close();
+    choose(QStringLiteral("Alice"));
+    QTemporaryDir chosen;
+    w.askSavePath = [&](const QString&) { return chosen.filePath(QStringLiteral("kept.wav")); };
+    w.cmdSaveAs->click();
+    ASSERT_TRUE(boxes.isEmpty());
+
+    QSettings settings(settingsFile(), QSettings::IniFormat);
+    EXPECT_EQ(settings.childGroups(), QStringList{QStringLiteral("Settings")});
+    EXPECT_EQ(setting(QStringLiteral("MaxMessage")), QStringLiteral("90"));
+    ASSERT_EQ(windowStatePath(), stateFile());
+    QSettings state(stateFile(), QSettings::IniFormat);
+    EXPECT_FALSE(state.value(QStringLiteral("Messages Window/Geometry")).toString().isEmpty());
+    EXPECT_EQ(state.value(QStringLiteral("Messages Window/SaveFolder")).toString(),
+              QFileInfo(chosen.path()).absoluteFilePath());
+    EXPECT_EQ(QFileInfo(stateFile()).permissions() & 0x0077, 0) << "the owner's only";
+}
+
+TEST_F(MessagesWindowTest, PlacesAnEarlierVersionKeptInTheSettingsMoveOutOnce) {
+    const QByteArray old =
+        "[Settings]\nMaxMessage=90\nNumRings=4\nTollSaver=2\nSecret=abc\nCard=Line 1\n\n"
+        "[Messages%20Window]\nGeometry=AAAA\nSaveFolder=/music/kept\n";
+    auto writeOld = [&] {
+        QDir().mkpath(QFileInfo(settingsFile()).absolutePath());
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(old);
+    };
+    auto groups = [&] { return QSettings(settingsFile(), QSettings::IniFormat).childGroups(); };
+    auto stated = [&](const char* key) {
+        return GetWindowState(QStringLiteral("Messages Window"), QLatin1String(key));
+    };
+
+    // The state file cannot be made (its folder is under a file): the settings keep the places.
+    const QByteArray savedState = qgetenv("XDG_STATE_HOME");
+    const QString blocker = QDir::homePath() + QStringLiteral("/not-a-folder");
+    {
+        QFile f(blocker);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    qputenv("XDG_STATE_HOME", blocker.toUtf8());
+    writeOld();
+    moveWindowStateOutOfSettings();
+    EXPECT_TRUE(groups().contains(QStringLiteral("Messages Window")));
+    qputenv("XDG_STATE_HOME", savedState);
+
+    // A place the state file already has stays; the rest moves, and the group leaves Kestrin.ini.
+    SaveWindowState(QStringLiteral("Messages Window"), QStringLiteral("Geometry"),
+                    QStringLiteral("BBBB"));
+    writeOld();
+    moveWindowStateOutOfSettings();
+    EXPECT_EQ(groups(), QStringList{QStringLiteral("Settings")});
+    for (const Setting& s : settings::all) EXPECT_FALSE(settings::stored(s).isEmpty()) << s.key;
+    EXPECT_EQ(settings::stored(settings::Card), QStringLiteral("Line 1"));
+    EXPECT_EQ(stated("Geometry"), QStringLiteral("BBBB"));
+    EXPECT_EQ(stated("SaveFolder"), QStringLiteral("/music/kept"));
+
+    // Once moved, a later start changes nothing.
+    moveWindowStateOutOfSettings();
+    EXPECT_EQ(stated("SaveFolder"), QStringLiteral("/music/kept"));
+    EXPECT_EQ(groups(), QStringList{QStringLiteral("Settings")});
 }
 
 TEST_F(MessagesWindowTest, ARowDragsOutAsItsFile) {

@@ -44,6 +44,8 @@ MachineFixture::MachineFixture()
     savedDataHome_ = qgetenv("XDG_DATA_HOME");
     qputenv("HOME", userHome_.path().toUtf8());
     qputenv("XDG_DATA_HOME", (userHome_.path() + QStringLiteral("/.local/share")).toUtf8());
+    savedStateHome_ = qgetenv("XDG_STATE_HOME");
+    qputenv("XDG_STATE_HOME", (userHome_.path() + QStringLiteral("/.local/state")).toUtf8());
     platform::desktop::setProgramFolder(home_.path());
     platform::desktop::setMsgBoxHook([this](const QString& text) { boxes << text; });
     platform::desktop::setBeepHook([this] { ++beeps; });
@@ -66,6 +68,10 @@ MachineFixture::~MachineFixture() {
         qunsetenv("XDG_DATA_HOME");
     else
         qputenv("XDG_DATA_HOME", savedDataHome_);
+    if (savedStateHome_.isEmpty())
+        qunsetenv("XDG_STATE_HOME");
+    else
+        qputenv("XDG_STATE_HOME", savedStateHome_);
 }
 
 frmMain& MachineFixture::machine() {

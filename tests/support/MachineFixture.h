@@ -78,6 +78,7 @@ class MachineFixture : public ::testing::Test {
     QByteArray savedConfigHome_;
     QByteArray savedHome_;
     QByteArray savedDataHome_;
+    QByteArray savedStateHome_;
 };
 
 }  // namespace kestrin::test
