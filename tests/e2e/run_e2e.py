@@ -106,10 +106,8 @@ class RemoteAccess(Machine):
     settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
     greeting = e2e.sine(3.0, 440)
 
-    def leave_message(self, hz, user, seconds=8.5):
-        # The tone lasts long enough to be recorded in part even where a loaded machine ends the
-        # greeting late: baresip plays the voice from the answer on, whatever Kestrin does.
-        c = self.caller(e2e.silence(3.6) + e2e.sine(4.0, hz) + e2e.silence(20), user=user)
+    def leave_message(self, hz, user, seconds=6.5):
+        c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, hz) + e2e.silence(20), user=user)
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
         time.sleep(seconds)
