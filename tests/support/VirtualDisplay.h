@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,7 +28,47 @@ namespace kestrin::test {
 
 class VirtualDisplay {
   public:
+    // A server that dies right after naming its display (seen on a loaded machine) is started
+    // once more: the display is given only once a client can connect to it.
     VirtualDisplay() {
+        for (int attempt = 0; attempt < 2 && name_.isEmpty(); ++attempt) {
+            if (attempt > 0) stop();
+            start();
+            if (!name_.isEmpty() && !accepts()) {
+                problem_ = "Xvfb named display " + name_.toStdString() + " but takes no client";
+                name_.clear();
+            }
+        }
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    ~VirtualDisplay() { stop(); }
+
+    // The value of DISPLAY for it (":3"), empty when there is none; then problem() says why.
+    const QString& name() const { return name_; }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    bool accepts() const {
+        const std::string path = "/tmp/.X11-unix/X" + name_.mid(1).toStdString();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            if (::waitpid(pid_, nullptr, WNOHANG) != 0) return false;  // the server has gone
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address),
+                                                 sizeof address) == 0;
+            if (fd >= 0) ::close(fd);
+            if (ok) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void start() {
         const QByteArray program =
             QStandardPaths::findExecutable(QStringLiteral("Xvfb")).toLocal8Bit();
         if (program.isEmpty()) {
@@ -77,10 +119,7 @@ class VirtualDisplay {
         else
             name_ = QStringLiteral(":") + QString::fromStdString(number);
     }
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    ~VirtualDisplay() {
+    void stop() {
         if (pid_ <= 0) return;
         ::kill(pid_, SIGTERM);
         for (int i = 0; i < 250 && ::waitpid(pid_, nullptr, WNOHANG) == 0; ++i)
@@ -89,13 +128,9 @@ class VirtualDisplay {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
     }
 
-    // The value of DISPLAY for it (":3"), empty when there is none; then problem() says why.
-    const QString& name() const { return name_; }
-    const std::string& problem() const { return problem_; }
-
-  private:
     pid_t pid_ = -1;
     QString name_;
     std::string problem_;
