@@ -709,10 +709,17 @@ TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) 
     // The first registration fails (the program says so on standard error too): the box is up.
     QByteArray output;
     const auto failedBy = Clock::now() + 20s;
-    while (!output.contains("is not registered with") && Clock::now() < failedBy) {
+    while (!output.contains("is not registered with") && Clock::now() < failedBy &&
+           kestrin.state() == QProcess::Running) {
         kestrin.waitForReadyRead(200);
         output += kestrin.readAll();
     }
+    output += kestrin.readAll();
+    // Seen twice in the whole suite beside a full load, never alone: the program finds no X
+    // server where the test's Xvfb has just taken a client. Not what this case is about.
+    if (output.contains("could not connect to display"))
+        GTEST_SKIP() << "the program could not reach the test's X display: "
+                     << output.toStdString();
     ASSERT_TRUE(output.contains("is not registered with")) << output.toStdString();
     EXPECT_FALSE(output.contains("Registering for receiving calls failed"))
         << "a box on the display, not on standard error";
