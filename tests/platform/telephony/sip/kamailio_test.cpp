@@ -718,8 +718,9 @@ TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) 
     // Seen twice in the whole suite beside a full load, never alone: the program finds no X
     // server where the test's Xvfb has just taken a client. Not what this case is about.
     if (output.contains("could not connect to display"))
-        GTEST_SKIP() << "the program could not reach the test's X display: "
-                     << output.toStdString();
+        GTEST_SKIP() << "the program could not reach the test's X display: " << output.toStdString()
+                     << "\n"
+                     << display.report();
     ASSERT_TRUE(output.contains("is not registered with")) << output.toStdString();
     EXPECT_FALSE(output.contains("Registering for receiving calls failed"))
         << "a box on the display, not on standard error";
