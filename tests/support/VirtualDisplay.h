@@ -127,9 +127,11 @@ class VirtualDisplay {
         posix_spawn_file_actions_adddup2(&files, 1, 2);
         posix_spawn_file_actions_addclose(&files, fds[0]);
         posix_spawn_file_actions_adddup2(&files, fds[1], 3);
+        // -noreset: when its last client leaves, the server stays as it is rather than starting
+        // over while the next client may be connecting.
         std::vector<const char*> argv{
-            program.constData(), "-displayfd", "3",           "-nolisten", "tcp",
-            "-screen",           "0",          "1024x768x24", nullptr};
+            program.constData(), "-displayfd", "3", "-nolisten",   "tcp",
+            "-noreset",          "-screen",    "0", "1024x768x24", nullptr};
         const int err = posix_spawn(&pid_, program.constData(), &files, nullptr,
                                     const_cast<char* const*>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&files);
