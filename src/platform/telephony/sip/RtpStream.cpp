@@ -57,8 +57,15 @@ class RtpStream::Media {
         ssrc_ = rd();
         seq_ = static_cast<uint16_t>(rd());
         timestamp_ = rd();
+        buffer_ = mbuf_alloc(2048);
+        keySrtp();
     }
-    ~Media() { ::close(config_.fd); }
+    ~Media() {
+        mem_deref(sendSrtp_);
+        mem_deref(receiveSrtp_);
+        mem_deref(buffer_);
+        ::close(config_.fd);
+    }
 
     void run();
 
@@ -67,6 +74,9 @@ class RtpStream::Media {
     void receive(Clock::time_point now);
     void packet(const uint8_t* p, size_t n, const sockaddr_storage& from, Clock::time_point now);
     void takeNewPeer();
+    // The SRTP contexts of the peer's keys: none in the clear, new ones for new keys.
+    void keySrtp();
+    void send(const uint8_t* p, size_t n);
 
     RtpStream& owner_;
     RtpConfig config_;
@@ -80,7 +90,40 @@ class RtpStream::Media {
     bool first_ = true;
     Clock::time_point lastHeard_ = Clock::now();
     bool silenceReported_ = false;
+    struct mbuf* buffer_ = nullptr;  // a packet on its way through SRTP
+    struct srtp* sendSrtp_ = nullptr;
+    struct srtp* receiveSrtp_ = nullptr;
 };
+
+void RtpStream::Media::keySrtp() {
+    sendSrtp_ = static_cast<struct srtp*>(mem_deref(sendSrtp_));
+    receiveSrtp_ = static_cast<struct srtp*>(mem_deref(receiveSrtp_));
+    if (!config_.peer.srtp) return;
+    const auto& keys = *config_.peer.srtp;
+    // A context that cannot be made leaves its direction without one: nothing is sent in the
+    // clear in its place, and nothing that comes is taken.
+    if (srtp_alloc(&sendSrtp_, SRTP_AES_CM_128_HMAC_SHA1_80, keys.send.data(), keys.send.size(),
+                   0) != 0)
+        sendSrtp_ = nullptr;
+    if (srtp_alloc(&receiveSrtp_, SRTP_AES_CM_128_HMAC_SHA1_80, keys.receive.data(),
+                   keys.receive.size(), 0) != 0)
+        receiveSrtp_ = nullptr;
+}
+
+void RtpStream::Media::send(const uint8_t* p, size_t n) {
+    const sockaddr_storage& to = latch_.target();
+    const socklen_t length = to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (config_.peer.srtp) {
+        if (!sendSrtp_ || !buffer_) return;
+        mbuf_rewind(buffer_);
+        if (mbuf_write_mem(buffer_, p, n) != 0) return;
+        buffer_->pos = 0;
+        if (srtp_encrypt(sendSrtp_, buffer_) != 0) return;
+        p = buffer_->buf;
+        n = buffer_->end;
+    }
+    ::sendto(config_.fd, p, n, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), length);
+}
 
 void RtpStream::Media::run() {
     auto deadline = Clock::now();
@@ -135,11 +178,7 @@ void RtpStream::Media::tick() {
         pkt[kHeader + i] = alaw ? g711_pcm2alaw(frame[i]) : g711_pcm2ulaw(frame[i]);
     // Held: the frame is gone all the same, so that the timeline goes on at resume.
     if (config_.peer.send) {
-        const sockaddr_storage& to = latch_.target();
-        const socklen_t length =
-            to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-        ::sendto(config_.fd, pkt.data(), pkt.size(), MSG_DONTWAIT,
-                 reinterpret_cast<const sockaddr*>(&to), length);
+        send(pkt.data(), pkt.size());
         owner_.framesSent_.fetch_add(1);
     }
 
@@ -174,11 +213,27 @@ void RtpStream::Media::takeNewPeer() {
     packetisation_.relearn();  // the new SDP may ask for another ptime
     // The first packet of a new payload type carries the marker bit.
     if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
+    const bool rekey = peer->srtp != config_.peer.srtp;
     config_.peer = *peer;
+    if (rekey) keySrtp();
 }
 
 void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage& from,
                               Clock::time_point now) {
+    if (config_.peer.srtp) {
+        // Before the source, the sequence or the payload is looked at: what fails here came
+        // from no one who holds the caller's key, or came before.
+        if (!buffer_ || !receiveSrtp_) return;
+        mbuf_rewind(buffer_);
+        if (mbuf_write_mem(buffer_, p, n) != 0) return;
+        buffer_->pos = 0;
+        if (srtp_decrypt(receiveSrtp_, buffer_) != 0) {
+            owner_.srtpRejected_.fetch_add(1);
+            return;
+        }
+        p = buffer_->buf;
+        n = buffer_->end;
+    }
     const auto rtp = parseRtp(p, n);
     if (!rtp) return;
     const bool event =

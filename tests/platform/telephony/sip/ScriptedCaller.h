@@ -34,6 +34,8 @@ struct Offer {
     std::vector<std::string> formats = {"0 PCMU/8000", "8 PCMA/8000", "101 telephone-event/8000"};
     std::string direction;  // "", "sendrecv", "sendonly", "recvonly", "inactive"
     int version = 1;
+    std::string profile = "RTP/AVP";      // "RTP/SAVP" for media that must be SRTP
+    std::vector<std::string> attributes;  // further media attributes, e.g. "crypto:1 ..."
 
     std::string text() const {
         std::string types, maps;
@@ -47,8 +49,13 @@ struct Offer {
         }
         return "v=0\r\no=- 1 " + std::to_string(version) + " IN IP4 " + address +
                "\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\nm=audio " + std::to_string(port) +
-               " RTP/AVP" + types + "\r\n" + maps + "a=ptime:20\r\n" +
-               (direction.empty() ? "" : "a=" + direction + "\r\n");
+               " " + profile + types + "\r\n" + maps + "a=ptime:20\r\n" +
+               (direction.empty() ? "" : "a=" + direction + "\r\n") + extra();
+    }
+    std::string extra() const {
+        std::string lines;
+        for (const auto& a : attributes) lines += "a=" + a + "\r\n";
+        return lines;
     }
 };
 
@@ -184,7 +191,7 @@ class ScriptedCaller {
     // The line's RTP port in an SDP body (its answer).
     static uint16_t mediaPort(const SipMessage& m) {
         std::smatch found;
-        std::regex_search(m.body, found, std::regex("m=audio ([0-9]+) RTP/AVP"));
+        std::regex_search(m.body, found, std::regex("m=audio ([0-9]+) RTP/S?AVP"));
         return found.empty() ? 0 : static_cast<uint16_t>(std::stoi(found[1]));
     }
 

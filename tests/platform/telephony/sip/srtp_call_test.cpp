@@ -1,0 +1,256 @@
+// A call whose media is SRTP (SDES, AES_CM_128_HMAC_SHA1_80) against a scripted caller on
+// loopback: which offers a line takes under each srtp mode, the keys of the answer, and that
+// what the line records is the caller's audio and nothing that fails the check. The caller's
+// side of SRTP is libre's own, not the line's code. Real time on loopback: the caller talks for
+// three seconds.
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <mutex>
+#include <numeric>
+#include <regex>
+
+#include "ScriptedCaller.h"
+#include "support/RtpKit.h"
+#include "support/SipTestKit.h"
+
+extern "C" {
+#include <re.h>
+}
+
+namespace kestrin::siptest {
+namespace {
+
+using platform::telephony::sip::LineConfig;
+using platform::telephony::sip::SrtpMode;
+
+// The caller's key (the bytes 100 to 129) and one nobody offered (200 to 229).
+constexpr const char* kCallerKey = "ZGVmZ2hpamtsbW5vcHFyc3R1dnd4eXp7fH1+f4CB";
+constexpr const char* kStrangerKey = "yMnKy8zNzs/Q0dLT1NXW19jZ2tvc3d7f4OHi4+Tl";
+constexpr uint32_t kCaller = 0x1111;
+constexpr uint8_t kVoice = 0x21;
+constexpr uint8_t kOther = 0x26;
+constexpr int kTalk = 150;
+
+std::string cryptoLine(int tag, const char* key, const char* suite = "AES_CM_128_HMAC_SHA1_80") {
+    return "crypto:" + std::to_string(tag) + " " + suite + " inline:" + key;
+}
+
+// One direction of SRTP, keyed from base64.
+class Srtp {
+  public:
+    explicit Srtp(const std::string& base64) {
+        uint8_t key[30];
+        size_t n = sizeof key;
+        if (base64_decode(base64.data(), base64.size(), key, &n) == 0 && n == sizeof key)
+            srtp_alloc(&srtp_, SRTP_AES_CM_128_HMAC_SHA1_80, key, n, 0);
+        mb_ = mbuf_alloc(2048);
+    }
+    ~Srtp() {
+        mem_deref(srtp_);
+        mem_deref(mb_);
+    }
+    Srtp(const Srtp&) = delete;
+    Srtp& operator=(const Srtp&) = delete;
+
+    bool keyed() const { return srtp_; }
+    std::string protect(const std::string& rtp) { return run(rtp, true).value_or(""); }
+    std::optional<std::string> unprotect(const std::string& srtp) { return run(srtp, false); }
+
+  private:
+    std::optional<std::string> run(const std::string& in, bool encrypt) {
+        mbuf_rewind(mb_);
+        mbuf_write_mem(mb_, reinterpret_cast<const uint8_t*>(in.data()), in.size());
+        mb_->pos = 0;
+        if ((encrypt ? srtp_encrypt(srtp_, mb_) : srtp_decrypt(srtp_, mb_)) != 0)
+            return std::nullopt;
+        return std::string(reinterpret_cast<const char*>(mb_->buf), mb_->end);
+    }
+    struct srtp* srtp_ = nullptr;
+    struct mbuf* mb_ = nullptr;
+};
+
+// The program's log lines, whichever thread writes them.
+std::mutex logMutex;
+std::string logged;
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& text) {
+    std::lock_guard lock(logMutex);
+    logged += text.toStdString() + "\n";
+}
+
+class SrtpCall : public ::testing::Test {
+  protected:
+    static LineConfig config(SrtpMode mode) {
+        LineConfig c;
+        c.ringIntervalMs = 300;
+        c.srtp = mode;
+        return c;
+    }
+    static Offer srtpOffer(uint16_t port, const char* profile = "RTP/SAVP") {
+        Offer o;
+        o.port = port;
+        o.profile = profile;
+        o.attributes = {cryptoLine(3, kCallerKey, "AES_CM_128_HMAC_SHA1_32"),
+                        cryptoLine(4, kCallerKey)};
+        return o;
+    }
+};
+
+TEST_F(SrtpCall, EachModeTakesTheOffersItShouldAndAnswersWithItsOwnKey) {
+    struct Case {
+        const char* what;
+        SrtpMode mode;
+        const char* profile;
+        bool crypto;  // the offer carries a usable a=crypto (and one the line cannot use first)
+        int status;   // the final answer: 200 answered, 488 refused
+        bool srtp;    // the answer is SRTP
+    } cases[] = {
+        {"off, plain", SrtpMode::Off, "RTP/AVP", false, 200, false},
+        {"off, keys in a plain offer", SrtpMode::Off, "RTP/AVP", true, 200, false},
+        {"off, SAVP", SrtpMode::Off, "RTP/SAVP", true, 488, false},
+        {"offer, plain", SrtpMode::Offer, "RTP/AVP", false, 200, false},
+        {"offer, keys in a plain offer", SrtpMode::Offer, "RTP/AVP", true, 200, true},
+        {"offer, SAVP", SrtpMode::Offer, "RTP/SAVP", true, 200, true},
+        {"offer, SAVP without a usable key", SrtpMode::Offer, "RTP/SAVP", false, 488, false},
+        {"require, plain", SrtpMode::Require, "RTP/AVP", false, 488, false},
+        {"require, keys in a plain offer", SrtpMode::Require, "RTP/AVP", true, 200, true},
+        {"require, SAVP", SrtpMode::Require, "RTP/SAVP", true, 200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineUnderTest line(config(c.mode));
+        ScriptedCaller caller(line.port);
+        Offer& offer = caller.initialOffer();
+        offer.profile = c.profile;
+        if (c.crypto)
+            offer.attributes = srtpOffer(0).attributes;
+        else if (std::string(c.profile) == "RTP/SAVP")
+            offer.attributes = {cryptoLine(1, kCallerKey, "AES_CM_128_HMAC_SHA1_32")};
+        auto first = caller.ring();
+        ASSERT_TRUE(first);
+        if (c.status == 488) {
+            EXPECT_EQ(first->status, 488) << first->raw;
+            continue;
+        }
+        ASSERT_EQ(first->status, 180) << first->raw;
+        ASSERT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+        auto call = line.events.lastCall();
+        call->Answer();
+        auto ok = caller.answered();
+        ASSERT_TRUE(ok);
+        std::smatch key;
+        const bool keyed = std::regex_search(
+            ok->body, key,
+            std::regex("a=crypto:([0-9]+) AES_CM_128_HMAC_SHA1_80 inline:([A-Za-z0-9+/]{40})\r\n"));
+        EXPECT_EQ(keyed, c.srtp) << ok->body;
+        EXPECT_NE(ok->body.find(std::string("m=audio ") + std::to_string(caller.lineMedia) + " " +
+                                c.profile),
+                  std::string::npos)
+            << ok->body;
+        if (keyed) {
+            EXPECT_EQ(key[1], "4");  // the tag of the offer's line it took
+            EXPECT_NE(key[2], kCallerKey);
+        }
+        caller.bye();
+    }
+}
+
+TEST_F(SrtpCall, TheRecordingIsTheCallersAudioAndWhatFailsTheCheckIsDroppedAndCounted) {
+    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    LineUnderTest line(config(SrtpMode::Require));
+    ScriptedCaller caller(line.port);
+    caller.initialOffer() = srtpOffer(caller.media.port());
+    auto ringing = caller.ring();
+    ASSERT_TRUE(ringing && ringing->status == 180) << (ringing ? ringing->raw : "no answer");
+    ASSERT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+    auto call = line.events.lastCall();
+    call->Answer();
+    auto ok = caller.answered();
+    ASSERT_TRUE(ok);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(ok->body, found, std::regex("inline:([A-Za-z0-9+/]{40})")));
+    Srtp fromLine(found[1]);
+    Srtp toLine(kCallerKey);
+    Srtp stranger(kStrangerKey);
+    ASSERT_TRUE(fromLine.keyed() && toLine.keyed() && stranger.keyed());
+
+    auto message = std::make_shared<CollectingSink>();
+    std::unique_ptr<platform::sound::Stream> recording;
+    for (auto& d : line.sound.inputs())
+        if (d->info().name == "WaveIn 0") recording = d->start(message);
+    ASSERT_TRUE(recording);
+
+    // Beside the caller's packets: one of the caller's own again, one under a key nobody
+    // offered, one in the clear and one cut short, each as the caller's next packet.
+    uint16_t seq = 1000;
+    uint32_t ts = 8000;
+    int refused = 0, lineSent = 0, linePlain = 0;
+    std::string earlier;
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < kTalk; ++i) {
+        std::this_thread::sleep_until(next += 20ms);
+        const std::string voice =
+            toLine.protect(rtpPacket(0, seq, ts, std::string(160, char(kVoice)), false, kCaller));
+        caller.media.send(voice, caller.lineMedia);
+        if (i == 10) earlier = voice;
+        const std::string other =
+            rtpPacket(0, seq + 1, ts + 160, std::string(160, char(kOther)), false, kCaller);
+        switch (i > 20 ? i % 5 : -1) {
+            case 0:
+                caller.media.send(earlier, caller.lineMedia), ++refused;
+                break;
+            case 1:
+                caller.media.send(stranger.protect(other), caller.lineMedia), ++refused;
+                break;
+            case 2:
+                caller.media.send(other, caller.lineMedia), ++refused;
+                break;
+            case 3:
+                caller.media.send(other.substr(0, 11), caller.lineMedia), ++refused;
+                break;
+            default:
+                break;
+        }
+        ++seq, ts += 160;
+        while (auto p = caller.media.receive(0ms)) {
+            ++lineSent;
+            auto plain = fromLine.unprotect(*p);
+            if (plain && plain->size() == 12 + 160) ++linePlain;
+        }
+    }
+    // The jitter buffer holds the last few packets: wait until they are recorded.
+    const size_t until = message->samples().size() + 8 * 160;
+    for (auto end = std::chrono::steady_clock::now() + 3s;
+         message->samples().size() < until && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(10ms);
+    auto windows = [&](uint8_t value) {
+        const int16_t v = ulawDecode(value);
+        const auto s = message->samples();
+        int n = 0;
+        for (size_t w = 0; w + 160 <= s.size(); w += 160)
+            n += std::count(s.begin() + w, s.begin() + w + 160, v) > 80;
+        return n;
+    };
+    EXPECT_EQ(windows(kOther), 0);
+    EXPECT_GE(windows(kVoice), kTalk * 8 / 10);
+    // What the line sends is SRTP under the key of its answer, every packet of it.
+    EXPECT_GE(lineSent, kTalk / 2);
+    EXPECT_EQ(linePlain, lineSent);
+
+    caller.bye();
+    const std::string expected =
+        "dropped " + std::to_string(refused) + " media packets that failed the SRTP check";
+    bool counted = false;
+    for (auto end = std::chrono::steady_clock::now() + 3s;
+         !counted && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(10ms)) {
+        std::lock_guard lock(logMutex);
+        counted = logged.find(expected) != std::string::npos;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(counted) << logged;
+    EXPECT_EQ(logged.find(kCallerKey), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrin::siptest
