@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "support/LogCapture.h"
 #include "support/SipTestKit.h"
 #include "support/VirtualDisplay.h"
 
@@ -586,15 +587,21 @@ TEST_F(SipKamailioTls, ACertificateThatFailsTheCheckIsRefusedWithTheReason) {
     }
 }
 
+// What tells the line is the connection's close: the stack reports it to whoever watches the
+// connection the line registered over, and the line watches it whatever `keepalive` says. With
+// keepalive=0 the stack's own CRLF keep-alives come every two minutes, none within the test, and
+// the binding lasts an hour: nothing else sends the new REGISTER.
 TEST_F(SipKamailioTls, AConnectionTheRegistrarDropsIsOpenedAgainAndTheLineRegisters) {
     auto k = std::make_unique<Kamailio>("pw-secret", 3600, server());
     k->start();
     auto c = overTls(*k);
-    c.keepaliveS = 0;  // the drop, not a keep-alive, tells the line
+    c.keepaliveS = 0;
     LineUnderTest l(c, false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k->log().toStdString();
+    test::LogCapture log;
     k->stop();  // closes its connections, and forgets the binding
     ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE)) << "the line did not see the connection go";
+    EXPECT_TRUE(log.waitFor("the connection to the registrar was lost", 3s)) << log.lines();
     k->start();
     ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
     UdpPeer caller;

@@ -5,13 +5,10 @@
 // three seconds.
 #include <gtest/gtest.h>
 
-#include <QtGlobal>
-
-#include <mutex>
-#include <numeric>
 #include <regex>
 
 #include "ScriptedCaller.h"
+#include "support/LogCapture.h"
 #include "support/RtpKit.h"
 #include "support/SipTestKit.h"
 
@@ -70,14 +67,6 @@ class Srtp {
     struct srtp* srtp_ = nullptr;
     struct mbuf* mb_ = nullptr;
 };
-
-// The program's log lines, whichever thread writes them.
-std::mutex logMutex;
-std::string logged;
-void keepLog(QtMsgType, const QMessageLogContext&, const QString& text) {
-    std::lock_guard lock(logMutex);
-    logged += text.toStdString() + "\n";
-}
 
 class SrtpCall : public ::testing::Test {
   protected:
@@ -157,7 +146,7 @@ TEST_F(SrtpCall, EachModeTakesTheOffersItShouldAndAnswersWithItsOwnKey) {
 }
 
 TEST_F(SrtpCall, TheRecordingIsTheCallersAudioAndWhatFailsTheCheckIsDroppedAndCounted) {
-    const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+    test::LogCapture log;
     LineUnderTest line(config(SrtpMode::Require));
     ScriptedCaller caller(line.port);
     caller.initialOffer() = srtpOffer(caller.media.port());
@@ -241,15 +230,8 @@ TEST_F(SrtpCall, TheRecordingIsTheCallersAudioAndWhatFailsTheCheckIsDroppedAndCo
     caller.bye();
     const std::string expected =
         "dropped " + std::to_string(refused) + " media packets that failed the SRTP check";
-    bool counted = false;
-    for (auto end = std::chrono::steady_clock::now() + 3s;
-         !counted && std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(10ms)) {
-        std::lock_guard lock(logMutex);
-        counted = logged.find(expected) != std::string::npos;
-    }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(counted) << logged;
-    EXPECT_EQ(logged.find(kCallerKey), std::string::npos);
+    EXPECT_TRUE(log.waitFor(expected, 3s)) << log.lines();
+    EXPECT_FALSE(log.contains(kCallerKey));
 }
 
 }  // namespace
