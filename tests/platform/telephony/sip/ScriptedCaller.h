@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/RtpKit.h"
@@ -83,6 +84,9 @@ class ScriptedCaller {
 
     // The offer the INVITE carries; change it before ring().
     Offer& initialOffer() { return offer_; }
+    // An INVITE without an offer: the line offers in its 200, and the ACK carries this answer.
+    bool lateOffer = false;
+    std::string ackAnswer;
     // A copy of the current offer with another port and direction, for a re-INVITE.
     Offer offer(uint16_t port, const std::string& direction = "") const {
         Offer o = offer_;
@@ -97,7 +101,8 @@ class ScriptedCaller {
         callId_ = callId;
         cseq_ = inviteCseq_ = 1;
         toTag_.clear();
-        send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_), offer_.text()));
+        send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_),
+                     lateOffer ? "" : offer_.text()));
         return answerTo("INVITE", 100);
     }
 
@@ -113,7 +118,8 @@ class ScriptedCaller {
     }
     // The ACK of the latest INVITE (with its CSeq, whatever was sent since).
     void ack() {
-        send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_), "", inviteCseq_));
+        send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_),
+                     lateOffer ? std::exchange(ackAnswer, {}) : "", inviteCseq_));
     }
 
     // A new offer in the dialog; returns its 200 (acknowledged), or nothing.

@@ -145,6 +145,64 @@ TEST_F(SrtpCall, EachModeTakesTheOffersItShouldAndAnswersWithItsOwnKey) {
     }
 }
 
+TEST_F(SrtpCall, AnInviteWithoutAnOfferGetsTheLinesAndTheAnswerInTheAckDecides) {
+    struct Case {
+        const char* what;
+        SrtpMode mode;
+        const char* ourProfile;  // what the line's offer asks for
+        const char* answerProfile;
+        bool keyed;  // the answer carries a key under the offer's tag
+        bool srtp;   // the media is SRTP; else clear, unless refused
+        bool ended;  // the line ends the call
+    } cases[] = {
+        {"require, keyed", SrtpMode::Require, "RTP/SAVP", "RTP/SAVP", true, true, false},
+        {"require, no key", SrtpMode::Require, "RTP/SAVP", "RTP/SAVP", false, false, true},
+        {"offer, keyed", SrtpMode::Offer, "RTP/AVP", "RTP/AVP", true, true, false},
+        {"offer, no key", SrtpMode::Offer, "RTP/AVP", "RTP/AVP", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LineUnderTest line(config(c.mode));
+        ScriptedCaller caller(line.port);
+        caller.lateOffer = true;
+        Offer answer;
+        answer.port = caller.media.port();
+        answer.profile = c.answerProfile;
+        if (c.keyed) answer.attributes = {cryptoLine(1, kCallerKey)};
+        caller.ackAnswer = answer.text();
+        auto ringing = caller.ring();
+        ASSERT_TRUE(ringing && ringing->status == 180) << (ringing ? ringing->raw : "no answer");
+        ASSERT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+        auto call = line.events.lastCall();
+        call->Answer();
+        auto ok = caller.answered();
+        ASSERT_TRUE(ok);
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(
+            ok->body, found,
+            std::regex(std::string("m=audio [0-9]+ ") + c.ourProfile +
+                       "[^]*a=crypto:1 AES_CM_128_HMAC_SHA1_80 inline:([A-Za-z0-9+/]{40})")))
+            << ok->body;
+        Srtp fromLine(found[1]);
+        auto packet = caller.media.receive(1000ms);
+        if (c.ended) {
+            EXPECT_FALSE(packet) << "media of a call the line refused";
+            EXPECT_TRUE(caller.waitRequest(2000ms)) << "no BYE";
+            continue;
+        }
+        ASSERT_TRUE(packet) << "no media";
+        if (c.srtp) {
+            auto plain = fromLine.unprotect(*packet);
+            ASSERT_TRUE(plain);
+            EXPECT_EQ(plain->size(), 12u + 160);
+        } else {
+            EXPECT_EQ(packet->size(), 12u + 160);
+            EXPECT_FALSE(fromLine.unprotect(*packet));
+        }
+        caller.bye();
+    }
+}
+
 TEST_F(SrtpCall, TheRecordingIsTheCallersAudioAndWhatFailsTheCheckIsDroppedAndCounted) {
     test::LogCapture log;
     LineUnderTest line(config(SrtpMode::Require));
