@@ -58,7 +58,7 @@ class RtpStream::Media {
         seq_ = static_cast<uint16_t>(rd());
         timestamp_ = rd();
         buffer_ = mbuf_alloc(2048);
-        keySrtp();
+        keySrtp(std::nullopt);
     }
     ~Media() {
         mem_deref(sendSrtp_);
@@ -74,8 +74,8 @@ class RtpStream::Media {
     void receive(Clock::time_point now);
     void packet(const uint8_t* p, size_t n, const sockaddr_storage& from, Clock::time_point now);
     void takeNewPeer();
-    // The SRTP contexts of the peer's keys: none in the clear, new ones for new keys.
-    void keySrtp();
+    // The SRTP contexts of the peer's keys (none in the clear), the keys before being `before`.
+    void keySrtp(const std::optional<RtpPeer::Keys>& before);
     void send(const uint8_t* p, size_t n);
 
     RtpStream& owner_;
@@ -95,19 +95,26 @@ class RtpStream::Media {
     struct srtp* receiveSrtp_ = nullptr;
 };
 
-void RtpStream::Media::keySrtp() {
-    sendSrtp_ = static_cast<struct srtp*>(mem_deref(sendSrtp_));
-    receiveSrtp_ = static_cast<struct srtp*>(mem_deref(receiveSrtp_));
-    if (!config_.peer.srtp) return;
-    const auto& keys = *config_.peer.srtp;
-    // A context that cannot be made leaves its direction without one: nothing is sent in the
-    // clear in its place, and nothing that comes is taken.
-    if (srtp_alloc(&sendSrtp_, SRTP_AES_CM_128_HMAC_SHA1_80, keys.send.data(), keys.send.size(),
-                   0) != 0)
-        sendSrtp_ = nullptr;
-    if (srtp_alloc(&receiveSrtp_, SRTP_AES_CM_128_HMAC_SHA1_80, keys.receive.data(),
-                   keys.receive.size(), 0) != 0)
-        receiveSrtp_ = nullptr;
+namespace {
+// A context for `key`, in place of `context` (freed); none when it cannot be made, which leaves
+// its direction without one: nothing is sent in the clear in its place, and nothing that comes
+// is taken.
+struct srtp* srtpFor(struct srtp* context, const SrtpKey* key) {
+    mem_deref(context);
+    struct srtp* made = nullptr;
+    if (key && srtp_alloc(&made, SRTP_AES_CM_128_HMAC_SHA1_80, key->data(), key->size(), 0) != 0)
+        made = nullptr;
+    return made;
+}
+}  // namespace
+
+void RtpStream::Media::keySrtp(const std::optional<RtpPeer::Keys>& before) {
+    const auto& now = config_.peer.srtp;
+    // Only a direction whose key changed starts afresh: the other keeps its rollover count.
+    if (!before || !now || before->send != now->send)
+        sendSrtp_ = srtpFor(sendSrtp_, now ? &now->send : nullptr);
+    if (!before || !now || before->receive != now->receive)
+        receiveSrtp_ = srtpFor(receiveSrtp_, now ? &now->receive : nullptr);
 }
 
 void RtpStream::Media::send(const uint8_t* p, size_t n) {
@@ -142,8 +149,12 @@ void RtpStream::Media::run() {
         if (wait.count() > 0)
             ts = {static_cast<time_t>(wait.count() / 1000000000),
                   static_cast<long>(wait.count() % 1000000000)};
-        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN))
+        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN)) {
+            // A new description is in force before our answer to it leaves, so a packet the
+            // caller sent after that answer (under a new key, say) meets it.
+            if (owner_.peerChanged_.load()) takeNewPeer();
             receive(Clock::now());
+        }
         // A caller who holds the call, or says it sends nothing, cannot fall silent.
         if (!config_.peer.expectAudio) lastHeard_ = Clock::now();
         if (!silenceReported_ && Clock::now() - lastHeard_ > config_.silenceLimit) {
@@ -213,9 +224,9 @@ void RtpStream::Media::takeNewPeer() {
     packetisation_.relearn();  // the new SDP may ask for another ptime
     // The first packet of a new payload type carries the marker bit.
     if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
-    const bool rekey = peer->srtp != config_.peer.srtp;
+    const auto keysBefore = config_.peer.srtp;
     config_.peer = *peer;
-    if (rekey) keySrtp();
+    if (keysBefore != config_.peer.srtp) keySrtp(keysBefore);
 }
 
 void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage& from,

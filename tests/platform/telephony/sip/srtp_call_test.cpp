@@ -292,5 +292,69 @@ TEST_F(SrtpCall, TheRecordingIsTheCallersAudioAndWhatFailsTheCheckIsDroppedAndCo
     EXPECT_FALSE(log.contains(kCallerKey));
 }
 
+// A re-INVITE may bring a new key of the caller's: from then on only it is taken, and the
+// line's own stream goes on under the key it gave at first.
+TEST_F(SrtpCall, AReInviteWithANewKeyOfTheCallersIsTakenAndOursStays) {
+    LineUnderTest line(config(SrtpMode::Require));
+    ScriptedCaller caller(line.port);
+    caller.initialOffer() = srtpOffer(caller.media.port());
+    auto ringing = caller.ring();
+    ASSERT_TRUE(ringing && ringing->status == 180);
+    ASSERT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+    line.events.lastCall()->Answer();
+    auto ok = caller.answered();
+    ASSERT_TRUE(ok);
+    const std::regex ours("inline:([A-Za-z0-9+/]{40})");
+    std::smatch first;
+    ASSERT_TRUE(std::regex_search(ok->body, first, ours));
+    const std::string ourKey = first[1];
+    Srtp fromLine(ourKey);
+
+    auto said = std::make_shared<CollectingSink>();
+    std::unique_ptr<platform::sound::Stream> capturing;
+    for (auto& d : line.sound.inputs())
+        if (d->info().name == "WaveIn 0") capturing = d->start(said);
+    ASSERT_TRUE(capturing);
+    auto heard = [&](uint8_t value) {
+        const int16_t v = ulawDecode(value);
+        for (auto end = std::chrono::steady_clock::now() + 1s;
+             std::chrono::steady_clock::now() < end; std::this_thread::sleep_for(10ms)) {
+            const auto s = said->samples();
+            if (std::count(s.begin(), s.end(), v) >= 160) return true;
+        }
+        return false;
+    };
+    uint16_t seq = 2000;
+    uint32_t ts = 0;
+    auto talk = [&](Srtp& key, uint8_t value) {
+        for (int i = 0; i < 10; ++i, ++seq, ts += 160)
+            caller.media.send(
+                key.protect(rtpPacket(0, seq, ts, std::string(160, char(value)), false, kCaller)),
+                caller.lineMedia);
+    };
+    Srtp oldKey(kCallerKey), newKey(kStrangerKey);
+    talk(oldKey, kVoice);
+    EXPECT_TRUE(heard(kVoice));
+
+    Offer again = caller.offer(caller.media.port());
+    again.profile = "RTP/SAVP";
+    again.attributes = {cryptoLine(4, kStrangerKey)};
+    auto reok = caller.reinvite(again);
+    ASSERT_TRUE(reok);
+    std::smatch second;
+    ASSERT_TRUE(std::regex_search(reok->body, second, ours));
+    EXPECT_EQ(second[1], ourKey);
+    talk(oldKey, kOther);
+    EXPECT_FALSE(heard(kOther)) << "audio under the key the caller gave up";
+    talk(newKey, 0x30);
+    EXPECT_TRUE(heard(0x30));
+    while (caller.media.receive(0ms)) {
+    }
+    auto packet = caller.media.receive(1000ms);
+    ASSERT_TRUE(packet);
+    EXPECT_TRUE(fromLine.unprotect(*packet)) << "the line's stream changed its key";
+    caller.bye();
+}
+
 }  // namespace
 }  // namespace kestrin::siptest
