@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "support/LogCapture.h"
 #include "support/SipTestKit.h"
 #include "support/VirtualDisplay.h"
 
@@ -103,8 +104,10 @@ class Child {
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
-    // Empty when it started, else why not.
-    std::string start(const QString& program, const QStringList& args, const QString& output) {
+    // Empty when it started, else why not. `ownGroup`: in a process group of its own, so that
+    // signalAll() reaches its children too.
+    std::string start(const QString& program, const QStringList& args, const QString& output,
+                      bool ownGroup = false) {
         std::vector<QByteArray> words{program.toLocal8Bit()};
         for (const QString& a : args) words.push_back(a.toLocal8Bit());
         std::vector<char*> argv;
@@ -116,7 +119,14 @@ class Child {
         posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int err = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        const int err = posix_spawn(&pid_, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
         if (err == 0) return {};
         pid_ = -1;
@@ -131,9 +141,15 @@ class Child {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // A signal to it and to every process it started (it runs in a group of its own).
+    void signalAll(int signal) {
+        if (pid_ > 0) ::kill(-pid_, signal);
+    }
+
     // SIGTERM, and SIGKILL if it has not ended within 5 s.
     void stop() {
         if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);  // in case it was paused
         ::kill(pid_, SIGTERM);
         if (!reaped(5s)) {
             ::kill(pid_, SIGKILL);
@@ -250,7 +266,7 @@ class Kamailio {
             process_.start(kamailioBinary(),
                            {"-f", dir_.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir_.path(),
                             "-P", dir_.filePath("pid"), "-w", dir_.path()},
-                           dir_.filePath("log"));
+                           dir_.filePath("log"), true);
         ASSERT_EQ(failed, "");
         UdpPeer probe;
         const auto until = Clock::now() + 10s;
@@ -260,7 +276,14 @@ class Kamailio {
         }
         FAIL() << "kamailio does not answer:\n" << log().toStdString();
     }
-    void stop() { process_.stop(); }
+    void stop() {
+        process_.signalAll(SIGCONT);
+        process_.stop();
+    }
+    // Stops every process of it without closing anything (a registrar that hangs, or a network
+    // that drops everything on the way), and lets them go on again.
+    void pause() { process_.signalAll(SIGSTOP); }
+    void resume() { process_.signalAll(SIGCONT); }
 
     QString log() const {
         QFile f(dir_.filePath("log"));
@@ -586,19 +609,47 @@ TEST_F(SipKamailioTls, ACertificateThatFailsTheCheckIsRefusedWithTheReason) {
     }
 }
 
+// What tells the line is the connection's close: the stack reports it to whoever watches the
+// connection the line registered over, and the line watches it whatever `keepalive` says. With
+// keepalive=0 the stack's own CRLF keep-alives come every two minutes, none within the test, and
+// the binding lasts an hour: nothing else sends the new REGISTER.
 TEST_F(SipKamailioTls, AConnectionTheRegistrarDropsIsOpenedAgainAndTheLineRegisters) {
     auto k = std::make_unique<Kamailio>("pw-secret", 3600, server());
     k->start();
     auto c = overTls(*k);
-    c.keepaliveS = 0;  // the drop, not a keep-alive, tells the line
+    c.keepaliveS = 0;
     LineUnderTest l(c, false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k->log().toStdString();
+    test::LogCapture log;
     k->stop();  // closes its connections, and forgets the binding
     ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE)) << "the line did not see the connection go";
+    EXPECT_TRUE(log.waitFor("the connection to the registrar was lost", 3s)) << log.lines();
     k->start();
     ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
     UdpPeer caller;
     EXPECT_TRUE(callThrough(*k, l, caller, "again-1")) << k->log().toStdString();
+}
+
+// A registrar that falls silent closes nothing: only the keep-alive that gets no answer finds
+// it. The stack sends it 16 to 20 s after the registration (20 s being its least) and gives up on
+// the connection 10 s later; then the line registers again, and gets through once the registrar
+// answers again. Real time: about half a minute.
+TEST_F(SipKamailioTls, ARegistrarThatFallsSilentIsFoundByTheKeepAliveAndRegisteredWithAgain) {
+    Kamailio k("pw-secret", 3600, server());
+    k.start();
+    auto c = overTls(k);
+    c.keepaliveS = 20;
+    LineUnderTest l(c, false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k.log().toStdString();
+    test::LogCapture log;
+    k.pause();
+    const bool noticed = waitState(l, tel::AS_OUTOFSERVICE, 45000ms);
+    k.resume();
+    ASSERT_TRUE(noticed) << "the line did not find the silent registrar";
+    EXPECT_TRUE(log.contains("the connection to the registrar was lost: Connection timed out"))
+        << log.lines();
+    ASSERT_TRUE(waitState(l, tel::AS_INSERVICE, 20000ms))
+        << l.line->OutOfServiceReason().toStdString();
 }
 
 TEST_F(SipKamailio, RegistersOverTcpWhenTheRegistrarAsksForIt) {
