@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -313,6 +314,13 @@ bool SimModem::offHook() const {
 int SimModem::compression() const {
     std::lock_guard lock(mutex_);
     return compression_;
+}
+
+bool SimModem::delivered() const {
+    std::lock_guard lock(mutex_);
+    int waiting = 0;
+    // The terminal's side that the line reads: what is still in it has not reached the line.
+    return out_.empty() && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 bool SimModem::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) const {

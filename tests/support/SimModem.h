@@ -59,6 +59,8 @@ class SimModem {
     std::string mode() const;            // "command", "vtx", "vrx" or "vtr"
     bool offHook() const;
     int compression() const;  // the AT+VSM id taken, -1 before
+    // Whether the line has read everything the modem sent.
+    bool delivered() const;
 
     // Waits until `done` holds, at most `limit`; whether it did.
     bool waitUntil(const std::function<bool()>& done,

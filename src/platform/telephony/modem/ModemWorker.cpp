@@ -9,6 +9,7 @@
 
 #include "platform/Error.h"
 #include "platform/sound/line/LineChannel.h"
+#include "platform/telephony/modem/DeviceWatch.h"
 #include "platform/telephony/modem/KeyTones.h"
 #include "platform/telephony/modem/ModemCall.h"
 #include "platform/telephony/modem/ModemLine.h"
@@ -26,6 +27,8 @@ constexpr auto kFrameTime = std::chrono::milliseconds(20);
 // How far ahead of the modem's playing the audio may be sent: enough to ride out a late turn of
 // this thread, little enough that a hang-up stops the greeting at once.
 constexpr auto kLead = std::chrono::milliseconds(60);
+// How long after a device appears it is opened: udev gives it its group and its by-id link.
+constexpr auto kSettle = std::chrono::milliseconds(500);
 
 // The modem will never do what the line needs (no voice mode, a refused init command): trying
 // again cannot help.
@@ -98,6 +101,26 @@ void ModemWorker::waitWake(Clock::time_point until) {
         if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
             uint64_t n;
             (void)!::read(line_.wakeFd(), &n, sizeof n);
+        }
+    }
+}
+
+void ModemWorker::waitForDevice(Clock::time_point until) {
+    DeviceWatch watch(line_.config().device);
+    while (!line_.stopping() && Clock::now() < until) {
+        runWork();
+        struct pollfd p[2] = {{line_.wakeFd(), POLLIN, 0}, {watch.fd(), POLLIN, 0}};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (::poll(p, 2, static_cast<int>(std::max<int64_t>(left, 0))) <= 0) continue;
+        if (p[0].revents) {
+            uint64_t n;
+            (void)!::read(line_.wakeFd(), &n, sizeof n);
+        }
+        if (p[1].revents) {
+            // The node comes first and its group a moment later: the attempt waits for both.
+            waitWake(std::min(until, Clock::now() + kSettle));
+            return;
         }
     }
 }
@@ -229,7 +252,7 @@ void ModemWorker::run() {
             } catch (const Error& e) {
                 port_.reset();
                 line_.setVerdict(false, e.description());
-                waitWake(Clock::now() + std::chrono::milliseconds(line_.config().retryMs));
+                waitForDevice(Clock::now() + std::chrono::milliseconds(line_.config().retryMs));
             }
             continue;
         }
@@ -244,7 +267,16 @@ void ModemWorker::run() {
             // up anew.
             media_ = Media::None;
             port_.reset();
-            if (auto c = std::exchange(call_, nullptr)) c->setState(CS_DISCONNECTED);
+            if (auto c = std::exchange(call_, nullptr)) {
+                // What the caller said before the modem went is theirs: the part still held
+                // back reaches the recording before the call ends.
+                const auto rest = hold_.flush();
+                if (c->CallState() == CS_CONNECTED && !rest.empty())
+                    line_.channel()->pushCaptured(rest.data(), rest.size());
+                tones_.clear();
+                pendingId_ = {};
+                c->setState(CS_DISCONNECTED);
+            }
             line_.setVerdict(false, e.description());
         }
     }

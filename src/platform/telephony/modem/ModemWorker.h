@@ -57,6 +57,8 @@ class ModemWorker {
     std::optional<QString> nextLine();
     void waitIo(Clock::time_point until);
     void waitWake(Clock::time_point until);
+    // As waitWake, and also until the device may have come back (re-plugged).
+    void waitForDevice(Clock::time_point until);
     void runWork();
 
     void idleTurn();

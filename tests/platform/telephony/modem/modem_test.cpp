@@ -12,58 +12,17 @@
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/modem/ModemLine.h"
 #include "platform/telephony/modem/ModemProvider.h"
+#include "support/ModemProfiles.h"
 #include "support/SimModem.h"
 
 using namespace platform::telephony;
 using namespace platform::telephony::modem;
 using kestrin::test::ModemProfile;
+using kestrin::test::rockwellProfile;
 using kestrin::test::SimCoding;
 using kestrin::test::SimModem;
 
 namespace {
-
-ModemProfile rockwell() {
-    ModemProfile p;
-    p.name = "16-bit linear, full duplex";
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {129, "129,\"16-BIT LINEAR\",16,0,(7200,8000),(0),(0)", SimCoding::Linear16},
-                      {130, "130,\"ULAW\",8,0,(8000),(0),(0)", SimCoding::Ulaw}};
-    return p;
-}
-
-ModemProfile conexant() {
-    ModemProfile p;
-    p.name = "Conexant, u-law, full duplex";
-    p.classes = "(0,1,1.0,8)";
-    p.compressions = {{0, "0,\"SIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
-                      {1, "1,\"UNSIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
-                      {4, "4,\"G711U\",8,0,(8000),(0),(0)", SimCoding::Ulaw},
-                      {5, "5,\"G711A\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
-    return p;
-}
-
-ModemProfile alawHalfDuplex() {
-    ModemProfile p;
-    p.name = "a-law, half duplex, ATA answers OK, #CID";
-    p.vcid = false;
-    p.hashCid = true;
-    p.fullDuplex = false;
-    p.vls = false;
-    p.ata = "OK";
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {131, "131,\"ALAW\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
-    return p;
-}
-
-ModemProfile eightBitOnly() {
-    ModemProfile p;
-    p.name = "8-bit linear only, half duplex, no caller-ID";
-    p.vcid = false;
-    p.fullDuplex = false;
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {132, "132,\"16-BIT LINEAR\",16,0,(11025),(0),(0)", SimCoding::Linear16}};
-    return p;
-}
 
 // The line's events, as the telephony object would get them.
 class Events : public EventSink {
@@ -205,7 +164,7 @@ class ModemLineTest : public ::testing::Test {
 };
 
 TEST_F(ModemLineTest, SetsTheModemUpForVoiceWithCallerIdAndTheBestCompression) {
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     EXPECT_EQ(line->State(), AS_INSERVICE);
     for (const char* c : {"ATZ", "ATE0", "AT+FCLASS=?", "AT+FCLASS=8", "AT+VCID=1", "AT+VSM=?"})
@@ -223,7 +182,7 @@ TEST_F(ModemLineTest, AModemWithoutVoiceIsRefusedWithTheReason) {
     for (const Case& c : {Case{"0,1,8", false, "has no voice mode (AT+FCLASS=8 answered ERROR)"},
                           Case{"(0,1,2)", true, "has no voice mode (AT+FCLASS=? lists only"},
                           Case{"", true, "has no voice mode (AT+FCLASS=? answered ERROR)"}}) {
-        ModemProfile p = rockwell();
+        ModemProfile p = rockwellProfile();
         p.classes = c.classes;
         p.voice = c.voice;
         open(p);
@@ -243,7 +202,7 @@ TEST_F(ModemLineTest, AModemWithoutVoiceIsRefusedWithTheReason) {
 }
 
 TEST_F(ModemLineTest, AModemThatDoesNotAnswerIsResetAgainThenOutOfService) {
-    open(rockwell(), 200);
+    open(rockwellProfile(), 200);
     modem->setAnswering(false);
     EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
     EXPECT_EQ(line->State(), AS_OUTOFSERVICE);
@@ -266,7 +225,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
         {{"NMBR = O", "NAME = P"}, "OUT OF AREA", "PRIVATE"},
     };
     for (const Case& c : cases) {
-        open(rockwell());
+        open(rockwellProfile());
         line->setNotificationsRegistered(true);
         auto call = ring(c.lines);
         ASSERT_TRUE(call);
@@ -275,7 +234,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
         EXPECT_EQ(call->CallInfoString(CIS_CALLERIDNAME).toStdString(), c.name);
         TearDown();
     }
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     auto call = ring();
     EXPECT_THROW(call->CallInfoString(CIS_CALLERIDNUMBER), platform::Error);
@@ -285,7 +244,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
 // caller's voice and keys reach the line, and the caller's hang-up (busy tone) ends the call
 // with the tone cut off the recording.
 TEST_F(ModemLineTest, ACallOnEachChipset) {
-    for (const ModemProfile& profile : {rockwell(), conexant(), alawHalfDuplex(), eightBitOnly()}) {
+    for (const ModemProfile& profile : kestrin::test::voiceProfiles()) {
         SCOPED_TRACE(profile.name);
         open(profile);
         line->setNotificationsRegistered(true);
@@ -333,7 +292,7 @@ TEST_F(ModemLineTest, ACallOnEachChipset) {
 }
 
 TEST_F(ModemLineTest, SwitchingOffPutsTheModemOnHook) {
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     auto call = ring();
     call->Answer();
