@@ -2,6 +2,11 @@
 // set-up and its refusals, a call's rings and caller-ID, audio both ways, keys and the hang-up.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -10,8 +15,10 @@
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineChannel.h"
 #include "platform/telephony/NotInService.h"
+#include "platform/telephony/modem/BusyDevice.h"
 #include "platform/telephony/modem/ModemLine.h"
 #include "platform/telephony/modem/ModemProvider.h"
+#include "platform/telephony/modem/UucpLock.h"
 #include "support/ModemProfiles.h"
 #include "support/SimModem.h"
 
@@ -301,6 +308,96 @@ TEST_F(ModemLineTest, SwitchingOffPutsTheModemOnHook) {
     EXPECT_FALSE(modem->offHook());
     EXPECT_EQ(call->CallState(), CS_DISCONNECTED);
     EXPECT_EQ(modem->mode(), "command");
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray lockText(qint64 pid) {
+    return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+}
+
+// The UUCP lock, as other programs on the same serial device keep it: a lock of a running
+// program keeps the line out (the modem is never opened) and is left alone; a lock whose
+// program is gone is taken over; the line's own lock says its pid while it works and is gone
+// after it.
+TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver) {
+    QProcess holder;
+    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    QProcess gone;
+    gone.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 gonePid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+    struct Case {
+        const char* name;
+        qint64 pid;
+        bool taken;
+    };
+    for (const Case& c :
+         {Case{"running", holder.processId(), false}, Case{"stale", gonePid, true}}) {
+        SCOPED_TRACE(c.name);
+        modem = std::make_unique<SimModem>(rockwellProfile());
+        const QString lock = UucpLock::fileFor(QString::fromStdString(modem->path()));
+        ASSERT_TRUE(lock.startsWith(UucpLock::folder() + "/LCK..pts_")) << lock.toStdString();
+        {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lockText(c.pid));
+        }
+        ModemLineConfig config;
+        config.device = QString::fromStdString(modem->path());
+        provider = std::make_unique<ModemProvider>(sound, std::vector{config}, 3);
+        provider->initialize(*events);
+        line = provider->lines()[0];
+        const auto read = [&] {
+            QFile f(lock);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (c.taken) {
+            EXPECT_NO_THROW(line->setNotificationsRegistered(true));
+            EXPECT_EQ(read(), lockText(QCoreApplication::applicationPid()));
+            provider.reset();
+            EXPECT_FALSE(QFile::exists(lock)) << "the line's own lock is removed";
+        } else {
+            EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
+            const QString why = line->OutOfServiceReason();
+            for (const QString& part : {QStringLiteral("in use by another program"),
+                                        QStringLiteral("process %1 sleep").arg(c.pid), lock})
+                EXPECT_TRUE(why.contains(part)) << why.toStdString();
+            EXPECT_TRUE(modem->commands().empty()) << "the modem is not touched";
+            provider.reset();
+            EXPECT_EQ(read(), lockText(c.pid)) << "another program's lock is left alone";
+            QFile::remove(lock);
+        }
+        modem.reset();
+    }
+    holder.kill();
+    holder.waitForFinished();
+}
+
+TEST(BusyModem, TheReasonNamesModemManagerWhereItRuns) {
+    struct Case {
+        const char* program;
+        const char* says;
+    };
+    for (const Case& c : {Case{"ModemManager",
+                               "held by ModemManager: keep ModemManager away from "
+                               "it with a udev rule setting ID_MM_DEVICE_IGNORE"},
+                          Case{"minicom", "is in use by another program"}}) {
+        QTemporaryDir proc;
+        QDir(proc.path()).mkpath("4242");
+        QDir(proc.path()).mkpath("self");
+        QFile comm(proc.filePath("4242/comm"));
+        ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
+        comm.write(QByteArray(c.program) + '\n');
+        comm.close();
+        const QString why = busyReason("/dev/ttyACM0", proc.path());
+        EXPECT_TRUE(why.startsWith("The modem at /dev/ttyACM0 ")) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.says)) << why.toStdString();
+    }
 }
 
 }  // namespace
