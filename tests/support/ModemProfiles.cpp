@@ -4,7 +4,8 @@ namespace kestrin::test {
 
 ModemProfile rockwellProfile() {
     ModemProfile p;
-    p.name = "16-bit linear, full duplex";
+    p.name = "16-bit linear, full duplex, XON/XOFF after reset";
+    p.xonXoff = true;
     p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
                       {129, "129,\"16-BIT LINEAR\",16,0,(7200,8000),(0),(0)", SimCoding::Linear16},
                       {130, "130,\"ULAW\",8,0,(8000),(0),(0)", SimCoding::Ulaw}};

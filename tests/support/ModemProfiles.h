@@ -8,7 +8,7 @@
 namespace kestrin::test {
 
 // The chipsets the simulated modem plays, as far as a line can tell them apart.
-ModemProfile rockwellProfile();        // 16-bit linear offered, full duplex
+ModemProfile rockwellProfile();        // 16-bit linear offered, full duplex, XON/XOFF
 ModemProfile conexantProfile();        // µ-law (spelt G711U), full duplex
 ModemProfile alawHalfDuplexProfile();  // A-law, half duplex, ATA answers OK, #CID only
 ModemProfile eightBitOnlyProfile();    // 8-bit linear only, half duplex, no caller-ID

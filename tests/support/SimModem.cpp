@@ -16,7 +16,7 @@ namespace kestrin::test {
 
 namespace {
 
-constexpr char kDle = 0x10, kEtx = 0x03;
+constexpr char kDle = 0x10, kEtx = 0x03, kXon = 0x11, kXoff = 0x13;
 
 int16_t ulawSample(uint8_t b) {
     const int u = ~b & 0xFF;
@@ -139,6 +139,7 @@ void SimModem::onByte(char c) {
         answer("OK");
         return;
     }
+    if (xonXoff_ && !afterDle_ && (c == kXon || c == kXoff)) return;
     if (afterDle_) {
         afterDle_ = false;
         if (c == kEtx) {
@@ -185,6 +186,10 @@ void SimModem::onCommand(const std::string& raw) {
     if (c == "ATZ") {
         echo_ = true;
         offHook_ = false;
+        xonXoff_ = profile_.xonXoff;
+        ok(true);
+    } else if (c == "AT+IFC=2,2" || c == "AT+IFC=0,0" || c == "AT+IFC=1,1") {
+        xonXoff_ = c == "AT+IFC=1,1";
         ok(true);
     } else if (c == "ATE0") {
         echo_ = false;

@@ -31,6 +31,9 @@ struct ModemProfile {
     bool fullDuplex = true;    // AT+VTR
     bool vls = true;           // AT+VLS=1 goes off hook (else only ATA does)
     std::string ata = "VCON";  // ATA's answer
+    // Software flow control after ATZ, until AT+IFC says otherwise: such a modem takes the
+    // XON and XOFF bytes in what the host sends as flow control, not as voice.
+    bool xonXoff = false;
 };
 
 // A V.253 voice modem on a pseudo-terminal, scripted by the test: it answers the provider's AT
@@ -85,7 +88,8 @@ class SimModem {
     std::vector<std::string> commands_;
     std::vector<int16_t> heard_, speech_;
     std::string input_, mode_ = "command";
-    bool echo_ = true, offHook_ = false, answering_ = true, afterDle_ = false, lowByte_ = false;
+    bool echo_ = true, offHook_ = false, xonXoff_ = false, answering_ = true, afterDle_ = false,
+         lowByte_ = false;
     uint8_t low_ = 0;
     int compression_ = -1;
     SimCoding coding_ = SimCoding::Linear16;

@@ -206,6 +206,15 @@ void ModemWorker::probe() {
     if (!listsVoice(classes.info))
         throw noVoice(Text::tr("AT+FCLASS=? lists only %1").arg(classes.info.join(' ')));
     command(QStringLiteral("ATS0=0"));
+    // Voice data is binary: a modem left in software flow control (as some are after ATZ) would
+    // take the XON and XOFF bytes of the audio sent to it as flow control and drop them. Flow
+    // control is hardware (RTS/CTS), as V.253 asks for voice; the audio itself is paced by this
+    // thread's clock, so a modem without it is not flooded either.
+    if (!command(QStringLiteral("AT+IFC=2,2")).ok())
+        qInfo().noquote() << Text::tr(
+                                 "The modem at %1 does not take AT+IFC=2,2 (hardware flow "
+                                 "control).")
+                                 .arg(device);
     if (!line_.config().country.isEmpty() &&
         !command(QStringLiteral("AT+GCI=") + line_.config().country).ok())
         qWarning().noquote() << Text::tr("The modem at %1 does not take the country code %2.")
@@ -478,6 +487,17 @@ void ModemWorker::feedMedia() {
         if (e == 'b' || e == 'd' || e == 'l' || e == 's') {
             in_ = bytes.substr(i + 1) + in_;
             finishCall(e == 'b' || e == 'd');
+            return;
+        }
+        // A fax (the 1100 Hz calling tone) or a data modem (1300 Hz) called: nobody speaks, and
+        // the screech held back is no message. The line hangs up.
+        if (e == 'c' || e == 'e') {
+            in_ = bytes.substr(i + 1) + in_;
+            qInfo().noquote() << Text::tr("A %1 called the modem line \"%2\": hung up.")
+                                     .arg(e == 'c' ? Text::tr("fax") : Text::tr("data modem"),
+                                          line_.config().name);
+            hold_.flush();
+            finishCall(false);
             return;
         }
         onKey(e);

@@ -262,6 +262,33 @@ INSTANTIATE_TEST_SUITE_P(Chipsets, ModemMachine, ::testing::ValuesIn(voiceProfil
                              return name;
                          });
 
+// A fax machine calls: its calling tone (1100 Hz, half a second in every three and a half) is
+// reported by the modem as DLE c, whether it comes during the greeting or after the beep. The
+// machine hangs up and keeps no message of the screech.
+TEST_F(ModemMachineBase, AFaxCallingIsHungUpWithoutAMessage) {
+    for (const bool afterBeep : {false, true}) {
+        SCOPED_TRACE(afterBeep ? "after the beep" : "during the greeting");
+        if (afterBeep) {
+            ASSERT_TRUE(until([&] { return machine().isOn() && !machine().objCall; }));
+        } else {
+            start(rockwellProfile());
+        }
+        frmMain& m = machine();
+        EXPECT_FALSE(ring());
+        EXPECT_FALSE(ring());
+        ASSERT_TRUE(ring());
+        if (afterBeep) {
+            ASSERT_TRUE(until([&] { return m.stream.capturing(); }));
+        }
+        auto cng = tone(0.5, 1100);
+        cng.resize(kRate * 7 / 2);
+        modem->speak(cng);
+        modem->event('c');
+        ASSERT_TRUE(until([&] { return !m.objCall && !modem->offHook(); }));
+        EXPECT_TRUE(messages().isEmpty()) << messages().join(' ').toStdString();
+    }
+}
+
 double processCpuSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
