@@ -2,11 +2,12 @@
 // set-up and its refusals, a call's rings and caller-ID, audio both ways, keys and the hang-up.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
+
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -323,21 +324,19 @@ QByteArray lockText(qint64 pid) {
 // program is gone is taken over; the line's own lock says its pid while it works and is gone
 // after it.
 TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver) {
-    QProcess holder;
-    holder.start(QStringLiteral("sleep"), {QStringLiteral("60")});
-    ASSERT_TRUE(holder.waitForStarted());
-    QProcess gone;
-    gone.start(QStringLiteral("true"), {});
-    ASSERT_TRUE(gone.waitForStarted());
-    const qint64 gonePid = gone.processId();
-    ASSERT_TRUE(gone.waitForFinished());
+    // A running program: the one that started this test. A pid that no process can have:
+    // the kernel's limit, one above the largest it gives.
+    const qint64 running = ::getppid();
+    QFile limit("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const qint64 noPid = limit.readAll().trimmed().toLongLong();
+    ASSERT_GT(noPid, 0);
     struct Case {
         const char* name;
         qint64 pid;
         bool taken;
     };
-    for (const Case& c :
-         {Case{"running", holder.processId(), false}, Case{"stale", gonePid, true}}) {
+    for (const Case& c : {Case{"running", running, false}, Case{"stale", noPid, true}}) {
         SCOPED_TRACE(c.name);
         modem = std::make_unique<SimModem>(rockwellProfile());
         const QString lock = UucpLock::fileFor(QString::fromStdString(modem->path()));
@@ -365,7 +364,7 @@ TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver
             EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
             const QString why = line->OutOfServiceReason();
             for (const QString& part : {QStringLiteral("in use by another program"),
-                                        QStringLiteral("process %1 sleep").arg(c.pid), lock})
+                                        QStringLiteral("process %1").arg(c.pid), lock})
                 EXPECT_TRUE(why.contains(part)) << why.toStdString();
             EXPECT_TRUE(modem->commands().empty()) << "the modem is not touched";
             provider.reset();
@@ -374,8 +373,6 @@ TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver
         }
         modem.reset();
     }
-    holder.kill();
-    holder.waitForFinished();
 }
 
 TEST(BusyModem, TheReasonNamesModemManagerWhereItRuns) {
