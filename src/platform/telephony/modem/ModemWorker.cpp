@@ -90,6 +90,20 @@ void ModemWorker::waitIo(Clock::time_point until) {
         throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
 }
 
+void ModemWorker::waitTick(Clock::time_point until) {
+    struct pollfd p {
+        line_.wakeFd(), POLLIN, 0
+    };
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
+        uint64_t n;
+        (void)!::read(line_.wakeFd(), &n, sizeof n);
+    }
+    if (!port_->read(in_))
+        throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
+}
+
 void ModemWorker::waitWake(Clock::time_point until) {
     while (!line_.stopping() && Clock::now() < until) {
         runWork();
@@ -452,7 +466,7 @@ void ModemWorker::mediaTurn() {
             nextFrame_ += kFrameTime;
         }
     }
-    waitIo(now + kFrameTime);
+    waitTick(now + kFrameTime);
     feedMedia();
     if (media_ == Media::Transmit && !wantTransmit()) {
         endMedia();

@@ -57,6 +57,10 @@ class ModemWorker {
     std::optional<QString> nextLine();
     void waitIo(Clock::time_point until);
     void waitWake(Clock::time_point until);
+    // During a call: until the next frame (or a request), then takes what the modem sent
+    // meanwhile. However the device cuts the stream into pieces (a USB modem sends 64 bytes at
+    // a time), the line wakes once a frame.
+    void waitTick(Clock::time_point until);
     // As waitWake, and also until the device may have come back (re-plugged).
     void waitForDevice(Clock::time_point until);
     void runWork();
