@@ -79,13 +79,21 @@ void SimModem::serve() {
             std::lock_guard lock(mutex_);
             if (stop_) return;
             out = std::exchange(out_, {});
+            unsent_ = out.size();
         }
         size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(master_, out.data() + done, out.size() - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
+                unsent_ = out.size() - done;
             } else {
+                {
+                    // A line that reads no more (it has closed the device) must not keep the
+                    // modem from ending.
+                    std::lock_guard lock(mutex_);
+                    if (stop_) return;
+                }
                 struct pollfd p {
                     master_, POLLOUT, 0
                 };
@@ -325,7 +333,7 @@ bool SimModem::delivered() const {
     std::lock_guard lock(mutex_);
     int waiting = 0;
     // The terminal's side that the line reads: what is still in it has not reached the line.
-    return out_.empty() && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
+    return out_.empty() && unsent_ == 0 && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 bool SimModem::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -84,7 +85,8 @@ class SimModem {
     bool stop_ = false;
 
     mutable std::mutex mutex_;
-    std::string out_;  // to send, written by the thread
+    std::string out_;                // to send, written by the thread
+    std::atomic<size_t> unsent_{0};  // what the thread has taken from out_ and not yet written
     std::vector<std::string> commands_;
     std::vector<int16_t> heard_, speech_;
     std::string input_, mode_ = "command";
