@@ -149,13 +149,18 @@ class ModemMachineBase : public MachineFixture {
         });
     }
 
-    // One ring, once the machine has counted it (or answered on it); whether it answered.
+    // One ring, once the machine has counted it; whether it answered on it (then the modem is
+    // off hook).
     bool ring() {
-        const int counted = machine().intRings;
+        frmMain& m = machine();
+        const int counted = m.intRings;
         modem->line("RING");
-        EXPECT_TRUE(until([&] { return machine().intRings > counted; }));
-        // The answer follows on the machine's next tick.
-        return until([&] { return modem->offHook(); }, 300ms);
+        EXPECT_TRUE(until([&] { return m.intRings > counted; }));
+        // The ring that reaches the threshold has the next tick answer (which may have come
+        // while the ring was awaited).
+        if (!m.blnAnswer && !modem->offHook()) return false;
+        EXPECT_TRUE(until([&] { return modem->offHook(); }));
+        return modem->offHook();
     }
 
     bool callerIdWorks() const { return profile_.vcid || profile_.hashCid; }
