@@ -245,8 +245,10 @@ TEST_P(ModemMachine, TheOwnerCallsInAndPlaysMessagesOverTheLine) {
     const auto playing = [&](const char* name) {
         return m.blnPlaying && m.lblName->text() == QLatin1String(name);
     };
+    const auto first = m.dsBuffer;  // held, so that a new buffer cannot take its place
     modem->event('2');
-    ASSERT_TRUE(until([&] { return m.dsBuffer && playing("B"); }));
+    ASSERT_TRUE(until([&] { return m.dsBuffer && m.dsBuffer != first && playing("B"); }))
+        << "B played again from its start";
     EXPECT_TRUE(QFile::exists(path(1))) << "repeated, not deleted";
     modem->event('1');
     ASSERT_TRUE(until([&] { return playing("C"); }));
