@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/telephony/modem/UucpLock.h"
+
 namespace platform::telephony::modem {
 
-DeviceWatch::DeviceWatch(const QString& path) {
+DeviceWatch::DeviceWatch(const QString& path, const QString& lockFolder) {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return;
     // /dev/serial/by-id itself goes when the last device does: then its parent is watched, and
@@ -19,7 +21,16 @@ DeviceWatch::DeviceWatch(const QString& path) {
     if (::inotify_add_watch(fd_, QFile::encodeName(dir).constData(), kMask) < 0) {
         ::close(fd_);
         fd_ = -1;
+        return;
     }
+    // Where the lock folder is the device's own folder, this adds its removals to that watch.
+    constexpr uint32_t kLockMask = IN_DELETE | IN_MOVED_FROM | IN_ONLYDIR | IN_MASK_ADD;
+    ::inotify_add_watch(fd_, QFile::encodeName(lockFolder).constData(), kLockMask);
+}
+
+DeviceWatch::Look DeviceWatch::look(const QString& path) {
+    const QString lock = UucpLock::fileFor(path);
+    return {QFileInfo::exists(path), !lock.isEmpty() && QFileInfo::exists(lock)};
 }
 
 DeviceWatch::~DeviceWatch() {

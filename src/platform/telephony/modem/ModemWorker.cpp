@@ -13,6 +13,7 @@
 #include "platform/telephony/modem/KeyTones.h"
 #include "platform/telephony/modem/ModemCall.h"
 #include "platform/telephony/modem/ModemLine.h"
+#include "platform/telephony/modem/UucpLock.h"
 
 namespace platform::telephony::modem {
 
@@ -119,8 +120,12 @@ void ModemWorker::waitWake(Clock::time_point until) {
     }
 }
 
-void ModemWorker::waitForDevice(Clock::time_point until) {
-    DeviceWatch watch(line_.config().device);
+void ModemWorker::waitForDevice(Clock::time_point until, DeviceWatch::Look before) {
+    DeviceWatch watch(line_.config().device, UucpLock::folder());
+    if (DeviceWatch::look(line_.config().device) != before) {
+        waitWake(std::min(until, Clock::now() + kSettle));
+        return;
+    }
     while (!line_.stopping() && Clock::now() < until) {
         runWork();
         struct pollfd p[2] = {{line_.wakeFd(), POLLIN, 0}, {watch.fd(), POLLIN, 0}};
@@ -265,6 +270,7 @@ void ModemWorker::probe() {
 void ModemWorker::run() {
     while (!line_.stopping()) {
         if (!port_) {
+            const auto before = DeviceWatch::look(line_.config().device);
             try {
                 setUp();
                 line_.setVerdict(false, {});
@@ -275,7 +281,8 @@ void ModemWorker::run() {
             } catch (const Error& e) {
                 port_.reset();
                 line_.setVerdict(false, e.description());
-                waitForDevice(Clock::now() + std::chrono::milliseconds(line_.config().retryMs));
+                waitForDevice(Clock::now() + std::chrono::milliseconds(line_.config().retryMs),
+                              before);
             }
             continue;
         }

@@ -320,9 +320,9 @@ QByteArray lockText(qint64 pid) {
 }
 
 // The UUCP lock, as other programs on the same serial device keep it: a lock of a running
-// program keeps the line out (the modem is never opened) and is left alone; a lock whose
-// program is gone is taken over; the line's own lock says its pid while it works and is gone
-// after it.
+// program keeps the line out (the modem is never opened) and is left alone, until the program
+// removes it; a lock whose program is gone is taken over; the line's own lock says its pid while it
+// works and is gone after it.
 TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver) {
     // A running program: the one that started this test. A pid that no process can have:
     // the kernel's limit, one above the largest it gives.
@@ -339,7 +339,12 @@ TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver
     for (const Case& c : {Case{"running", running, false}, Case{"stale", noPid, true}}) {
         SCOPED_TRACE(c.name);
         modem = std::make_unique<SimModem>(rockwellProfile());
-        const QString lock = UucpLock::fileFor(QString::fromStdString(modem->path()));
+        // Through a link in a folder of its own, as /dev/serial/by-id names a modem: the lock is
+        // the device's, and nothing else in that folder wakes the line.
+        QTemporaryDir byId;
+        const QString device = byId.filePath("usb-Simulated_V.253_Modem-if00");
+        ASSERT_TRUE(QFile::link(QString::fromStdString(modem->path()), device));
+        const QString lock = UucpLock::fileFor(device);
         ASSERT_TRUE(lock.startsWith(UucpLock::folder() + "/LCK..pts_")) << lock.toStdString();
         {
             QFile f(lock);
@@ -347,7 +352,7 @@ TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver
             f.write(lockText(c.pid));
         }
         ModemLineConfig config;
-        config.device = QString::fromStdString(modem->path());
+        config.device = device;
         provider = std::make_unique<ModemProvider>(sound, std::vector{config}, 3);
         provider->initialize(*events);
         line = provider->lines()[0];
@@ -367,9 +372,12 @@ TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver
                                         QStringLiteral("process %1").arg(c.pid), lock})
                 EXPECT_TRUE(why.contains(part)) << why.toStdString();
             EXPECT_TRUE(modem->commands().empty()) << "the modem is not touched";
-            provider.reset();
             EXPECT_EQ(read(), lockText(c.pid)) << "another program's lock is left alone";
+            // The other program lets go: the line takes the modem well before its next try.
             QFile::remove(lock);
+            EXPECT_TRUE(modem->waitUntil([&] { return line->State() == AS_INSERVICE; },
+                                         std::chrono::seconds(5)));
+            provider.reset();
         }
         modem.reset();
     }
