@@ -243,7 +243,8 @@ void SimModem::onCommand(const std::string& raw) {
     } else if (c == "AT+GMM" || c == "ATI") {
         answer(profile_.model);
         ok(true);
-    } else if (c == "ATS0=0" || c.rfind("AT+GCI=", 0) == 0 || c == "ATM0" || c == "ATL1") {
+    } else if (c == "ATS0=0" || c == "AT&D2" || c.rfind("AT+GCI=", 0) == 0 || c == "ATM0" ||
+               c == "ATL1") {
         ok(true);
     } else {
         ok(false);

@@ -225,6 +225,8 @@ void ModemWorker::probe() {
     if (!listsVoice(classes.info))
         throw noVoice(Text::tr("AT+FCLASS=? lists only %1").arg(classes.info.join(' ')));
     command(QStringLiteral("ATS0=0"));
+    // DTR dropped (the port closed, also by a program that was killed) hangs up.
+    command(QStringLiteral("AT&D2"));
     // Voice data is binary: a modem left in software flow control (as some are after ATZ) would
     // take the XON and XOFF bytes of the audio sent to it as flow control and drop them. Flow
     // control is hardware (RTS/CTS), as V.253 asks for voice; the audio itself is paced by this

@@ -42,7 +42,9 @@ SerialPort::SerialPort(const QString& path) : path_(path), lock_(path) {
         throw Error(Text::tr("%1 is no serial device: %2").arg(path, strerror(err)));
     }
     ::cfmakeraw(&tio);
-    tio.c_cflag |= CLOCAL | CREAD;
+    // HUPCL: when the device's last file closes, however the program ended (a kill -9 too),
+    // DTR drops, and the modem, told so by AT&D2, goes on hook.
+    tio.c_cflag |= CLOCAL | CREAD | HUPCL;
     // With VMIN 1 an empty device reads as EAGAIN, and only a device that went away reads 0.
     tio.c_cc[VMIN] = 1;
     tio.c_cc[VTIME] = 0;
