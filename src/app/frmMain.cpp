@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,6 +14,8 @@
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
+#include "speech/Prompts.h"
+#include "speech/Speech.h"
 
 namespace kestrin {
 
@@ -91,6 +94,10 @@ void frmMain::LoadSettings() {
         throw SettingError{settings::key(settings::Secret), secret};
     }
     strCard = settings::read(settings::Card);
+    blnAnnounce = settings::readSwitch(settings::Announce);
+    // Made now, so that the first caller hears it without waiting.
+    if (services.speech && !QFileInfo::exists(strGreetFile))
+        services.speech->prepare(speech::prompts::defaultGreeting());
 }
 
 void frmMain::InitTapi() {
@@ -242,6 +249,10 @@ void frmMain::ResetCallState() {
     blnRemote = false;
     strDigits.clear();
     intRings = 0;
+    announcing = Announcing::None;
+    strAnnounceKey.clear();
+    blnAwaitingSpeech = false;
+    blnKeep = false;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
