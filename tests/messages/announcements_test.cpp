@@ -186,7 +186,9 @@ TEST_F(Announcements, AnnounceOffIsTheSilentPlaybackWithoutKeyNine) {
     call->key(QStringLiteral("9"));
     settle();
     playToTheHangUp(call);
-    EXPECT_TRUE(heard() == joined({messageSound(0), messageSound(1)}));
+    const Samples expected = joined({messageSound(0), messageSound(1)});
+    EXPECT_TRUE(heard() == expected) << "heard " << heard().size() << ", expected "
+                                     << expected.size();
     EXPECT_TRUE(messages().isEmpty()) << "9 is no key with announcements off";
 }
 
