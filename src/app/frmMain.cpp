@@ -78,6 +78,7 @@ void frmMain::Form_Load() {
     RecoverRecordings();
     ShowMessageCount();
     ResetCallState();
+    PrepareDefaultGreeting();
 }
 
 void frmMain::LoadSettings() {
@@ -95,7 +96,11 @@ void frmMain::LoadSettings() {
     }
     strCard = settings::read(settings::Card);
     blnAnnounce = settings::readSwitch(settings::Announce);
-    // Made now, so that the first caller hears it without waiting.
+    PrepareDefaultGreeting();
+}
+
+void frmMain::PrepareDefaultGreeting() {
+    // Made ahead, so that neither the first caller nor the owner's Play waits for it.
     if (services.speech && !QFileInfo::exists(strGreetFile))
         services.speech->prepare(speech::prompts::defaultGreeting());
 }

@@ -236,6 +236,8 @@ class frmMain : public QWidget,
     void ContinueAnnouncement();
     // A key of a remote listener, once access is granted.
     void RemoteKey(const QString& key);
+    // Has the spoken default greeting made while there is no Greet.wav.
+    void PrepareDefaultGreeting();
     // The greeting to a caller or to the owner: Greet.wav, else the spoken default.
     void PlayGreeting(const QString& strFile);
     // Plays speech to the line as PlayFile plays a file.
