@@ -187,8 +187,8 @@ TEST_F(Announcements, AnnounceOffIsTheSilentPlaybackWithoutKeyNine) {
     settle();
     playToTheHangUp(call);
     const Samples expected = joined({messageSound(0), messageSound(1)});
-    EXPECT_TRUE(heard() == expected) << "heard " << heard().size() << ", expected "
-                                     << expected.size();
+    EXPECT_TRUE(heard() == expected)
+        << "heard " << heard().size() << ", expected " << expected.size();
     EXPECT_TRUE(messages().isEmpty()) << "9 is no key with announcements off";
 }
 
