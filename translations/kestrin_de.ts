@@ -939,4 +939,60 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <translation>Die Telefonleitung ist abgeschaltet.</translation>
     </message>
 </context>
+<context>
+    <name>speech::Speech</name>
+    <message>
+        <source>en</source>
+        <comment>the espeak-ng voice that reads these texts</comment>
+        <translation>de</translation>
+    </message>
+</context>
+<context>
+    <name>speech::prompts</name>
+    <message>
+        <source>Hello. Please leave a message after the tone.</source>
+        <translation>Hallo. Bitte hinterlassen Sie nach dem Signalton eine Nachricht.</translation>
+    </message>
+    <message>
+        <source>You have no messages.</source>
+        <translation>Sie haben keine Nachrichten.</translation>
+    </message>
+    <message>
+        <source>You have one message.</source>
+        <translation>Sie haben eine Nachricht.</translation>
+    </message>
+    <message>
+        <source>You have %1 messages.</source>
+        <translation>Sie haben %1 Nachrichten.</translation>
+    </message>
+    <message>
+        <source>Press 1 for the next message, 2 to repeat, 9 to keep it, 3 to stop.</source>
+        <translation>Drücken Sie 1 für die nächste Nachricht, 2 zum Wiederholen, 9 zum Behalten, 3 zum Beenden.</translation>
+    </message>
+    <message>
+        <source>dddd, MMMM d, h:mm AP</source>
+        <comment>how a message's time is said (a QDateTime format)</comment>
+        <translation>dddd, d. MMMM, H:mm 'Uhr'</translation>
+    </message>
+    <message>
+        <source>from %1, %2</source>
+        <translation>von %1, %2</translation>
+    </message>
+    <message>
+        <source>from %1</source>
+        <translation>von %1</translation>
+    </message>
+    <message>
+        <source>from an unknown caller</source>
+        <translation>von einem unbekannten Anrufer</translation>
+    </message>
+    <message>
+        <source>Message %1. %2, %3.</source>
+        <translation>Nachricht %1. %2, %3.</translation>
+    </message>
+    <message>
+        <source>End of messages. Goodbye.</source>
+        <translation>Ende der Nachrichten. Auf Wiederhören.</translation>
+    </message>
+</context>
 </TS>

@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include <QLoggingCategory>
+
 #include "platform/desktop/Settings.h"
 
 namespace kestrin::settings {
@@ -26,6 +28,22 @@ void write(const Setting& s, const QString& value) {
 
 void remove(const Setting& s) {
     platform::desktop::DeleteSetting(application, section, key(s));
+}
+
+bool readSwitch(const Setting& s) {
+    const QString value =
+        platform::desktop::GetSetting(application, additions, key(s), defaultValue(s))
+            .trimmed()
+            .toLower();
+    for (const char* on : {"1", "true", "on", "yes"})
+        if (value == QLatin1String(on)) return true;
+    for (const char* off : {"0", "false", "off", "no"})
+        if (value == QLatin1String(off)) return false;
+    qWarning().noquote() << QStringLiteral(
+                                "The setting %1 in [%2] holds \"%3\", which is neither "
+                                "on (1) nor off (0); it stays %4.")
+                                .arg(key(s), additions, value, defaultValue(s));
+    return defaultValue(s) == QLatin1String("1");
 }
 
 }  // namespace kestrin::settings

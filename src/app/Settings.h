@@ -26,6 +26,15 @@ inline constexpr Setting Card{"Card", "", "the name of the line answered on"};
 
 inline constexpr Setting all[] = {MaxMessage, NumRings, TollSaver, Secret, Card};
 
+// Settings of what the program adds to the machine, in a group of their own beside the five.
+inline const QString additions = QStringLiteral("Additions");
+inline constexpr Setting Announce{"Announce", "1",
+                                  "remote playback says the count, each message's time and caller, "
+                                  "and the end (1), or plays the messages silently (0)"};
+// The switch's value: "1", "true", "on", "yes" or "0", "false", "off", "no" (any case); any
+// other text says so in the log and reads as the default.
+bool readSwitch(const Setting& s);
+
 QString key(const Setting& s);
 QString defaultValue(const Setting& s);
 // The stored text, or the default when none is stored.

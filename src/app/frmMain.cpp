@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -13,6 +14,8 @@
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
+#include "speech/Prompts.h"
+#include "speech/Speech.h"
 
 namespace kestrin {
 
@@ -75,6 +78,7 @@ void frmMain::Form_Load() {
     RecoverRecordings();
     ShowMessageCount();
     ResetCallState();
+    PrepareDefaultGreeting();
 }
 
 void frmMain::LoadSettings() {
@@ -91,6 +95,14 @@ void frmMain::LoadSettings() {
         throw SettingError{settings::key(settings::Secret), secret};
     }
     strCard = settings::read(settings::Card);
+    blnAnnounce = settings::readSwitch(settings::Announce);
+    PrepareDefaultGreeting();
+}
+
+void frmMain::PrepareDefaultGreeting() {
+    // Made ahead, so that neither the first caller nor the owner's Play waits for it.
+    if (services.speech && !QFileInfo::exists(strGreetFile))
+        services.speech->prepare(speech::prompts::defaultGreeting());
 }
 
 void frmMain::InitTapi() {
@@ -242,6 +254,10 @@ void frmMain::ResetCallState() {
     blnRemote = false;
     strDigits.clear();
     intRings = 0;
+    announcing = Announcing::None;
+    strAnnounceKey.clear();
+    blnAwaitingSpeech = false;
+    blnKeep = false;
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {

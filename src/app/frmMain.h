@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -20,6 +21,10 @@ class TelephonyService;
 }
 namespace platform::sound {
 class SoundService;
+class PcmData;
+}  // namespace platform::sound
+namespace speech {
+class Speech;
 }
 
 namespace kestrin {
@@ -36,7 +41,8 @@ class MessageStore;
 //              (Sequencer.cpp)
 //   audio/     PlayFile (Playback.cpp); recording and its recovery (Recording.cpp)
 //   messages/  message files and caller information (MessageFiles.cpp); playback
-//              (MessagePlayback.cpp); the remote code and its failed tries (RemoteAccess.cpp)
+//              (MessagePlayback.cpp) and its announcements (Announcements.cpp); the remote
+//              code and its failed tries (RemoteAccess.cpp)
 //   dialogs/   the Setup and Greeting buttons (DialogButtons.cpp)
 // clang-format on
 //
@@ -50,6 +56,9 @@ class frmMain : public QWidget,
     struct Services {
         platform::telephony::TelephonyService& telephony;
         platform::sound::SoundService& sound;
+        // The default greeting and the announcements of remote playback; none: the machine is
+        // silent where it would speak (the beep alone, messages back to back).
+        speech::Speech* speech = nullptr;
     };
 
     explicit frmMain(Services services, QWidget* parent = nullptr);
@@ -202,6 +211,38 @@ class frmMain : public QWidget,
     // The owner changed the code: failed tries and a lockout are forgotten.
     void ResetRemoteTries();
 
+    // --- Speech (messages/Announcements.cpp) ---
+    // Remote playback says the count, each message's number, time and caller, and the end
+    // (setting Announce, read at switch-on); key 9 keeps a message.
+    bool blnAnnounce = true;
+    // What is being said during remote playback; None while a message plays.
+    enum class Announcing { None, Count, Message, End };
+    Announcing announcing = Announcing::None;
+    // The key that cut the announcement short, acted on once its buffer is found stopped.
+    QString strAnnounceKey;
+    // The announcement's speech is still being made: the tick looks again.
+    bool blnAwaitingSpeech = false;
+    QElapsedTimer speechWaited;
+    // Key 9 during a message: it ends as with Next but stays in Messages/.
+    bool blnKeep = false;
+    // Whether remote playback speaks now: announcements on and speech available.
+    bool Announces() const;
+    // Has the first texts of a remote playback made while the caller keys the code.
+    void PrepareAnnouncements();
+    // Says `what`, or waits for its speech, or (speech failed) goes on as if it had been said.
+    void Announce(Announcing what);
+    // The tick found the announcement's buffer stopped (or its speech ready or failed).
+    void AnnouncementEnded();
+    void ContinueAnnouncement();
+    // A key of a remote listener, once access is granted.
+    void RemoteKey(const QString& key);
+    // Has the spoken default greeting made while there is no Greet.wav.
+    void PrepareDefaultGreeting();
+    // The greeting to a caller or to the owner: Greet.wav, else the spoken default.
+    void PlayGreeting(const QString& strFile);
+    // Plays speech to the line as PlayFile plays a file.
+    void PlaySpeech(std::shared_ptr<const platform::sound::PcmData> pcm);
+
     // --- Dialogs (dialogs/) ---
     void cmdSetup_Click();
     void cmdGreeting_Click();
@@ -230,6 +271,9 @@ class frmMain : public QWidget,
     void remoteTryFailed(const QString& caller, const QDateTime& lockedUntil);
     // The failed tries were forgotten (access granted, or a new code).
     void remoteTriesReset();
+    // A remote listener kept this message (key 9) after hearing it: it stays in Messages/, and
+    // a store of heard marks marks it heard.
+    void messageKept(const QString& fileName);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

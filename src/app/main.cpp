@@ -24,6 +24,7 @@
 #include "platform/telephony/TelephonyService.h"
 #include "platform/telephony/modem/ModemProvider.h"
 #include "platform/telephony/sip/SipProvider.h"
+#include "speech/Speech.h"
 
 namespace {
 
@@ -97,6 +98,7 @@ struct PlatformServices {
 
     platform::sound::SoundService sound;
     platform::telephony::TelephonyService telephony;
+    speech::Speech speech;
     QString linesProblem;
 };
 
@@ -153,7 +155,7 @@ int main(int argc, char* argv[]) {
 
     PlatformServices services;
     auto window = std::make_unique<kestrin::frmMain>(
-        kestrin::frmMain::Services{services.telephony, services.sound});
+        kestrin::frmMain::Services{services.telephony, services.sound, &services.speech});
     // A termination signal ends the program as closing the window does: the call in progress
     // hangs up with its message stored, the lines unregister, and the exit status is 0.
     platform::desktop::TerminationSignals terminationSignals;

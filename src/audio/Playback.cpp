@@ -5,6 +5,8 @@
 #include "app/frmMain.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/sound/PcmData.h"
+#include "speech/Prompts.h"
+#include "speech/Speech.h"
 
 namespace kestrin {
 
@@ -32,6 +34,40 @@ void setAside(const QString& path) {
 }
 
 }  // namespace
+
+void frmMain::PlayGreeting(const QString& strFile) {
+    // A recorded greeting always wins; without speech the missing file fails as it always did.
+    if (services.speech && !QFileInfo::exists(strFile)) {
+        // Made at switch-on; a first call that comes sooner waits a moment for it.
+        const auto sound =
+            services.speech->wait(speech::prompts::defaultGreeting(), std::chrono::seconds(2));
+        if (sound.state == speech::Speech::State::Ready) {
+            PlaySpeech(sound.pcm);
+            return;
+        }
+    }
+    PlayFile(strFile);
+}
+
+void frmMain::PlaySpeech(std::shared_ptr<const PcmData> pcm) {
+    try {
+        dsSound = stream.dx().DirectSoundCreate(strWaveOut);
+        dsSound->SetCooperativeLevel(winId(), DSSCL_PRIORITY);
+        DSBUFFERDESC desc;
+        desc.lFlags = DSBCAPS_CTRLVOLUME | DSBCAPS_GLOBALFOCUS;
+        dsBuffer = dsSound->CreateSoundBufferFromPcm(std::move(pcm), desc);
+        tmrUpdate->setEnabled(true);
+        dsBuffer->Play(DSBPLAY_DEFAULT);
+    } catch (const platform::Error& e) {
+        // The device failed, as it would for a message: the run ends as PlayFile ends it.
+        announcing = Announcing::None;
+        PlaybackFailed();
+        if (!strWaveOut.isEmpty())
+            setWindowTitle(tr("PlayFIle Failed: ") + e.description());
+        else
+            platform::desktop::MsgBox(tr("PlayFile Failed: ") + e.description(), this);
+    }
+}
 
 void frmMain::PlayFile(const QString& strFile) {
     try {

@@ -13,6 +13,11 @@ void frmMain::tmrUpdate_Timer() {
         AM_Start();
         return;
     }
+    // An announcement whose speech is still being made.
+    if (blnAwaitingSpeech) {
+        ContinueAnnouncement();
+        return;
+    }
     // No buffer to watch (the call that started it was hung up): nothing is left for the timer
     // to do, and it must not go on waking an idle machine.
     if (!dsBuffer) {
@@ -22,7 +27,10 @@ void frmMain::tmrUpdate_Timer() {
     if (bufferPlaying(dsBuffer)) return;
     tmrUpdate->setEnabled(false);
     if (blnPlaying) {
-        EndOfMessage();
+        if (announcing != Announcing::None)
+            AnnouncementEnded();
+        else
+            EndOfMessage();
         return;
     }
     // A stopped greeting after a remote-code match: the Play/Next that follows restarts the timer.
@@ -68,7 +76,7 @@ void frmMain::AM_Start() {
     DoEvents();
     // The caller hung up while we yielded: there is nobody to greet.
     if (hadCall && !objCall) return;
-    PlayFile(strGreetFile);
+    PlayGreeting(strGreetFile);
     // No greeting could be started (none recorded yet, or a broken file): the caller still
     // gets the beep and can leave a message, instead of waiting in silence.
     if (!dsBuffer && objCall) {

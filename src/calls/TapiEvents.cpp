@@ -124,12 +124,12 @@ void onDigit(frmMain& m, const ITDigitDetectionEvent& e) {
     const QString s = QString(QChar::fromLatin1(static_cast<char>(e.Digit())));
     m.lblTest->setText(Text::tr("DTMF Event: ") + (m.blnRemote ? s : maskCharacter));
     if (m.blnRemote) {
-        if (s == QLatin1String("1")) m.cmdPlay_Click();
-        if (s == QLatin1String("2")) m.cmdRepeat_Click();
-        if (s == QLatin1String("3")) m.cmdStop_Click();
+        m.RemoteKey(s);
         return;
     }
     if (!m.intSecret) return;
+    // The first texts of the playback are made while the rest of the code is keyed.
+    if (m.intKeyed == 0) m.PrepareAnnouncements();
     if (m.KeyRemoteDigit(s)) grantAccess(m);
 }
 

@@ -93,7 +93,8 @@ void dlgGreet::Form_Load() {
 void dlgGreet::cmdPlay_Click() {
     // PlayFile reports its own failure; the dialog goes to playing either way, so that Record
     // stays off until Stop.
-    main_.PlayFile(QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav")));
+    main_.PlayGreeting(
+        QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav")));
     played_ = main_.dsBuffer;
     blnPlay = true;
     cmdRecord->setEnabled(false);

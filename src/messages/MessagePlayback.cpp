@@ -61,6 +61,12 @@ void frmMain::cmdPlay_Click() {
         intMsgIndex = 0;
     }
     if (intMsgIndex < 0) intMsgIndex = 0;
+    if (Announces()) {
+        // The count comes first, also when it is none; the messages follow their announcements.
+        cmdPlay->setText(tr("&Next"));
+        Announce(Announcing::Count);
+        return;
+    }
     if (colMessages->isEmpty()) {
         if (blnRemote) {
             // A remote caller with nothing waiting is hung up at the next tick, which finds the
@@ -115,10 +121,25 @@ void frmMain::EndOfMessage() {
     ++intMsgIndex;
     const qsizetype count = colMessages ? colMessages->size() : 0;
     const qsizetype finished = intMsgIndex - 1;
-    if (finished >= 0 && finished < count) DeleteMessage(messagePath(*this, finished));
+    if (finished >= 0 && finished < count) {
+        if (blnKeep)
+            emit messageKept(colMessages->at(finished));
+        else
+            DeleteMessage(messagePath(*this, finished));
+    }
+    blnKeep = false;
     ShowMessageCount();
     // Repeats given between two ticks add up; before the first message there is only the first.
     if (intMsgIndex < 0) intMsgIndex = 0;
+    if (intMsgIndex < count && Announces()) {
+        Announce(Announcing::Message);
+        return;
+    }
+    // The list heard to its end (not stopped): the goodbye, then the hang-up.
+    if (intMsgIndex == count && count > 0 && Announces()) {
+        Announce(Announcing::End);
+        return;
+    }
     if (intMsgIndex < count) {
         ShowMessageInfo(colMessages->at(intMsgIndex));
         // On before the start as well as after it: a message that fails to start then calls

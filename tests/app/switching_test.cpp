@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/Settings.h"
+#include "platform/desktop/Settings.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -95,6 +97,28 @@ TEST_F(Switching, SettingsConvertLikeNumbersWithHalvesToEven) {
         setSetting(QStringLiteral("NumRings"), QString::fromLatin1(c.stored));
         switchOn();
         EXPECT_EQ(machine().intNumRings, c.loaded) << c.stored;
+        machine().cmdOn->click();
+    }
+}
+
+// Announce lives in [Additions], beside the five: absent it is on, and a text that is no switch
+// keeps it on and says so in the log rather than stopping the switch-on.
+TEST_F(Switching, AnnounceIsReadFromTheAdditionsGroup) {
+    useLine();
+    struct Case {
+        const char* stored;  // nullptr: absent
+        bool on;
+    } cases[] = {{nullptr, true},  {"0", false}, {" Off ", false}, {"no", false},
+                 {"FALSE", false}, {"1", true},  {"yes", true},    {"maybe", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "absent");
+        if (c.stored)
+            platform::desktop::SaveSetting(settings::application, settings::additions,
+                                           QStringLiteral("Announce"), QLatin1String(c.stored));
+        machine().blnAnnounce = !c.on;
+        switchOn();
+        EXPECT_TRUE(machine().isOn());
+        EXPECT_EQ(machine().blnAnnounce, c.on);
         machine().cmdOn->click();
     }
 }

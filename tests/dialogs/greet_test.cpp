@@ -6,6 +6,8 @@
 
 #include "dialogs/ButtonPictures.h"
 #include "dialogs/dlgGreet.h"
+#include "speech/Prompts.h"
+#include "speech/Speech.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -134,6 +136,27 @@ TEST_F(GreetDialog, PlayWithNoGreetingReportsTheFailureAndRecordStaysOffUntilSto
         d.cmdStop->click();
         EXPECT_TRUE(idle(d));
     });
+}
+
+// The owner hears what callers hear: the spoken default until a greeting is recorded.
+TEST_F(GreetDialog, PlayWithNoGreetingPlaysTheSpokenDefaultAndARecordedOneWins) {
+    static speech::Speech spoken;  // outlives the machine
+    voice = &spoken;
+    const auto made = spoken.wait(speech::prompts::defaultGreeting(), std::chrono::seconds(20));
+    ASSERT_EQ(made.state, speech::Speech::State::Ready);
+    const std::vector<int16_t> greeting(made.pcm->data(), made.pcm->data() + made.pcm->frames());
+    for (bool recorded : {false, true}) {
+        SCOPED_TRACE(recorded ? "recorded" : "default");
+        if (recorded) writeWav(greetFile(), tone(0.5));
+        audio->defaultOut()->clearPlayed();
+        open([&](dlgGreet& d) {
+            d.cmdPlay->click();
+            advance(static_cast<int>(greeting.size() / 8) + 100);
+            EXPECT_TRUE(idle(d)) << "the audition has ended";
+        });
+        EXPECT_TRUE(audio->defaultOut()->played() == (recorded ? tone(0.5) : greeting));
+        EXPECT_TRUE(boxes.isEmpty()) << boxes.join('|').toStdString();
+    }
 }
 
 TEST_F(GreetDialog, StopWhenIdleOnlyEnablesTheButtons) {

@@ -104,16 +104,24 @@ def tone_spans(samples, hz, others, block=160, rate=8000):
     return spans
 
 
+def loud_blocks(samples, level=300, block=160):
+    """Indexes of 20 ms blocks whose RMS is above `level`: sound of any kind, speech included."""
+    return [b // block for b in range(0, len(samples) - block, block)
+            if math.sqrt(sum(x * x for x in samples[b:b + block]) / block) > level]
+
+
 # --- Kestrin ----------------------------------------------------------------------------------
 
 class Kestrin:
     """The program in its own home and configuration folders, on its own SIP port."""
 
     def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1, default_line=False,
-                 line_keys=""):
+                 line_keys="", additions=None):
         """With `default_line` the program writes its own lines.ini, as on a first start: the
         local line on 127.0.0.1:5060. `line_keys` are further lines.ini keys of the line; with a
-        registrar among them, the program is ready once the line says it is registered."""
+        registrar among them, the program is ready once the line says it is registered.
+        `additions` go into Kestrin.ini's group [Additions]; with `greeting` None there is no
+        Greet.wav."""
         self.dir = tempfile.mkdtemp(prefix="kestrin-e2e-")
         self.home = os.path.join(self.dir, "home")
         self.config = os.path.join(self.dir, "config")
@@ -128,7 +136,12 @@ class Kestrin:
             f.write("[Settings]\nCard=Local SIP line\n")
             for k, v in settings.items():
                 f.write("%s=%s\n" % (k, v))
-        write_wav(os.path.join(self.home, "Greet.wav"), greeting)
+            if additions:
+                f.write("[Additions]\n")
+                for k, v in additions.items():
+                    f.write("%s=%s\n" % (k, v))
+        if greeting is not None:
+            write_wav(os.path.join(self.home, "Greet.wav"), greeting)
         # Its own data folder too: the messages that playback deletes go to the trash there,
         # not to the trash of whoever runs the tests.
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="offscreen",

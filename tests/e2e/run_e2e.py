@@ -21,11 +21,13 @@ NOT_STAR = (697, 770, 852, 1336, 1477)
 
 class Machine(unittest.TestCase):
     settings = {"NumRings": 2, "TollSaver": 2, "MaxMessage": 30}
+    additions = {}
     greeting = e2e.sine(2.0, 440)
     switch_on = True
 
     def setUp(self):
-        self.kestrin = e2e.Kestrin(KESTRIN, self.settings, self.greeting, self.switch_on)
+        self.kestrin = e2e.Kestrin(KESTRIN, self.settings, self.greeting, self.switch_on,
+                                   additions=self.additions)
         self.callers = []
 
     def tearDown(self):
@@ -105,6 +107,9 @@ class Answering(Machine):
 
 class RemoteAccess(Machine):
     settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
+    # The keys on the silent playback, whose tones nothing else sounds like; the spoken one has
+    # its own cases (SpokenPlayback).
+    additions = {"Announce": 0}
     greeting = e2e.sine(3.0, 440)
 
     def leave_message(self, hz, user, seconds=6.5):
@@ -176,8 +181,69 @@ class RemoteAccess(Machine):
         self.assertEqual(len(self.kestrin.messages()), 2, "Stop deleted a message")
 
 
+class SpokenGreeting(Machine):
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30}
+    greeting = None
+
+    def test_without_greet_wav_the_caller_hears_the_spoken_default_then_the_star(self):
+        c = self.caller(e2e.silence(30))
+        c.dial(self.kestrin.port)
+        c.wait_event("CALL_ESTABLISHED")
+        self.kestrin.wait_recording()
+        time.sleep(0.5)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+        heard = c.heard()
+        star = sorted(set(e2e.tone_spans(heard, 1209, NOT_STAR)) & set(e2e.tone_spans(heard, 941, NOT_STAR)))
+        self.assertTrue(star, "the caller did not hear the '*' tone")
+        spoken = [b for b in e2e.loud_blocks(heard) if b < star[0]]
+        self.assertGreater(len(spoken), 50, "under a second of sound before the '*'")
+        # "Hello. Please leave a message after the tone." takes some seconds, and the '*' follows
+        # its end within a timer interval or two (and the line's own delay).
+        self.assertTrue(75 <= spoken[-1] - spoken[0] <= 300, "the greeting lasted %d ms" % (20 * (spoken[-1] - spoken[0])))
+        self.assertLess((star[0] - spoken[-1]) * 20, 500, "ms from the spoken greeting to the '*'")
+
+
+class SpokenPlayback(Machine):
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
+    greeting = e2e.sine(3.0, 440)
+
+    def test_the_count_and_the_announcement_come_before_the_message_and_the_goodbye_after(self):
+        c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, 600) + e2e.silence(20), user="5550001")
+        c.dial(self.kestrin.port)
+        c.wait_event("CALL_ESTABLISHED")
+        time.sleep(6.5)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+        self.assertEqual(len(self.wait_messages(1)), 1)
+
+        owner = self.caller(e2e.silence(60), user="5550000")
+        ear = e2e.Ear(owner, (440, 600))
+        owner.dial(self.kestrin.port)
+        owner.wait_event("CALL_ESTABLISHED")
+        ear.wait(lambda e: any(n >= 10 for _, n in e.runs(440)), "the greeting")
+        owner.command("sndcode", "123")
+        owner.wait_event("CALL_CLOSED", timeout=40)
+        heard = owner.heard()
+        # The message's tone is the one long run of 600 Hz (speech has short ones too).
+        ear.update()
+        message = [(first, n) for first, n in ear.runs(600) if n >= 50]
+        self.assertEqual(len(message), 1, ear.summary())
+        start, end = message[0][0], message[0][0] + message[0][1]
+        code = ear.runs(440)[0][0] + ear.runs(440)[0][1]  # about where the greeting was cut
+        loud = e2e.loud_blocks(heard)
+        before = [b for b in loud if code < b < start]
+        after = [b for b in loud if b > end + 10]
+        # "You have one message. Press 1 ..." and the message's number, time and caller.
+        self.assertGreater(len(before), 150, "little sound between the code and the message")
+        # "End of messages. Goodbye."
+        self.assertGreater(len(after), 25, "no goodbye after the message")
+        self.assertEqual(self.kestrin.messages(), [], "the message heard to its end stays")
+
+
 class RemoteLockout(Machine):
     settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 3, "Secret": "2468"}
+    additions = {"Announce": 0}  # the greeting's and the message's tones alone on the line
     greeting = e2e.sine(3.0, 440)
 
     def store(self):

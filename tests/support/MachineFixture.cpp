@@ -75,7 +75,7 @@ MachineFixture::~MachineFixture() {
 }
 
 frmMain& MachineFixture::machine() {
-    if (!machine_) machine_ = std::make_unique<frmMain>(frmMain::Services{telephony, sound});
+    if (!machine_) machine_ = std::make_unique<frmMain>(frmMain::Services{telephony, sound, voice});
     return *machine_;
 }
 

@@ -14,6 +14,10 @@
 #include "platform/telephony/TelephonyService.h"
 #include "platform/telephony/sim/SimProvider.h"
 
+namespace speech {
+class Speech;
+}
+
 namespace kestrin::test {
 
 // Writes a WAV file (8000 Hz mono 16-bit unless told otherwise).
@@ -70,6 +74,8 @@ class MachineFixture : public ::testing::Test {
     std::shared_ptr<platform::telephony::SimProvider> sim;
     platform::telephony::TelephonyService telephony;
     std::shared_ptr<platform::telephony::SimLine> line;
+    // The machine's speech, when the test gives it one before machine(); none by default.
+    speech::Speech* voice = nullptr;
     QStringList boxes;  // the texts of the message boxes shown, in order
     int beeps = 0;
 

@@ -55,6 +55,9 @@ class DirectSound8 {
     // A-law, mu-law; any rate; mono or stereo).
     std::shared_ptr<DirectSoundSecondaryBuffer8> CreateSoundBufferFromFile(const QString& path,
                                                                            DSBUFFERDESC& desc);
+    // Not a DirectSound call: a buffer of sound already in memory (speech made at run time).
+    std::shared_ptr<DirectSoundSecondaryBuffer8> CreateSoundBufferFromPcm(
+        std::shared_ptr<const PcmData> data, DSBUFFERDESC& desc);
 
   private:
     std::shared_ptr<OutputDevice> device_;

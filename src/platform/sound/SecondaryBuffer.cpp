@@ -65,7 +65,13 @@ void DirectSound8::SetCooperativeLevel(WId /*window*/, int32_t /*level*/) {}
 
 std::shared_ptr<DirectSoundSecondaryBuffer8> DirectSound8::CreateSoundBufferFromFile(
     const QString& path, DSBUFFERDESC& desc) {
-    auto data = std::make_shared<const PcmData>(PcmData::fromWavFile(path));
+    return CreateSoundBufferFromPcm(std::make_shared<const PcmData>(PcmData::fromWavFile(path)),
+                                    desc);
+}
+
+std::shared_ptr<DirectSoundSecondaryBuffer8> DirectSound8::CreateSoundBufferFromPcm(
+    std::shared_ptr<const PcmData> data, DSBUFFERDESC& desc) {
+    if (!data) throw Error(QStringLiteral("There is no sound to play."));
     desc.fxFormat.wFormatTag = WAVE_FORMAT_PCM;
     desc.fxFormat.nChannels = static_cast<uint16_t>(data->channels());
     desc.fxFormat.nSamplesPerSec = static_cast<uint32_t>(data->rate());
