@@ -439,7 +439,8 @@ class ProviderOverTlsWithSrtp(Machine):
         self.kestrin = e2e.Kestrin(
             KESTRIN, self.settings, self.greeting,
             line_keys="registrar=%s\nuser=5551234\npassword=pw-secret\ntls_ca=%s\nsrtp=require\n"
-            % (self.registrar.registrar(), self.registrar.ca_file))
+            % (self.registrar.registrar(), self.registrar.ca_file),
+            additions={"Announce": 0})  # the remote code plays the message straight away
         self.callers = []
 
     def tearDown(self):
