@@ -44,7 +44,9 @@ const QString& MessageEntry::callerNumber() const {
 }
 
 MessageStore::MessageStore(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {
+    : QObject(parent),
+      folder_(std::move(folder)),
+      prefix_(QDir(folder_).filePath(QStringLiteral("x")).chopped(1)) {
     watch();
     reload();
     lastCount_ = count();
@@ -53,7 +55,8 @@ MessageStore::MessageStore(QString folder, QObject* parent)
 MessageStore::~MessageStore() = default;
 
 QString MessageStore::path(const QString& fileName) const {
-    return QDir(folder_).filePath(fileName);
+    // Joined by hand: QDir would clean the folder's path again for each of thousands of files.
+    return prefix_ + fileName;
 }
 
 bool MessageStore::isMessageName(const QString& fileName) {
@@ -114,13 +117,17 @@ void MessageStore::reload() {
     emit aboutToReset();
     entries_.clear();
     serials_.clear();
+    otherNames_.clear();
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
-    const QStringList names = platform::desktop::fileNames(folder_);
+    const QStringList names = platform::desktop::fileNames(folder_, true);
     entries_.reserve(static_cast<size_t>(names.size()));
     serials_.reserve(names.size());
     for (const QString& name : names) {
-        if (!isMessageName(name)) continue;
+        if (!isMessageName(name)) {
+            otherNames_ << name;
+            continue;
+        }
         entries_.push_back(entry(name, nextSerial_++));
         serials_.insert(name, entries_.back().serial);
     }

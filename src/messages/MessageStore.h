@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -76,6 +77,10 @@ class MessageStore : public QObject {
     // Whether a bare file name is a message's.
     static bool isMessageName(const QString& fileName);
 
+    // The folder's other files at its last full listing, hidden ones included (such as a save
+    // cut off before its rename), so that start-up need not list thousands of names twice.
+    const QStringList& otherNames() const { return otherNames_; }
+
   signals:
     void aboutToInsert(int row);
     void inserted(int row);
@@ -95,7 +100,9 @@ class MessageStore : public QObject {
     void setCount();
 
     QString folder_;
+    QString prefix_;  // the folder and a "/": a file's path is this and its name
     std::vector<MessageEntry> entries_;
+    QStringList otherNames_;
     // Each name's serial: a row is found by a binary search over the serials, which a removal
     // leaves as they are, so no later row is renumbered.
     QHash<QString, quint64> serials_;
