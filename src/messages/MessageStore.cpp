@@ -8,6 +8,7 @@
 #include "audio/WaveLength.h"
 #include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
+#include "messages/MessageTime.h"
 #include "platform/desktop/FileNames.h"
 #include "platform/desktop/FolderWatcher.h"
 
@@ -15,7 +16,10 @@ namespace kestrin {
 
 qint64 MessageEntry::receivedMs() const {
     if (!received_) {
-        const QDateTime t = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+        // The call's time, which the name gives; a file copied in by hand may have been
+        // written long after.
+        QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
+        if (!t.isValid()) t = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
         received_ = t.isValid() ? t.toMSecsSinceEpoch() : -1;
     }
     return *received_;
@@ -75,26 +79,31 @@ void MessageStore::watch() {
     if (!watcher_->watching()) return;
     connect(watcher_, &platform::desktop::FolderWatcher::changed, this, &MessageStore::fileChanged);
     connect(watcher_, &platform::desktop::FolderWatcher::removed, this, &MessageStore::fileRemoved);
-    // Queued: the watcher must not be replaced inside its own signal.
+    // Marked at once, so that a sync that meets the loss reads the folder again before it
+    // returns; replaced later, as the watcher must not be replaced inside its own signal.
+    connect(watcher_, &platform::desktop::FolderWatcher::lost, this, [this] { lost_ = true; });
     connect(
         watcher_, &platform::desktop::FolderWatcher::lost, this,
         [this] {
-            // Read again once the folder is watched anew, so nothing between the two is missed.
-            watch();
-            reload();
-            setCount();
+            if (lost_) readAgain();
         },
         Qt::QueuedConnection);
+}
+
+void MessageStore::readAgain() {
+    lost_ = false;
+    // Read again once the folder is watched anew, so nothing between the two is missed.
+    watch();
+    reload();
+    setCount();
 }
 
 void MessageStore::sync() {
     if (watching()) {
         watcher_->sync();
-        return;
+        if (!lost_) return;
     }
-    watch();
-    reload();
-    setCount();
+    readAgain();
 }
 
 int MessageStore::indexOf(const QString& fileName) const {

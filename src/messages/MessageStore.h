@@ -22,7 +22,8 @@ struct MessageEntry {
     QString fileName;    // bare name, "<time>,<name>,<number>.wav"
     quint64 serial = 0;  // when the store learnt of it; rows are in this order
 
-    // The file's modification time, in milliseconds since the epoch (-1: unknown).
+    // When the message came, in milliseconds since the epoch (-1: unknown): the time its name
+    // starts with, else the file's modification time.
     qint64 receivedMs() const;
     QDateTime received() const { return QDateTime::fromMSecsSinceEpoch(receivedMs()); }
     // None: the file cannot be read as WAV.
@@ -94,6 +95,7 @@ class MessageStore : public QObject {
   private:
     void watch();
     void reload();
+    void readAgain();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
     MessageEntry entry(const QString& fileName, quint64 serial) const;
@@ -109,6 +111,7 @@ class MessageStore : public QObject {
     quint64 nextSerial_ = 0;
     platform::desktop::FolderWatcher* watcher_ = nullptr;
     int lastCount_ = -1;
+    bool lost_ = false;  // the watch missed changes (the folder went, or too many came at once)
 };
 
 }  // namespace kestrin
