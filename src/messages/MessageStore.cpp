@@ -19,14 +19,14 @@ qint64 MessageEntry::receivedMs() const {
         // The call's time, which the name gives; a file copied in by hand may have been
         // written long after.
         QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
-        if (!t.isValid()) t = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+        if (!t.isValid()) t = QFileInfo(path()).fileTime(QFileDevice::FileModificationTime);
         received_ = t.isValid() ? t.toMSecsSinceEpoch() : -1;
     }
     return *received_;
 }
 
 std::optional<qint64> MessageEntry::lengthMs() const {
-    if (!length_) length_ = waveLengthMs(path);
+    if (!length_) length_ = waveLengthMs(path());
     return *length_;
 }
 
@@ -118,7 +118,7 @@ MessageEntry MessageStore::entry(const QString& fileName, quint64 serial) const 
     MessageEntry e;
     e.fileName = fileName;
     e.serial = serial;
-    e.path = path(fileName);
+    e.folderPrefix = prefix_;
     return e;
 }
 

@@ -32,7 +32,9 @@ struct MessageEntry {
     const QString& callerName() const;
     const QString& callerNumber() const;
 
-    QString path;  // the file, for the reads above
+    // The file, for the reads above.
+    QString path() const { return folderPrefix + fileName; }
+    QString folderPrefix;  // the store's folder and a "/", shared by every entry
 
   private:
     mutable std::optional<qint64> received_;
