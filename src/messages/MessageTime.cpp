@@ -9,8 +9,9 @@
 namespace kestrin {
 
 QString timeStampFormat(const QLocale& locale) {
+    static const QRegularExpression zone(QStringLiteral("\\s*\\bt+\\b"));
     QString time = locale.timeFormat(QLocale::LongFormat);
-    time.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    time.remove(zone);
     return locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + time.trimmed();
 }
 
@@ -34,7 +35,6 @@ struct Token {
 // Dates written with pieces this reader does not know (a weekday's name) are read by QLocale,
 // which is right but slower by far.
 struct Format {
-    QString key;
     std::vector<Token> tokens;
     bool known = true;
     QString qtFormat;                // the format with its literals as they stand in a file name
@@ -79,9 +79,8 @@ void addLiteral(Format& f, const QString& text) {
                   QLatin1Char('\'');
 }
 
-Format compile(const QLocale& locale, const QString& format, const QString& key) {
+Format compile(const QLocale& locale, const QString& format) {
     Format f;
-    f.key = key;
     const QString letters = QStringLiteral("dMyhHmszt");
     for (qsizetype i = 0; i < format.size();) {
         const QChar c = format.at(i);
@@ -129,10 +128,14 @@ Format compile(const QLocale& locale, const QString& format, const QString& key)
 }
 
 const Format& formatFor(const QLocale& locale) {
+    // Asked once per name, for thousands of names in a row: the locale is compared, not its
+    // format made again.
+    thread_local std::optional<QLocale> cachedLocale;
     thread_local Format cached;
-    const QString format = timeStampFormat(locale);
-    const QString key = locale.bcp47Name() + QLatin1Char('\n') + format;
-    if (cached.key != key) cached = compile(locale, format, key);
+    if (cachedLocale != locale) {
+        cached = compile(locale, timeStampFormat(locale));
+        cachedLocale = locale;
+    }
     return cached;
 }
 
