@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
-#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include "app/CellTextDelegate.h"
@@ -34,21 +33,21 @@ TEST(CellText, PaintsWhatTheStylePaints) {
         items[1]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         model.appendRow(items);
     }
-    auto view = [&](QAbstractItemDelegate* delegate) {
+    auto view = [&](bool cachedText) {
         auto v = std::make_unique<QTableView>();
         v->setModel(&model);
         v->setShowGrid(false);
         v->setWordWrap(false);
         v->verticalHeader()->hide();
         v->setSelectionBehavior(QAbstractItemView::SelectRows);
-        if (delegate) v->setItemDelegate(delegate);
+        if (cachedText) v->setItemDelegate(new CellTextDelegate(v.get()));
         v->resize(300, 160);
         v->horizontalHeader()->resizeSection(0, 150);
         v->selectRow(1);
         return v;
     };
-    auto styled = view(nullptr);
-    auto cached = view(new CellTextDelegate);
+    auto styled = view(false);
+    auto cached = view(true);
     EXPECT_EQ(picture(*cached), picture(*styled));
     // Painted again from what it kept, and again for another font.
     EXPECT_EQ(picture(*cached), picture(*styled));
