@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/frmMain.h"
+#include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
 #include "messages/MessageStore.h"
 
@@ -17,15 +18,11 @@ struct Text {
 }  // namespace
 
 Caller callerFromFileName(const QString& fileName) {
-    QString stem = QFileInfo(fileName).fileName();
-    if (stem.endsWith(QLatin1String(".wav"), Qt::CaseInsensitive)) stem.chop(4);
-    // The time comes first and a number seldom holds a comma, while a caller's name may
-    // ("Doe, John"): the name is everything between the first and the last comma.
-    const auto first = stem.indexOf(QLatin1Char(','));
-    const auto last = stem.lastIndexOf(QLatin1Char(','));
-    if (first < 0 || last == first) return {};
-    return {InertCallerText(stem.mid(first + 1, last - first - 1)).trimmed(),
-            InertCallerText(stem.mid(last + 1)).trimmed()};
+    // Read as the main window reads it when the message plays, and as the Messages window lists
+    // it: the name is all between the first comma and the last.
+    const MessageInfoParts parts = readMessageInfo(QFileInfo(fileName).fileName());
+    return {InertCallerText(parts.name.value_or(QString())).trimmed(),
+            InertCallerText(parts.number.value_or(QString())).trimmed()};
 }
 
 Notification messageNotification(const QString& fileName) {

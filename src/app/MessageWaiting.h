@@ -7,7 +7,8 @@ namespace kestrin {
 
 class frmMain;
 
-// The caller a message file is named after ("<time>,<name>,<number>.wav"), as plain text.
+// The caller a message file is named after ("<time>,<name>,<number>.wav"), as plain text: the
+// parts the main window shows when the message plays, without blanks around them.
 struct Caller {
     QString name;
     QString number;

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "app/Accessibility.h"
+#include "app/CellTextDelegate.h"
 #include "app/Icon.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
@@ -191,6 +192,7 @@ void MessagesWindow::buildLayout() {
     lstMessages->setAccessibleName(tr("Messages waiting"));
     lstMessages->setShowGrid(false);
     lstMessages->setWordWrap(false);
+    lstMessages->setItemDelegate(new CellTextDelegate(lstMessages));
     lstMessages->verticalHeader()->hide();
     lstMessages->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lstMessages->verticalHeader()->setDefaultSectionSize(lstMessages->fontMetrics().height() + 6);

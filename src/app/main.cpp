@@ -81,7 +81,6 @@ QStringList handOverRequest(const kestrin::Options& options) {
 // service its lines play through.
 struct PlatformServices {
     PlatformServices() {
-        sound.addBackend(platform::sound::makePcSoundBackend());
         platform::telephony::setLegacyLineService(&telephony);
         auto sip = platform::telephony::makeSipProvider(sound, &linesProblem);
         const auto sipLines = static_cast<uint32_t>(sip->addresses().size());
@@ -91,6 +90,10 @@ struct PlatformServices {
         telephony.addProvider(
             platform::telephony::modem::makeModemProvider(sound, sipLines, &modemProblem));
         if (linesProblem.isEmpty()) linesProblem = modemProblem;
+        // After the lines' devices, so that finding those at switch-on and at each call does
+        // not wait for a sound server to answer or PortAudio to load. The default device, which
+        // the lines do not have, is still the PC's.
+        sound.addBackend(platform::sound::makePcSoundBackend());
     }
     ~PlatformServices() { platform::telephony::setLegacyLineService(nullptr); }
     PlatformServices(const PlatformServices&) = delete;

@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "audio/EmptyRecording.h"
 #include "messages/MessageName.h"
+#include "messages/MessageStore.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Trash.h"
@@ -174,7 +175,11 @@ void frmMain::DiscardEmptyRecording(const QString& fileName) {
 
 void frmMain::RecoverRecordings() {
     QStringList failures;
-    for (const QString& name : stream.RecoverRecordings(messagesFolder(), failures))
+    // The store's listing serves both: a folder of thousands of messages is read once at start.
+    // The messages written here reach the store through its watch of the folder.
+    const MessageStore& store = messageStore();
+    for (const QString& name :
+         stream.RecoverRecordings(messagesFolder(), store.otherNames(), failures))
         emit messageRecorded(name);
     if (!failures.isEmpty())
         reportUnattended(*this, tr("Message not saved"),

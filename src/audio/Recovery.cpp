@@ -80,24 +80,28 @@ QString basStream::moveAside(const QString& prefix) {
     return {};
 }
 
-QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringList& failures) {
+QStringList basStream::RecoverRecordings(const QString& messagesFolder,
+                                         const QStringList& messagesFolderNames,
+                                         QStringList& failures) {
     const QDir dir(programFolder_);
     QStringList stems{QStringLiteral("tmp")};
     for (const QString& name :
          dir.entryList({QStringLiteral("unsaved-*.inf")}, QDir::Files, QDir::Name))
         stems << name.chopped(infoSuffix.size());
 
-    // A save cut off before its rename; its samples are still in the raw file.
-    for (const QString& folder : {programFolder_, messagesFolder}) {
-        // By prefix and suffix rather than a wildcard: the message folder may hold thousands of
-        // names, and a pattern match on each would cost the start-up more than the listing.
+    // A save cut off before its rename; its samples are still in the raw file. By prefix and
+    // suffix rather than a wildcard: the message folder may hold thousands of names, and a
+    // pattern match on each would cost the start-up more than the listing.
+    const auto removeParts = [](const QString& folder, const QStringList& names) {
         QDir d(folder);
-        for (const QString& part : platform::desktop::fileNames(folder, true)) {
+        for (const QString& part : names) {
             if (part.startsWith(QLatin1String(".kestrin-"), Qt::CaseInsensitive) &&
                 part.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
                 d.remove(part);
         }
-    }
+    };
+    removeParts(programFolder_, platform::desktop::fileNames(programFolder_, true));
+    removeParts(messagesFolder, messagesFolderNames);
 
     QStringList written;
     for (const QString& stem : stems) {

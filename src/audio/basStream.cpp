@@ -281,7 +281,8 @@ QString basStream::GetDSDeviceGuid(int16_t intAddress, const QString& strClass) 
             playback ? dx().GetDSEnum() : dx().GetDSCaptureEnum();
         const QString key = (playback ? QStringLiteral("WaveOut ") : QStringLiteral("WaveIn ")) +
                             QString::number(id);
-        for (int32_t i = 1; i <= devices->GetCount(); ++i) {
+        // Stops at the match: the devices after it are not looked for.
+        for (int32_t i = 1; devices->Has(i); ++i) {
             if (devices->GetName(i) == key) {
                 result = devices->GetGuid(i);
                 break;

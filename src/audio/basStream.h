@@ -109,7 +109,10 @@ class basStream {
     // Saves every recording a crash or a failed save left in the program's folder as a message
     // in `messagesFolder`. Returns the message file names written and, in `failures`, a
     // description of each recording that still could not be saved (it stays for the next try).
-    QStringList RecoverRecordings(const QString& messagesFolder, QStringList& failures);
+    // `messagesFolderNames` are the message folder's files, hidden ones included, as the caller
+    // has listed them already.
+    QStringList RecoverRecordings(const QString& messagesFolder,
+                                  const QStringList& messagesFolderNames, QStringList& failures);
 
   private:
     QString infoFilePath() const;

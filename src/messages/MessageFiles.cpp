@@ -2,7 +2,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <algorithm>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
 #include "messages/MessageStore.h"
+#include "messages/MessageTime.h"
 #include "platform/desktop/Desktop.h"
 
 namespace kestrin {
@@ -18,37 +18,22 @@ QString frmMain::messagesFolder() const {
     return QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Messages"));
 }
 
-namespace {
-
-// Ordinary visible files only, extension in any letter case.
-QDir messageListing(const QString& folder) {
-    QDir dir(folder);
-    dir.setNameFilters({QStringLiteral("*.wav")});
-    dir.setFilter(QDir::Files | QDir::NoDotAndDotDot);
-    dir.setSorting(QDir::Unsorted);
-    return dir;
-}
-
-}  // namespace
-
 QStringList frmMain::GetMessages() {
-    // Oldest first, as the calls came: by the time the file was written, then by name for
-    // files of the same moment (the directory's own order is arbitrary).
-    struct Entry {
-        qint64 modified;
-        QString name;
-    };
-    std::vector<Entry> entries;
-    for (const QFileInfo& f : messageListing(messagesFolder()).entryInfoList())
-        entries.push_back(
-            {f.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch(), f.fileName()});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        if (a.modified != b.modified) return a.modified < b.modified;
-        return a.name < b.name;
+    // Oldest first, as the calls came: by the time the name gives, else the file's time, then by
+    // name for messages of the same moment (the directory's own order is arbitrary). The store
+    // has the folder's names and keeps each message's time once read.
+    MessageStore& store = messageStore();
+    store.sync();
+    std::vector<const MessageEntry*> entries;
+    entries.reserve(store.entries().size());
+    for (const MessageEntry& e : store.entries()) entries.push_back(&e);
+    std::sort(entries.begin(), entries.end(), [](const MessageEntry* a, const MessageEntry* b) {
+        if (a->receivedMs() != b->receivedMs()) return a->receivedMs() < b->receivedMs();
+        return a->fileName < b->fileName;
     });
     QStringList names;
     names.reserve(static_cast<qsizetype>(entries.size()));
-    for (Entry& e : entries) names << std::move(e.name);
+    for (const MessageEntry* e : entries) names << e->fileName;
     return names;
 }
 
@@ -76,13 +61,8 @@ void frmMain::ShowMessageCount() {
 
 QString frmMain::GetTimeStamp() {
     const QLocale locale;
-    const QDateTime now = QDateTime::currentDateTime();
-    // The long time without its time-zone name, which has no place in a file name.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
-    const QString text = locale.toString(now.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-                         locale.toString(now.time(), timeFormat.trimmed());
-    return ReplaceTimeSeparators(text);
+    return ReplaceTimeSeparators(
+        locale.toString(QDateTime::currentDateTime(), timeStampFormat(locale)));
 }
 
 void frmMain::ShowMessageInfo(QString t) {

@@ -8,6 +8,7 @@
 #include "audio/WaveLength.h"
 #include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
+#include "messages/MessageTime.h"
 #include "platform/desktop/FileNames.h"
 #include "platform/desktop/FolderWatcher.h"
 
@@ -15,14 +16,17 @@ namespace kestrin {
 
 qint64 MessageEntry::receivedMs() const {
     if (!received_) {
-        const QDateTime t = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+        // The call's time, which the name gives; a file copied in by hand may have been
+        // written long after.
+        QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
+        if (!t.isValid()) t = QFileInfo(path()).fileTime(QFileDevice::FileModificationTime);
         received_ = t.isValid() ? t.toMSecsSinceEpoch() : -1;
     }
     return *received_;
 }
 
 std::optional<qint64> MessageEntry::lengthMs() const {
-    if (!length_) length_ = waveLengthMs(path);
+    if (!length_) length_ = waveLengthMs(path());
     return *length_;
 }
 
@@ -44,7 +48,9 @@ const QString& MessageEntry::callerNumber() const {
 }
 
 MessageStore::MessageStore(QString folder, QObject* parent)
-    : QObject(parent), folder_(std::move(folder)) {
+    : QObject(parent),
+      folder_(std::move(folder)),
+      prefix_(QDir(folder_).filePath(QStringLiteral("x")).chopped(1)) {
     watch();
     reload();
     lastCount_ = count();
@@ -53,7 +59,8 @@ MessageStore::MessageStore(QString folder, QObject* parent)
 MessageStore::~MessageStore() = default;
 
 QString MessageStore::path(const QString& fileName) const {
-    return QDir(folder_).filePath(fileName);
+    // Joined by hand: QDir would clean the folder's path again for each of thousands of files.
+    return prefix_ + fileName;
 }
 
 bool MessageStore::isMessageName(const QString& fileName) {
@@ -72,26 +79,31 @@ void MessageStore::watch() {
     if (!watcher_->watching()) return;
     connect(watcher_, &platform::desktop::FolderWatcher::changed, this, &MessageStore::fileChanged);
     connect(watcher_, &platform::desktop::FolderWatcher::removed, this, &MessageStore::fileRemoved);
-    // Queued: the watcher must not be replaced inside its own signal.
+    // Marked at once, so that a sync that meets the loss reads the folder again before it
+    // returns; replaced later, as the watcher must not be replaced inside its own signal.
+    connect(watcher_, &platform::desktop::FolderWatcher::lost, this, [this] { lost_ = true; });
     connect(
         watcher_, &platform::desktop::FolderWatcher::lost, this,
         [this] {
-            // Read again once the folder is watched anew, so nothing between the two is missed.
-            watch();
-            reload();
-            setCount();
+            if (lost_) readAgain();
         },
         Qt::QueuedConnection);
+}
+
+void MessageStore::readAgain() {
+    lost_ = false;
+    // Read again once the folder is watched anew, so nothing between the two is missed.
+    watch();
+    reload();
+    setCount();
 }
 
 void MessageStore::sync() {
     if (watching()) {
         watcher_->sync();
-        return;
+        if (!lost_) return;
     }
-    watch();
-    reload();
-    setCount();
+    readAgain();
 }
 
 int MessageStore::indexOf(const QString& fileName) const {
@@ -106,7 +118,7 @@ MessageEntry MessageStore::entry(const QString& fileName, quint64 serial) const 
     MessageEntry e;
     e.fileName = fileName;
     e.serial = serial;
-    e.path = path(fileName);
+    e.folderPrefix = prefix_;
     return e;
 }
 
@@ -114,13 +126,17 @@ void MessageStore::reload() {
     emit aboutToReset();
     entries_.clear();
     serials_.clear();
+    otherNames_.clear();
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
-    const QStringList names = platform::desktop::fileNames(folder_);
+    const QStringList names = platform::desktop::fileNames(folder_, true);
     entries_.reserve(static_cast<size_t>(names.size()));
     serials_.reserve(names.size());
     for (const QString& name : names) {
-        if (!isMessageName(name)) continue;
+        if (!isMessageName(name)) {
+            otherNames_ << name;
+            continue;
+        }
         entries_.push_back(entry(name, nextSerial_++));
         serials_.insert(name, entries_.back().serial);
     }

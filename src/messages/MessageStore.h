@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,7 +22,8 @@ struct MessageEntry {
     QString fileName;    // bare name, "<time>,<name>,<number>.wav"
     quint64 serial = 0;  // when the store learnt of it; rows are in this order
 
-    // The file's modification time, in milliseconds since the epoch (-1: unknown).
+    // When the message came, in milliseconds since the epoch (-1: unknown): the time its name
+    // starts with, else the file's modification time.
     qint64 receivedMs() const;
     QDateTime received() const { return QDateTime::fromMSecsSinceEpoch(receivedMs()); }
     // None: the file cannot be read as WAV.
@@ -30,7 +32,9 @@ struct MessageEntry {
     const QString& callerName() const;
     const QString& callerNumber() const;
 
-    QString path;  // the file, for the reads above
+    // The file, for the reads above.
+    QString path() const { return folderPrefix + fileName; }
+    QString folderPrefix;  // the store's folder and a "/", shared by every entry
 
   private:
     mutable std::optional<qint64> received_;
@@ -76,6 +80,10 @@ class MessageStore : public QObject {
     // Whether a bare file name is a message's.
     static bool isMessageName(const QString& fileName);
 
+    // The folder's other files at its last full listing, hidden ones included (such as a save
+    // cut off before its rename), so that start-up need not list thousands of names twice.
+    const QStringList& otherNames() const { return otherNames_; }
+
   signals:
     void aboutToInsert(int row);
     void inserted(int row);
@@ -89,19 +97,23 @@ class MessageStore : public QObject {
   private:
     void watch();
     void reload();
+    void readAgain();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
     MessageEntry entry(const QString& fileName, quint64 serial) const;
     void setCount();
 
     QString folder_;
+    QString prefix_;  // the folder and a "/": a file's path is this and its name
     std::vector<MessageEntry> entries_;
+    QStringList otherNames_;
     // Each name's serial: a row is found by a binary search over the serials, which a removal
     // leaves as they are, so no later row is renumbered.
     QHash<QString, quint64> serials_;
     quint64 nextSerial_ = 0;
     platform::desktop::FolderWatcher* watcher_ = nullptr;
     int lastCount_ = -1;
+    bool lost_ = false;  // the watch missed changes (the folder went, or too many came at once)
 };
 
 }  // namespace kestrin

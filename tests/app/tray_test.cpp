@@ -31,7 +31,9 @@ TEST(MessageNotification, NamesTheCallerFromTheFileNameAsPlainText) {
         {"t,UNKNOWN,.wav", "UNKNOWN", "", "From UNKNOWN"},
         {"t,,5550000.wav", "", "5550000", "From 5550000"},
         {"t,,.wav", "", "", "From an unknown caller"},
-        {"not a message name.wav", "", "", "From an unknown caller"},
+        // Read as the main window reads a name when it plays the message.
+        {"t,5551234.wav", "", "5551234", "From 5551234"},
+        {"not a message name.wav", "", "not a message name", "From not a message name"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

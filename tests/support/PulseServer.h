@@ -135,15 +135,20 @@ class MonitorRecorder {
     static constexpr int kRate = 48000;
     static constexpr int kFrameBytes = 4;  // two channels of 16 bits
 
-    explicit MonitorRecorder(const SoundServer& server)
+    // `latencyMs` 0 asks for none, which leaves the sink at its default latency (a low one
+    // asked of its monitor lowers the sink's own).
+    explicit MonitorRecorder(const SoundServer& server, int latencyMs = 10)
         : file_(server.folder() + QStringLiteral("/monitor.raw")) {
         QFile::remove(file_);
         parec_.setStandardOutputFile(file_);
-        parec_.start(QStringLiteral("parec"),
-                     {QStringLiteral("--server=") + server.address(),
-                      QStringLiteral("--device=") + server.monitor(), QStringLiteral("--raw"),
-                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=48000"),
-                      QStringLiteral("--channels=2"), QStringLiteral("--latency-msec=10")});
+        QStringList args{QStringLiteral("--server=") + server.address(),
+                         QStringLiteral("--device=") + server.monitor(),
+                         QStringLiteral("--raw"),
+                         QStringLiteral("--format=s16le"),
+                         QStringLiteral("--rate=48000"),
+                         QStringLiteral("--channels=2")};
+        if (latencyMs > 0) args << QStringLiteral("--latency-msec=%1").arg(latencyMs);
+        parec_.start(QStringLiteral("parec"), args);
         started_ = parec_.waitForStarted(5000) &&
                    waitFor([this] { return QFileInfo(file_).size() >= kFrameBytes * kRate / 20; },
                            std::chrono::seconds(5));

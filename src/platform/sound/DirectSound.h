@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -104,16 +105,25 @@ class DirectSoundCapture8 {
     std::shared_ptr<InputDevice> device_;
 };
 
+// The devices of every backend in order. Each backend's part is read when an index first
+// reaches it, so a search that stops at a line's device, where the lines come first, leaves
+// the PC's sound asleep; GetCount reads them all.
 class DirectSoundEnum8 {
   public:
+    using Part = std::function<std::vector<DeviceInfo>()>;
     explicit DirectSoundEnum8(std::vector<DeviceInfo> devices) : devices_(std::move(devices)) {}
-    int32_t GetCount() const { return static_cast<int32_t>(devices_.size()); }
+    explicit DirectSoundEnum8(std::vector<Part> parts) : parts_(std::move(parts)) {}
+    int32_t GetCount() const;
     QString GetName(int32_t index) const;  // 1-based
     QString GetGuid(int32_t index) const;  // 1-based
+    // Whether there is an entry `index` (1-based), reading no further part than needed.
+    bool Has(int32_t index) const;
 
   private:
     const DeviceInfo& at(int32_t index) const;
-    std::vector<DeviceInfo> devices_;
+    mutable std::vector<DeviceInfo> devices_;
+    mutable std::vector<Part> parts_;
+    mutable size_t read_ = 0;  // parts read so far
 };
 
 // The root object.

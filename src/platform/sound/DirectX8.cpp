@@ -1,3 +1,5 @@
+#include <limits>
+
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/SoundService.h"
@@ -17,15 +19,11 @@ std::shared_ptr<DirectSoundCapture8> DirectX8::DirectSoundCaptureCreate(const QS
 }
 
 std::shared_ptr<DirectSoundEnum8> DirectX8::GetDSEnum() {
-    std::vector<DeviceInfo> list;
-    for (auto& d : service_.outputs()) list.push_back(d->info());
-    return std::make_shared<DirectSoundEnum8>(std::move(list));
+    return std::make_shared<DirectSoundEnum8>(service_.outputLists());
 }
 
 std::shared_ptr<DirectSoundEnum8> DirectX8::GetDSCaptureEnum() {
-    std::vector<DeviceInfo> list;
-    for (auto& d : service_.inputs()) list.push_back(d->info());
-    return std::make_shared<DirectSoundEnum8>(std::move(list));
+    return std::make_shared<DirectSoundEnum8>(service_.inputLists());
 }
 
 int32_t DirectX8::CreateEvent(DirectXEvent8* receiver) {
@@ -58,9 +56,22 @@ void DirectX8::deliver(int32_t eventid) {
     receiver->DXCallback(eventid);
 }
 
+bool DirectSoundEnum8::Has(int32_t index) const {
+    if (index < 1) return false;
+    while (devices_.size() < static_cast<size_t>(index) && read_ < parts_.size()) {
+        std::vector<DeviceInfo> part = parts_[read_++]();
+        devices_.insert(devices_.end(), part.begin(), part.end());
+    }
+    return devices_.size() >= static_cast<size_t>(index);
+}
+
+int32_t DirectSoundEnum8::GetCount() const {
+    Has(std::numeric_limits<int32_t>::max());
+    return static_cast<int32_t>(devices_.size());
+}
+
 const DeviceInfo& DirectSoundEnum8::at(int32_t index) const {
-    if (index < 1 || index > GetCount())
-        throw Error(QStringLiteral("The device list has no entry %1.").arg(index));
+    if (!Has(index)) throw Error(QStringLiteral("The device list has no entry %1.").arg(index));
     return devices_[static_cast<size_t>(index - 1)];
 }
 

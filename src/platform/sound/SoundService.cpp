@@ -43,6 +43,21 @@ std::vector<std::shared_ptr<Device>> allOf(
     return all;
 }
 
+// Each backend's devices as a list read only when called.
+template <class Device>
+std::vector<std::function<std::vector<DeviceInfo>()>> listsOf(
+    const std::vector<std::shared_ptr<Backend>>& backends,
+    std::vector<std::shared_ptr<Device>> (Backend::*list)()) {
+    std::vector<std::function<std::vector<DeviceInfo>()>> lists;
+    for (auto& b : backends)
+        lists.push_back([b, list] {
+            std::vector<DeviceInfo> infos;
+            for (auto& d : ((*b).*list)()) infos.push_back(d->info());
+            return infos;
+        });
+    return lists;
+}
+
 // The device with `guid`, or for "" the first backend's default; `none` and `unknown` are the
 // failures' descriptions (the second with %1 for the identifier).
 template <class Device>
@@ -55,8 +70,11 @@ std::shared_ptr<Device> oneOf(const std::vector<std::shared_ptr<Backend>>& backe
             if (auto d = ((*b).*fallback)()) return d;
         throw Error(none);
     }
-    for (auto& d : allOf(backends, list))
-        if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
+    // Backend by backend, so that finding a line's device does not wake the PC's sound (which
+    // may mean connecting to a sound server or loading PortAudio) when the line comes first.
+    for (auto& b : backends)
+        for (auto& d : ((*b).*list)())
+            if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;
     throw Error(unknown.arg(guid));
 }
 
@@ -68,6 +86,14 @@ std::vector<std::shared_ptr<OutputDevice>> SoundService::outputs() {
 
 std::vector<std::shared_ptr<InputDevice>> SoundService::inputs() {
     return allOf(backends_, &Backend::inputs);
+}
+
+std::vector<std::function<std::vector<DeviceInfo>()>> SoundService::outputLists() {
+    return listsOf(backends_, &Backend::outputs);
+}
+
+std::vector<std::function<std::vector<DeviceInfo>()>> SoundService::inputLists() {
+    return listsOf(backends_, &Backend::inputs);
 }
 
 std::shared_ptr<OutputDevice> SoundService::output(const QString& guid) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -18,6 +19,9 @@ class SoundService {
 
     std::vector<std::shared_ptr<OutputDevice>> outputs();
     std::vector<std::shared_ptr<InputDevice>> inputs();
+    // The same, one list per backend, each read only when called.
+    std::vector<std::function<std::vector<DeviceInfo>()>> outputLists();
+    std::vector<std::function<std::vector<DeviceInfo>()>> inputLists();
 
     // "" selects the default device. Throws platform::Error when there is no such device.
     std::shared_ptr<OutputDevice> output(const QString& guid);

@@ -60,6 +60,8 @@ struct Playback {
     size_t frameBytes = 0;
     bool handedOver = false;  // the source has been read to its end and the drain asked for
     bool orphaned = false;    // its Stream is gone; the context holds it until the drain ends
+    uint64_t written = 0;     // bytes handed to the server
+    pa_usec_t end = 0;        // the stream time of its last sample, once handed over
     std::atomic<bool> playedOut{false};
     std::atomic<bool> broken{false};
 
@@ -85,13 +87,15 @@ struct Playback {
             if (pa_stream_begin_write(s, &buffer, &size) < 0 || !buffer) return;
             const size_t frames = std::min(size, bytes) / p->frameBytes;
             const size_t got = frames ? p->source->read(static_cast<int16_t*>(buffer), frames) : 0;
-            if (got > 0)
-                pa_stream_write(s, buffer, got * p->frameBytes, nullptr, 0, PA_SEEK_RELATIVE);
-            else
+            if (got > 0 &&
+                pa_stream_write(s, buffer, got * p->frameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
+                p->written += got * p->frameBytes;
+            else if (got == 0)
                 pa_stream_cancel_write(s);
             bytes -= got * p->frameBytes;
             if (got < frames) {
                 p->handedOver = true;
+                p->end = pa_bytes_to_usec(p->written, pa_stream_get_sample_spec(s));
                 if (pa_operation* op = pa_stream_drain(s, &Playback::drained, p))
                     pa_operation_unref(op);
                 else
@@ -102,6 +106,14 @@ struct Playback {
     }
 
     static void drained(pa_stream*, int, void* user) { static_cast<Playback*>(user)->finish(); }
+
+    // Whether the last sample has been heard: the stream's time, which the server's timing
+    // reports and the client interpolates, has reached it. The drain ends only once the
+    // sink's whole buffer has played, which on PulseAudio can be seconds later. Lock held.
+    bool heard() const {
+        pa_usec_t now = 0;
+        return handedOver && stream && pa_stream_get_time(stream, &now) == 0 && now >= end;
+    }
 
     // The end: played out, failed, or the server gone. An orphan is let go; this may destroy it.
     void finish() {
@@ -129,7 +141,11 @@ class PulsePlaybackStream final : public Stream {
         }
     }
 
-    bool playedOut() const override { return p_->playedOut.load(); }
+    bool playedOut() const override {
+        if (p_->playedOut.load()) return true;
+        PulseContext::Lock lock(*context_);
+        return p_->heard();
+    }
     bool broken() const override { return p_->broken.load(); }
 
   private:
@@ -222,8 +238,11 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     attr.minreq = static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const QByteArray name = device.toUtf8();
+    // Timing kept current while it plays, so that its end is known when heard.
+    const auto flags =
+        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(p->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
-                                   PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+                                   flags, nullptr, nullptr) < 0)
         throw Error(
             Text::tr("The sound device \"%1\" cannot play (%2).").arg(label, context->lastError()));
     waitReady(*context, p->stream, label,

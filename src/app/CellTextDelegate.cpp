@@ -1,0 +1,70 @@
+#include "app/CellTextDelegate.h"
+
+#include <QApplication>
+#include <QPainter>
+
+namespace kestrin {
+
+void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    if (!(opt.features & QStyleOptionViewItem::HasDisplay) || opt.text.isEmpty() ||
+        !opt.icon.isNull() || opt.features & QStyleOptionViewItem::HasCheckIndicator) {
+        QStyledItemDelegate::paint(painter, option, index);
+        return;
+    }
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    const QString text = opt.text;
+    // The panel, the selection and the focus frame as the style draws them; the text below.
+    opt.text.clear();
+    opt.features &= ~QStyleOptionViewItem::HasDisplay;
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    // The text's place as the common style gives it: the cell less a margin on either side.
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect rect = opt.rect.adjusted(margin, 0, -margin, 0);
+    if (opt.font != font_) {
+        texts_.clear();
+        font_ = opt.font;
+    }
+    const QString key = QString::number(rect.width()) + QChar(opt.textElideMode) + text;
+    QStaticText* laidOut = texts_.object(key);
+    if (!laidOut) {
+        const QString shown =
+            QFontMetrics(opt.font).elidedText(text, opt.textElideMode, rect.width());
+        laidOut = new QStaticText(shown);
+        laidOut->setTextFormat(Qt::PlainText);
+        laidOut->setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut->prepare(QTransform(), opt.font);
+        texts_.insert(key, laidOut);
+    }
+
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled)  ? QPalette::Disabled
+                                       : !(opt.state & QStyle::State_Active) ? QPalette::Inactive
+                                                                             : QPalette::Normal;
+    const QPalette::ColorRole role =
+        opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text;
+    const QSizeF size = laidOut->size();
+    const Qt::Alignment align = QStyle::visualAlignment(opt.direction, opt.displayAlignment);
+    qreal x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.right() + 1 - size.width();
+    else if (align & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - size.width()) / 2;
+    qreal y = rect.top() + (rect.height() - size.height()) / 2;
+    if (align & Qt::AlignTop)
+        y = rect.top();
+    else if (align & Qt::AlignBottom)
+        y = rect.bottom() + 1 - size.height();
+
+    painter->save();
+    painter->setClipRect(rect, Qt::IntersectClip);
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, role));
+    painter->drawStaticText(QPointF(x, y), *laidOut);
+    painter->restore();
+}
+
+}  // namespace kestrin
