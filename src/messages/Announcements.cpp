@@ -5,6 +5,7 @@
 #include "app/frmMain.h"
 #include "messages/MessageInfo.h"
 #include "messages/MessageName.h"
+#include "messages/MessageTime.h"
 #include "speech/Prompts.h"
 #include "speech/Speech.h"
 
@@ -31,8 +32,9 @@ QString countText(qsizetype count) {
 // The announcement of the message `name` at `index` of the snapshot.
 QString messageText(const frmMain& m, const QString& name, qsizetype index) {
     const MessageInfoParts parts = readMessageInfo(InertCallerText(name));
-    // The file's time is when the message was stored; its name's time is a text for the eye.
-    const QDateTime when = QFileInfo(QDir(m.messagesFolder()).filePath(name)).lastModified();
+    // When the call came, as the Received column shows it: the name's time, else the file's.
+    const QDateTime when = timeFromMessageName(name).value_or(
+        QFileInfo(QDir(m.messagesFolder()).filePath(name)).lastModified());
     return speech::prompts::announcement(static_cast<int>(index) + 1, when,
                                          parts.name.value_or(QString()),
                                          parts.number.value_or(QString()));

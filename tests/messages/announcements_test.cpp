@@ -7,6 +7,8 @@
 
 #include "app/Settings.h"
 #include "app/Translations.h"
+#include "messages/MessageName.h"
+#include "messages/MessageTime.h"
 #include "platform/desktop/Settings.h"
 #include "speech/Prompts.h"
 #include "speech/Speech.h"
@@ -26,7 +28,7 @@ struct SpeechHolder {
 };
 
 // Remote playback with speech: messages of one second each at a tone of their own, named
-// "t<i>,Caller<i>,<i>.wav" and stored on a known Friday afternoon.
+// "<time>,Caller<i>,<i>.wav" for calls on a known Friday afternoon.
 class Announcements : public SpeechHolder, public MachineFixture {
   protected:
     Announcements() { voice = made.get(); }
@@ -34,7 +36,13 @@ class Announcements : public SpeechHolder, public MachineFixture {
 
     frmMain& m() { return machine(); }
 
-    static QString nameOf(int i) { return QStringLiteral("t%1,Caller%1,%1.wav").arg(i); }
+    // Named as the machine names a call at storedAt(i), in the locale of the moment.
+    static QString nameOf(int i) {
+        const QLocale locale;
+        return MessageFileName(
+            ReplaceTimeSeparators(locale.toString(storedAt(i), timeStampFormat(locale))),
+            QStringLiteral("Caller%1").arg(i), QString::number(i));
+    }
     QString path(int i) const { return messagesDir() + QLatin1Char('/') + nameOf(i); }
     static QDateTime storedAt(int i) { return QDateTime(QDate(2026, 12, 25), QTime(14, 5 + i)); }
     static Samples messageSound(int i) { return tone(1.0, 300 + 200 * i); }
@@ -44,7 +52,9 @@ class Announcements : public SpeechHolder, public MachineFixture {
             writeWav(path(i), messageSound(i));
             QFile f(path(i));
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(f.setFileTime(storedAt(i), QFileDevice::FileModificationTime));
+            // Its file's time is a day later, as for a file copied back in: the announcement
+            // tells when the call came.
+            ASSERT_TRUE(f.setFileTime(storedAt(i).addDays(1), QFileDevice::FileModificationTime));
         }
     }
 
