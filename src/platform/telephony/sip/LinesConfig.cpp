@@ -166,6 +166,7 @@ LinesFile parseLines(const QString& text) {
         }
         LineConfig& line = file.lines.emplace_back();
         line.name = group.title;
+        line.group = group.title;
         LineState state;
         // The problem text never carries the value: it may be a password.
         for (const IniKey& key : group.keys)
@@ -185,6 +186,12 @@ LinesFile parseLines(const QString& text) {
                 << Text::tr("line \"%1\": tls_ca on a line that does not use tls").arg(l.name);
     }
     return file;
+}
+
+std::optional<QString> checkLineKey(const QString& key, const QString& value) {
+    LineConfig line;
+    LineState state;
+    return setField(line, state, key.toLower(), value);
 }
 
 QString LinesFile::problemText() const {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform::telephony::sip {
@@ -13,6 +14,7 @@ enum class SipTransport { Udp, Tcp, Tls };
 // One telephone line as lines.ini describes it.
 struct LineConfig {
     QString name = QStringLiteral("Local SIP line");
+    QString group;  // the [group] of lines.ini that describes it
     QString listenHost = QStringLiteral("127.0.0.1");
     uint16_t listenPort = 5060;
     // Where the line's RTP sockets are taken from.
@@ -69,6 +71,10 @@ struct LinesFile {
 // Parses the text of lines.ini: one [group] per line, in file order (so line device numbers
 // stay put); `;` and `#` start comments; a group without `name` is named after the group.
 LinesFile parseLines(const QString& text);
+
+// What the reader says of one key's value on its own (the checks between keys, such as a
+// registrar without a user, are parseLines's); nothing when it takes the value.
+std::optional<QString> checkLineKey(const QString& key, const QString& value);
 
 // Reads $XDG_CONFIG_HOME/Kestrin/lines.ini (via the user's configuration folder). When the file
 // is absent it writes the documented example, readable by the user only, and returns the one

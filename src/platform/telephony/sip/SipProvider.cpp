@@ -5,6 +5,7 @@
 #include "platform/Error.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineAudioBackend.h"
+#include "platform/sound/line/LineChannel.h"
 #include "platform/telephony/sip/Libre.h"
 #include "platform/telephony/sip/LineAgent.h"
 #include "platform/telephony/sip/SipLine.h"
@@ -50,6 +51,7 @@ struct SipProvider::Teardown {
         auto done = std::exchange(self->done, nullptr);
         // Closing the agents may report more of them finished: finish() is a no-op by now.
         self->provider->agents_.clear();
+        self->provider->trials_.clear();
         tmr_cancel(&self->timer);
         done();
     }
@@ -108,6 +110,7 @@ SipProvider::~SipProvider() {
 void SipProvider::initialize(EventSink& sink) {
     if (!loop_) throw Error(loopFailure_);
     if (initialized_) return;
+    sink_ = &sink;
     for (auto& l : lines_) l->attach(&sink);
     loop_->call([this] {
         for (auto& agent : agents_) agent->startRegistration();
@@ -126,6 +129,67 @@ void SipProvider::shutdown() {
         // The loop has ended already: nothing left to stop.
     }
     for (auto& l : lines_) l->attach(nullptr);
+    sink_ = nullptr;
+}
+
+std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t index) {
+    auto line = std::make_shared<SipLine>(config, index, backend_->addLine(index));
+    lines_.push_back(line);
+    if (!loop_) {
+        line->setUnavailable(loopFailure_);
+        return line;
+    }
+    if (initialized_) line->attach(sink_);
+    const bool registering = initialized_;
+    loop_->call([this, line, registering, loop = loop_] {
+        auto agent = std::make_unique<LineAgent>(line, loop);
+        try {
+            agent->start();
+        } catch (const Error& e) {
+            qWarning().noquote() << e.description();
+            line->setUnavailable(e.description());
+            return;
+        }
+        if (registering) agent->startRegistration();
+        agents_.push_back(std::move(agent));
+    });
+    return line;
+}
+
+std::shared_ptr<SipLine> SipProvider::startTrial(const LineConfig& config) {
+    auto line = std::make_shared<SipLine>(config, 0, std::make_shared<sound::LineChannel>());
+    if (!loop_) {
+        line->setUnavailable(loopFailure_);
+        return line;
+    }
+    loop_->call([this, line, loop = loop_] {
+        auto agent = std::make_unique<LineAgent>(line, loop);
+        try {
+            agent->start();
+        } catch (const Error& e) {
+            line->setUnavailable(e.description());
+            return;
+        }
+        agent->startRegistration();
+        trials_.push_back(std::move(agent));
+    });
+    return line;
+}
+
+void SipProvider::endTrial(const std::shared_ptr<SipLine>& line) {
+    if (!loop_) return;
+    try {
+        loop_->call([this, line] {
+            for (auto it = trials_.begin(); it != trials_.end(); ++it) {
+                if ((*it)->line() != line) continue;
+                (*it)->stop();
+                trials_.erase(it);
+                return;
+            }
+        });
+    } catch (const Error&) {
+        // The loop has ended already, and the trial with it.
+    }
 }
 
 std::vector<std::shared_ptr<ITAddress>> SipProvider::addresses() {

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace platform::telephony {
+class ITAddress;
+class LinesText;
+namespace sip {
+class SipProvider;
+}
+}  // namespace platform::telephony
+
+namespace kestrin::lines {
+
+class ProviderForm;
+
+// The Lines window, beside the main window: the telephone lines of lines.ini with their kind and
+// what each is doing in words, and Add and Edit of a line with a SIP provider. It writes
+// lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a hand
+// edit made while it is open is offered for reload, never overwritten. A saved new line is
+// there at once, for Setup's list and for the machine. GUI thread only.
+class LinesWindow : public QWidget {
+    Q_OBJECT
+  public:
+    struct Services {
+        // Every line of the program, to say what each is doing.
+        std::function<std::vector<std::shared_ptr<platform::telephony::ITAddress>>()> addresses;
+        // Takes a saved line without a restart and tries a provider's registration (may be null).
+        platform::telephony::sip::SipProvider* sip = nullptr;
+        // The number of the next line's audio devices, one no line of the program uses.
+        std::function<uint32_t()> nextDeviceIndex;
+    };
+
+    explicit LinesWindow(Services services, QWidget* parent = nullptr);
+    ~LinesWindow() override;
+
+    // Reads lines.ini again and shows the window in front.
+    void open();
+    void reload();
+    void Add();
+    void Edit();
+
+    // Where the form is shown: exec() in the program; a test's hook gets the shown form instead.
+    std::function<void(ProviderForm&)> formHook;
+
+    QTreeWidget* lstLines;
+    QPushButton* cmdAdd;
+    QPushButton* cmdEdit;
+    QPushButton* cmdReload;
+    QLabel* lblNotice;
+
+  private:
+    void fill();
+    void showStates();
+    // Compares the file with what was read; a difference is offered for reload.
+    void checkFile();
+    // Writes the changed text; false (and the reason shown) when nothing was written.
+    bool save(const platform::telephony::LinesText& text);
+    void tell(const QString& notice);
+
+    Services services_;
+    QString path_;
+    std::optional<QByteArray> read_;  // what the file held when it was read; nothing: no file
+    QFileSystemWatcher* watcher_;
+    QTimer* states_;
+};
+
+}  // namespace kestrin::lines
