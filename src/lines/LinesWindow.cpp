@@ -11,9 +11,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "dialogs/ModalSeam.h"
 #include "lines/ProviderForm.h"
+#include "platform/desktop/Keyring.h"
 #include "platform/telephony/Interfaces.h"
 #include "platform/telephony/LinesIni.h"
 #include "platform/telephony/LinesWriter.h"
@@ -206,22 +208,10 @@ void LinesWindow::Add() {
     ProviderForm form(services_.sip, this);
     form.setWindowTitle(tr("Add a SIP provider"));
     if (execModal<ProviderForm>(form, formHook) != QDialog::Accepted) return;
-    tel::LinesText text(QString::fromUtf8(read_.value_or(QByteArray())));
+    const tel::LinesText text(QString::fromUtf8(read_.value_or(QByteArray())));
     const auto keys = form.keys();
-    const QString title = titleFor(keys.front().second, text);
-    text.addGroup(title);
-    for (const auto& [key, value] : keys)
-        if (!value.isEmpty()) text.set(title, key, value);
-    if (!save(text)) return;
-    sip::LineConfig line = form.line().lines.front();
-    line.group = title;
-    if (services_.sip) {
-        services_.sip->addLine(line, services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);
-        tell(tr("The line \"%1\" is saved and ready: Setup lists it.").arg(line.name));
-    } else {
-        tell(tr("The line \"%1\" is saved; Kestrin uses it when it starts again.").arg(line.name));
-    }
-    showStates();
+    store({titleFor(keys.front().second, text), true, keys, form.keepInKeyring(), false,
+           form.line().lines.front()});
 }
 
 void LinesWindow::Edit() {
@@ -240,15 +230,70 @@ void LinesWindow::Edit() {
     form.setWindowTitle(tr("Edit the line \"%1\"").arg(item->text(ColName)));
     form.load(keys);
     if (execModal<ProviderForm>(form, formHook) != QDialog::Accepted) return;
-    tel::LinesText text(before);
-    for (const auto& [key, value] : form.keys()) {
-        if (value.isEmpty())
-            text.remove(title, key);
-        else
-            text.set(title, key, value);
+    const bool inKeyring = std::any_of(keys.begin(), keys.end(), [](const auto& k) {
+        return k.first == QLatin1String("keyring") && k.second.toLower() == QLatin1String("yes");
+    });
+    store({title, false, form.keys(), form.keepInKeyring(), inKeyring, form.line().lines.front()});
+}
+
+void LinesWindow::store(Change change) {
+    const QString password = [&] {
+        for (const auto& [key, value] : change.keys)
+            if (key == QLatin1String("password")) return value;
+        return QString();
+    }();
+    // An empty box on a line whose password is in the keyring leaves it there.
+    if (change.toKeyring && password.isEmpty() && change.wasInKeyring) return finish(change, {});
+    if (!change.toKeyring || password.isEmpty()) {
+        change.toKeyring = false;
+        return finish(change, tr("The password is kept in lines.ini, readable by you only."));
     }
-    if (!save(text)) return;
-    tell(tr("The change is saved; the line uses it when Kestrin starts again."));
+    platform::desktop::keyring::write(
+        platform::desktop::keyring::lineKey(change.title), password, this,
+        [this, change](const QString& problem) mutable {
+            if (problem.isEmpty()) return finish(change, tr("The password is in the keyring."));
+            change.toKeyring = false;
+            finish(change,
+                   tr("The password is kept in lines.ini, readable by you only: %1.").arg(problem));
+        });
+}
+
+void LinesWindow::finish(Change change, const QString& passwordNote) {
+    tel::LinesText text(QString::fromUtf8(read_.value_or(QByteArray())));
+    if (change.isNew) text.addGroup(change.title);
+    for (const auto& [key, value] : change.keys) {
+        const bool kept = key == QLatin1String("password") ? !change.toKeyring : true;
+        if (value.isEmpty() || !kept)
+            text.remove(change.title, key);
+        else
+            text.set(change.title, key, value);
+    }
+    if (change.toKeyring)
+        text.set(change.title, QStringLiteral("keyring"), QStringLiteral("yes"));
+    else
+        text.remove(change.title, QStringLiteral("keyring"));
+    if (!save(text)) {
+        emit stored();
+        return;
+    }
+    QString note;
+    sip::LineConfig& line = change.line;
+    line.group = change.title;
+    if (change.toKeyring) {
+        line.password.clear();
+        line.passwordInKeyring = true;
+    }
+    if (!change.isNew) {
+        note = tr("The change is saved; the line uses it when Kestrin starts again.");
+    } else if (services_.sip) {
+        services_.sip->addLine(line, services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);
+        note = tr("The line \"%1\" is saved and ready: Setup lists it.").arg(line.name);
+    } else {
+        note = tr("The line \"%1\" is saved; Kestrin uses it when it starts again.").arg(line.name);
+    }
+    tell(passwordNote.isEmpty() ? note : note + QLatin1Char(' ') + passwordNote);
+    showStates();
+    emit stored();
 }
 
 }  // namespace kestrin::lines

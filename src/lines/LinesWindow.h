@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/telephony/sip/LinesConfig.h"
+
 class QFileSystemWatcher;
 class QLabel;
 class QPushButton;
@@ -61,7 +63,24 @@ class LinesWindow : public QWidget {
     QPushButton* cmdReload;
     QLabel* lblNotice;
 
+    // A change from Add or Edit is in the file (or was refused, lblNotice says why).
+    Q_SIGNAL void stored();
+
   private:
+    // What Add or Edit is to write.
+    struct Change {
+        QString title;  // the line's [group]
+        bool isNew = false;
+        std::vector<std::pair<QString, QString>> keys;
+        bool toKeyring = false;     // the password goes to the keyring
+        bool wasInKeyring = false;  // it is there already
+        platform::telephony::sip::LineConfig line;
+    };
+    // Puts the password where the owner chose (the keyring when it answers), then the keys in
+    // the file.
+    void store(Change change);
+    void finish(Change change, const QString& passwordNote);
+
     void fill();
     void showStates();
     // Compares the file with what was read; a difference is offered for reload.

@@ -147,6 +147,13 @@ ProviderForm::ProviderForm(sip::SipProvider* provider, QWidget* parent)
     }
     for (Field& f : fields_)
         connect(f.edit, &QLineEdit::textChanged, this, [this, &f] { check(f); });
+    chkKeyring = new QCheckBox(tr("Keep the password in the desktop's &keyring"), this);
+    chkKeyring->setChecked(true);
+    lblPassword = new QLabel(this);
+    lblPassword->setWordWrap(true);
+    lblPassword->hide();
+    basic->addRow(QString(), chkKeyring);
+    basic->addRow(QString(), lblPassword);
     top->addLayout(basic);
     top->addWidget(chkAdvanced);
     top->addWidget(advanced);
@@ -189,8 +196,25 @@ ProviderForm::Field* ProviderForm::field(const QString& key) {
 }
 
 void ProviderForm::load(const std::vector<std::pair<QString, QString>>& keys) {
-    for (const auto& [key, value] : keys)
+    bool inKeyring = false, inFile = false;
+    for (const auto& [key, value] : keys) {
         if (Field* f = field(key)) f->edit->setText(value);
+        if (key == QLatin1String("keyring")) inKeyring = value.toLower() == QLatin1String("yes");
+        if (key == QLatin1String("password")) inFile = !value.isEmpty();
+    }
+    chkKeyring->setChecked(inKeyring);
+    if (inKeyring) {
+        field(QStringLiteral("password"))->edit->setPlaceholderText(tr("kept in the keyring"));
+        lblPassword->setText(tr("The password is in the keyring; type one here to change it."));
+    } else if (inFile) {
+        lblPassword->setText(
+            tr("The password is in lines.ini. Tick the box to move it to the keyring."));
+    }
+    lblPassword->setVisible(inKeyring || inFile);
+}
+
+bool ProviderForm::keepInKeyring() const {
+    return chkKeyring->isChecked();
 }
 
 std::vector<std::pair<QString, QString>> ProviderForm::keys() const {

@@ -49,6 +49,10 @@ class ProviderForm : public QDialog {
     platform::telephony::sip::LinesFile line() const;
 
     Field* field(const QString& key);
+    // Whether the password is to be kept in the desktop's keyring rather than in lines.ini.
+    bool keepInKeyring() const;
+    QCheckBox* chkKeyring;
+    QLabel* lblPassword;  // where the password is kept now
     QPushButton* cmdTest;
     QPushButton* cmdSave;
     QPushButton* cmdCancel;

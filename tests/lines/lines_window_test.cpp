@@ -13,6 +13,7 @@
 
 #include "app/LinesEntry.h"
 #include "app/SingleInstance.h"
+#include "lines/LinesFixture.h"
 #include "lines/LinesWindow.h"
 #include "lines/LinesWindowOnDemand.h"
 #include "lines/ProviderForm.h"
@@ -25,79 +26,13 @@
 
 namespace {
 const bool isolated = kestrin::siptest::enterPrivateNetwork();
+// No keyring answers here (the passwords stay in lines.ini); the keyring's own cases run in a
+// program of their own with a private one.
+const bool noKeyring = qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrin-bus");
 }  // namespace
 
 namespace kestrin::lines {
 namespace {
-
-namespace tel = platform::telephony;
-
-// An owner's lines.ini: comments, spacing and a modem line the window must keep as they are.
-const char* const kOwnersFile =
-    "; my lines\n"
-    "[local]\n"
-    "name = Desk line\n"
-    "listen  =  127.0.0.1:5060\n"
-    "\n"
-    "# the landline\n"
-    "[home]\n"
-    "modem=/dev/ttyACM0\n";
-
-// The program's platform around a window: the SIP provider with the file's lines (none here),
-// a telephony object as the machine holds one, and lines.ini in a private configuration folder.
-class LinesWindowTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-        telephony.addProvider(provider);
-        tapi = telephony.createTapi();
-        tapi->Initialize();
-    }
-    void TearDown() override {
-        window.reset();
-        tapi->Shutdown();
-        qunsetenv("XDG_CONFIG_HOME");
-    }
-    QString path() const { return config.filePath("Kestrin/lines.ini"); }
-    void write(const QByteArray& text) {
-        QDir().mkpath(config.filePath("Kestrin"));
-        QFile f(path());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(text);
-    }
-    QByteArray contents() const {
-        QFile f(path());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    LinesWindow& open() {
-        window = std::make_unique<LinesWindow>(LinesWindow::Services{
-            [this] { return telephony.addresses(); }, provider.get(), [] { return 7u; }});
-        window->show();
-        return *window;
-    }
-    // The names Setup would offer: the telephony object's lines that have terminals.
-    QStringList setupNames() {
-        QStringList names;
-        const auto all = tapi->Addresses();
-        for (long i = 1; i <= all->Count(); ++i)
-            if (all->Item(i)->QueryAddressCapabilities()->QueryTerminalSupport())
-                names << all->Item(i)->AddressName();
-        return names;
-    }
-    static void type(ProviderForm& form, const char* key, const QString& text) {
-        QLineEdit* edit = form.field(QLatin1String(key))->edit;
-        edit->clear();
-        QTest::keyClicks(edit, text);
-    }
-
-    QTemporaryDir config;
-    platform::sound::SoundService sound;
-    std::shared_ptr<tel::sip::SipProvider> provider =
-        std::make_shared<tel::sip::SipProvider>(sound, std::vector<tel::sip::LineConfig>{});
-    tel::TelephonyService telephony;
-    std::shared_ptr<tel::TAPI> tapi;
-    std::unique_ptr<LinesWindow> window;
-};
 
 using LinesWindowCase = LinesWindowTest;
 
@@ -138,7 +73,9 @@ TEST_F(LinesWindowCase, ListsTheLinesAndAddsAProviderThatSetupListsAtOnceKeeping
         QTest::mouseClick(form.cmdSave, Qt::LeftButton);
         EXPECT_FALSE(form.isVisible());
     };
+    QSignalSpy stored(&w, &LinesWindow::stored);
     QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
 
     EXPECT_EQ(contents().toStdString(), std::string(kOwnersFile) +
                                             "\n"
@@ -173,7 +110,9 @@ TEST_F(LinesWindowCase, AHandEditWhileTheWindowIsOpenIsOfferedForReloadAndNeverO
         type(form, "user", "u");
         QTest::mouseClick(form.cmdSave, Qt::LeftButton);
     };
+    QSignalSpy stored(&w, &LinesWindow::stored);
     QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
     EXPECT_EQ(contents(), edited);
     EXPECT_TRUE(w.lblNotice->text().contains("nothing was saved"));
     EXPECT_FALSE(setupNames().contains("Office"));
@@ -196,7 +135,9 @@ TEST_F(LinesWindowCase, EditChangesTheLinesKeysAndKeepsTheRest) {
         QTest::mouseClick(form.cmdSave, Qt::LeftButton);
     };
     w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+    QSignalSpy stored(&w, &LinesWindow::stored);
     QTest::mouseClick(w.cmdEdit, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
     EXPECT_EQ(contents(),
               "[p]\nname=P\n; the provider's\nregistrar=sip:a.example.com\nuser=v\npassword=new\n");
 }

@@ -145,6 +145,8 @@ Fault setField(LineConfig& line, LineState& state, const QString& key, const QSt
         if (!ca.open(QIODevice::ReadOnly))
             return Text::tr("cannot read it: %1").arg(ca.errorString());
         line.tlsCa = ca.fileName();
+    } else if (key == QLatin1String("keyring")) {
+        return readYesNo(value, line.passwordInKeyring);
     } else if (key == QLatin1String("accept_direct")) {
         return readYesNo(value, line.acceptDirect);
     } else {
@@ -181,6 +183,9 @@ LinesFile parseLines(const QString& text) {
         // to take connections of its own with.
         if (l.transport == SipTransport::Tls && !l.registers())
             file.problems << Text::tr("line \"%1\": tls without a registrar").arg(l.name);
+        if (l.passwordInKeyring && !l.password.isEmpty())
+            file.problems
+                << Text::tr("line \"%1\": a password in the file and keyring=yes").arg(l.name);
         if (!l.tlsCa.isEmpty() && l.transport != SipTransport::Tls)
             file.problems
                 << Text::tr("line \"%1\": tls_ca on a line that does not use tls").arg(l.name);
@@ -219,6 +224,8 @@ QString exampleLinesFile() {
         "; user           your user name at the provider (the user part of your SIP address)\n"
         "; auth_user      the name to authenticate with, when it differs from user\n"
         "; password       the password to authenticate with\n"
+        "; keyring        yes: the password is in the desktop's keyring, not here (the Lines\n"
+        ";                window puts it there)\n"
         "; expires        seconds a registration lasts (refreshed before it ends; default 3600)\n"
         "; registration_timeout  seconds switching on waits for the registrar to accept the\n"
         ";                line before it reports that it has not (default 5)\n"

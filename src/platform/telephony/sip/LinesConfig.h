@@ -42,6 +42,9 @@ struct LineConfig {
     QString user;      // the user part of the line's address of record
     QString authUser;  // defaults to `user`
     QString password;  // never logged or shown
+    // The password is in the desktop's keyring under the line's group, not in the file; the line
+    // registers once the keyring has given it.
+    bool passwordInKeyring = false;
     uint32_t expires = 3600;
     QString outboundProxy;  // a SIP URI; requests are routed through it
     // A registered line takes INVITEs only from its registrar and outbound proxy, unless this

@@ -47,6 +47,8 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
     const LineConfig& config() const { return config_; }
+    // The password the keyring gave, for the registration. SIP loop only, before it starts.
+    void takePassword(const QString& password) { config_.password = password; }
     // The registrar's verdict once there is one: empty when it holds the line, else why not
     // (also when the line cannot listen). Nothing while the line has not asked yet or waits.
     std::optional<QString> registrationVerdict();

@@ -1,8 +1,11 @@
 #include "platform/telephony/sip/SipProvider.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 #include "platform/Error.h"
+#include "platform/desktop/Keyring.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineAudioBackend.h"
 #include "platform/sound/line/LineChannel.h"
@@ -113,9 +116,12 @@ void SipProvider::initialize(EventSink& sink) {
     sink_ = &sink;
     for (auto& l : lines_) l->attach(&sink);
     loop_->call([this] {
-        for (auto& agent : agents_) agent->startRegistration();
+        for (auto& agent : agents_)
+            if (!agent->line()->config().passwordInKeyring) agent->startRegistration();
     });
     initialized_ = true;
+    for (auto& l : lines_)
+        if (l->config().passwordInKeyring) fetchPassword(l);
 }
 
 void SipProvider::shutdown() {
@@ -150,10 +156,38 @@ std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t
             line->setUnavailable(e.description());
             return;
         }
-        if (registering) agent->startRegistration();
+        if (registering && !line->config().passwordInKeyring) agent->startRegistration();
         agents_.push_back(std::move(agent));
     });
+    if (registering && config.passwordInKeyring) fetchPassword(line);
     return line;
+}
+
+void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
+    if (!keyringAnswers_) keyringAnswers_ = std::make_unique<QObject>();
+    // Until the keyring answers, the line is registering: switching on waits for its verdict.
+    line->registrationStarted();
+    desktop::keyring::read(
+        desktop::keyring::lineKey(line->config().group), keyringAnswers_.get(),
+        [this, line](desktop::keyring::Answer answer) {
+            if (!initialized_) return;
+            if (answer.secret && !answer.secret->isEmpty()) {
+                loop_->post([this, line, password = *answer.secret] {
+                    line->takePassword(password);
+                    for (auto& agent : agents_)
+                        if (agent->line() == line) agent->startRegistration();
+                });
+                return;
+            }
+            // Never an empty password in its place: the registrar would count a failed try.
+            line->registrationFailed(
+                answer.secret ? QCoreApplication::translate("platform::telephony::sip::SipProvider",
+                                                            "the keyring holds an empty password")
+                              : answer.problem);
+            QTimer::singleShot(line->config().retryMinMs, keyringAnswers_.get(), [this, line] {
+                if (initialized_) fetchPassword(line);
+            });
+        });
 }
 
 std::shared_ptr<SipLine> SipProvider::startTrial(const LineConfig& config) {

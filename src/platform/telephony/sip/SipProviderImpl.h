@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -47,6 +48,10 @@ class SipProvider : public Provider {
   private:
     struct Teardown;
 
+    // Asks the keyring for the line's password, and registers the line once it has it; where the
+    // keyring cannot give it, the line says why and asks again after its retry wait.
+    void fetchPassword(const std::shared_ptr<SipLine>& line);
+
     sound::SoundService& sound_;
     std::shared_ptr<sound::LineAudioBackend> backend_;
     std::vector<std::shared_ptr<SipLine>> lines_;
@@ -54,6 +59,8 @@ class SipProvider : public Provider {
     QString loopFailure_;  // why the SIP loop could not start
     bool initialized_ = false;
     EventSink* sink_ = nullptr;  // while initialised
+    // The keyring's answers come here (GUI thread); none arrives once the provider is gone.
+    std::unique_ptr<QObject> keyringAnswers_;
     // SIP loop only, between initialize() and the end of shutdown().
     std::vector<std::unique_ptr<LineAgent>> agents_;
     std::vector<std::unique_ptr<LineAgent>> trials_;
