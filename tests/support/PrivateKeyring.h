@@ -13,7 +13,7 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDir>
@@ -59,12 +59,13 @@ class PrivateKeyring {
 
     // Locks the default collection, as a screen lock or the owner's click does.
     static bool lock() {
-        QDBusInterface service("org.freedesktop.secrets", "/org/freedesktop/secrets",
-                               "org.freedesktop.Secret.Service", QDBusConnection::sessionBus());
-        const QDBusMessage answer =
-            service.call("Lock", QVariant::fromValue(QList<QDBusObjectPath>{
-                                     QDBusObjectPath("/org/freedesktop/secrets/aliases/default")}));
-        return answer.type() == QDBusMessage::ReplyMessage;
+        // A plain call rather than an interface object, which would introspect the service.
+        QDBusMessage lock =
+            QDBusMessage::createMethodCall("org.freedesktop.secrets", "/org/freedesktop/secrets",
+                                           "org.freedesktop.Secret.Service", "Lock");
+        lock << QVariant::fromValue(
+            QList<QDBusObjectPath>{QDBusObjectPath("/org/freedesktop/secrets/aliases/default")});
+        return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
     }
 
   private:

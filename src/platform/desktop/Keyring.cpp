@@ -4,8 +4,9 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QPointer>
 
 namespace platform::desktop::keyring {
@@ -19,11 +20,15 @@ const QString kService = QStringLiteral("Kestrin");
 
 // A locked collection answers a lookup as if it held nothing: ask the Secret Service itself.
 bool defaultCollectionLocked() {
-    QDBusInterface collection(QStringLiteral("org.freedesktop.secrets"),
-                              QStringLiteral("/org/freedesktop/secrets/aliases/default"),
-                              QStringLiteral("org.freedesktop.Secret.Collection"),
-                              QDBusConnection::sessionBus());
-    return collection.isValid() && collection.property("Locked").toBool();
+    // A plain call rather than an interface object, which would introspect the service.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusReply<QDBusVariant> locked =
+        QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+    return locked.isValid() && locked.value().variant().toBool();
 }
 
 QString problemOf(const QKeychain::Job& job) {
