@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "dialogs/ModalSeam.h"
+#include "lines/ModemForm.h"
 #include "lines/ProviderForm.h"
 #include "platform/desktop/Keyring.h"
 #include "platform/telephony/Interfaces.h"
@@ -77,15 +78,18 @@ LinesWindow::LinesWindow(Services services, QWidget* parent)
     top->addWidget(lblNotice);
     auto* row = new QHBoxLayout;
     cmdAdd = new QPushButton(tr("&Add provider…"), this);
+    cmdAddModem = new QPushButton(tr("Add &modem…"), this);
     cmdEdit = new QPushButton(tr("&Edit…"), this);
     cmdReload = new QPushButton(tr("&Reload"), this);
     cmdReload->hide();
     row->addWidget(cmdAdd);
+    row->addWidget(cmdAddModem);
     row->addWidget(cmdEdit);
     row->addStretch();
     row->addWidget(cmdReload);
     top->addLayout(row);
     connect(cmdAdd, &QPushButton::clicked, this, &LinesWindow::Add);
+    connect(cmdAddModem, &QPushButton::clicked, this, [this] { EditModem(QString()); });
     connect(cmdEdit, &QPushButton::clicked, this, &LinesWindow::Edit);
     connect(lstLines, &QTreeWidget::itemDoubleClicked, this, &LinesWindow::Edit);
     connect(cmdReload, &QPushButton::clicked, this, &LinesWindow::reload);
@@ -218,10 +222,7 @@ void LinesWindow::Edit() {
     QTreeWidgetItem* item = lstLines->currentItem();
     if (!item) return;
     const QString title = item->data(ColName, GroupRole).toString();
-    if (item->data(ColName, ModemRole).toBool()) {
-        tell(tr("A modem line is changed in lines.ini itself."));
-        return;
-    }
+    if (item->data(ColName, ModemRole).toBool()) return EditModem(title);
     const QString before = QString::fromUtf8(read_.value_or(QByteArray()));
     std::vector<std::pair<QString, QString>> keys;
     for (const tel::IniGroup& g : tel::tokeniseLines(before).groups)
@@ -234,6 +235,23 @@ void LinesWindow::Edit() {
         return k.first == QLatin1String("keyring") && k.second.toLower() == QLatin1String("yes");
     });
     store({title, false, form.keys(), form.keepInKeyring(), inKeyring, form.line().lines.front()});
+}
+
+void LinesWindow::EditModem(const QString& group) {
+    const QString before = QString::fromUtf8(read_.value_or(QByteArray()));
+    ModemForm form(this);
+    for (const tel::IniGroup& g : tel::tokeniseLines(before).groups)
+        if (g.title == group) form.load(keysOf(g));
+    if (execModal<ModemForm>(form, modemFormHook) != QDialog::Accepted) return;
+    tel::LinesText text(before);
+    const auto keys = form.keys();
+    const QString title = group.isEmpty() ? titleFor(keys.front().second, text) : group;
+    if (group.isEmpty()) text.addGroup(title);
+    for (const auto& [key, value] : keys) text.set(title, key, value);
+    if (save(text))
+        tell(tr("The modem line \"%1\" is saved; Kestrin uses it when it starts again.")
+                 .arg(keys.front().second));
+    emit stored();
 }
 
 void LinesWindow::store(Change change) {

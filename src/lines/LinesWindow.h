@@ -26,13 +26,15 @@ class SipProvider;
 
 namespace kestrin::lines {
 
+class ModemForm;
 class ProviderForm;
 
 // The Lines window, beside the main window: the telephone lines of lines.ini with their kind and
-// what each is doing in words, and Add and Edit of a line with a SIP provider. It writes
-// lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a hand
-// edit made while it is open is offered for reload, never overwritten. A saved new line is
-// there at once, for Setup's list and for the machine. GUI thread only.
+// what each is doing in words, and Add and Edit of a line with a SIP provider or a voice modem. It
+// writes lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a
+// hand edit made while it is open is offered for reload, never overwritten. A saved new provider
+// line is there at once, for Setup's list and for the machine; a modem line and a change to an
+// existing line are used from the next start. GUI thread only.
 class LinesWindow : public QWidget {
     Q_OBJECT
   public:
@@ -53,12 +55,16 @@ class LinesWindow : public QWidget {
     void reload();
     void Add();
     void Edit();
+    // Adds (`group` empty) or edits a voice modem's line.
+    void EditModem(const QString& group);
 
     // Where the form is shown: exec() in the program; a test's hook gets the shown form instead.
     std::function<void(ProviderForm&)> formHook;
+    std::function<void(ModemForm&)> modemFormHook;
 
     QTreeWidget* lstLines;
     QPushButton* cmdAdd;
+    QPushButton* cmdAddModem;
     QPushButton* cmdEdit;
     QPushButton* cmdReload;
     QLabel* lblNotice;

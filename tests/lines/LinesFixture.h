@@ -72,6 +72,10 @@ class LinesWindowTest : public ::testing::Test {
                 names << all->Item(i)->AddressName();
         return names;
     }
+    static void type(QLineEdit* edit, const QString& text) {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
     static void type(ProviderForm& form, const char* key, const QString& text) {
         QLineEdit* edit = form.field(QLatin1String(key))->edit;
         edit->clear();

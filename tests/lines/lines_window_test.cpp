@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "lines/LinesFixture.h"
 #include "lines/LinesWindow.h"
 #include "lines/LinesWindowOnDemand.h"
+#include "lines/ModemForm.h"
 #include "lines/ProviderForm.h"
 #include "platform/sound/SoundService.h"
 #include "platform/telephony/TAPI.h"
@@ -23,6 +25,7 @@
 #include "platform/telephony/sip/SipProviderImpl.h"
 #include "support/Kamailio.h"
 #include "support/PrivateNetwork.h"
+#include "support/SimModem.h"
 
 namespace {
 const bool isolated = kestrin::siptest::enterPrivateNetwork();
@@ -168,6 +171,40 @@ TEST_F(LinesWindowCase, OpensOnTheMachinesRequestAndOnALaterStartsLinesWord) {
     }
     EXPECT_FALSE(LinesEntry::answered());
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+TEST_F(LinesWindowCase, AddsAVoiceModemProbedOnRequestWithTheReasonWhenALineCannotUseIt) {
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    test::ModemProfile voice;
+    voice.compressions = {{130, "130,\"ULAW\",8,0,(8000),(0),(0)", test::SimCoding::Ulaw}};
+    test::ModemProfile data = voice;
+    data.classes = "0,1";
+    test::SimModem good(voice), dataOnly(data);
+    w.modemFormHook = [&](ModemForm& form) {
+        QSignalSpy probed(&form, &ModemForm::probed);
+        type(form.txtName, "Landline");
+        type(form.cmbDevice->lineEdit(), QString::fromStdString(dataOnly.path()));
+        QTest::mouseClick(form.cmdProbe, Qt::LeftButton);
+        ASSERT_TRUE(probed.wait(10000));
+        EXPECT_TRUE(form.lblProbe->text().contains("has no voice mode"))
+            << form.lblProbe->text().toStdString();
+        type(form.cmbDevice->lineEdit(), QString::fromStdString(good.path()));
+        QTest::mouseClick(form.cmdProbe, Qt::LeftButton);
+        ASSERT_TRUE(probed.wait(10000));
+        EXPECT_TRUE(form.lblProbe->text().contains("SIMULATED V.253 MODEM: voice mode, caller ID"))
+            << form.lblProbe->text().toStdString();
+        EXPECT_TRUE(form.lblProbe->text().contains("A line uses ULAW"));
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+    };
+    QSignalSpy stored(&w, &LinesWindow::stored);
+    QTest::mouseClick(w.cmdAddModem, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    EXPECT_EQ(
+        contents().toStdString(),
+        std::string(kOwnersFile) + "\n[landline]\nname=Landline\nmodem=" + good.path() + "\n");
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
+    EXPECT_EQ(w.lstLines->topLevelItem(2)->text(1), "voice modem");
 }
 
 class LinesWindowKamailio : public LinesWindowTest {
