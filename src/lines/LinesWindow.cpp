@@ -294,6 +294,9 @@ void LinesWindow::finish(Change change, const QString& passwordNote) {
         emit stored();
         return;
     }
+    // A password taken back into the file leaves no copy behind in the keyring.
+    if (change.wasInKeyring && !change.toKeyring)
+        platform::desktop::keyring::remove(platform::desktop::keyring::lineKey(change.title));
     QString note;
     sip::LineConfig& line = change.line;
     line.group = change.title;

@@ -1,5 +1,9 @@
 #include "lines/ProviderForm.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -9,7 +13,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QVBoxLayout>
 
 #include "platform/telephony/sip/SipLine.h"
@@ -103,9 +106,16 @@ QString valueOf(const QString& key, const QString& text) {
 
 // A UDP port nobody listens on now, for a trial line beside the running ones.
 uint16_t freePort() {
-    QUdpSocket s;
-    s.bind(QHostAddress::Any, 0);
-    return s.localPort();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    socklen_t size = sizeof a;
+    uint16_t port = 0;
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
+        port = ntohs(a.sin_port);
+    if (fd >= 0) ::close(fd);
+    return port;
 }
 
 }  // namespace
