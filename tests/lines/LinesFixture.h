@@ -43,7 +43,7 @@ class LinesWindowTest : public ::testing::Test {
     }
     void TearDown() override {
         window.reset();
-        tapi->Shutdown();
+        if (tapi) tapi->Shutdown();
         qunsetenv("XDG_CONFIG_HOME");
     }
     QString path() const { return config.filePath("Kestrin/lines.ini"); }

@@ -93,13 +93,22 @@ TEST_F(LinesKeyring, APlainPasswordKeepsWorkingAndIsOfferedAMoveToTheKeyring) {
     EXPECT_EQ(inKeyring(keyring::lineKey("p")), "plain-old");
 }
 
+// The provider alone, its events in a log of their own, without the machine's telephony object.
 class LinesKeyringKamailio : public LinesKeyring {
   protected:
     void SetUp() override {
         if (!isolated) GTEST_SKIP() << "not root: no network namespace for kamailio";
         if (siptest::kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
-        LinesKeyring::SetUp();
+        const QString problem = keyringDaemons.ready();
+        if (!problem.isEmpty()) GTEST_SKIP() << problem.toStdString();
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+        provider->initialize(events);
     }
+    void TearDown() override {
+        provider->shutdown();
+        LinesKeyring::TearDown();
+    }
+    siptest::EventLog events;
     // The line of lines.ini in the running provider, registering as it does at start.
     std::shared_ptr<tel::sip::SipLine> startLine(const siptest::Kamailio& k) {
         write(QStringLiteral("[kr]\nname=Keyring line\nlisten=127.0.0.1:%1\nregistrar=%2\n"
