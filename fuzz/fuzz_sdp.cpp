@@ -1,5 +1,6 @@
 // A session description from the caller: as an offer in an INVITE, and as the answer to an offer
-// of ours; then what the line reads from it and its own description in return.
+// of ours, under each srtp mode of a line; then what the line reads from it (with its a=crypto
+// lines) and its own description in return.
 #include <cstddef>
 #include <cstdint>
 
@@ -7,7 +8,9 @@
 #include "platform/telephony/sip/Libre.h"
 #include "platform/telephony/sip/Sdp.h"
 
+using platform::telephony::sip::MediaSecurity;
 using platform::telephony::sip::SdpNegotiation;
+using platform::telephony::sip::SrtpMode;
 
 namespace {
 
@@ -25,6 +28,8 @@ void readAndAnswer(SdpNegotiation& n, bool offer) {
     if (const auto codec = n.codec()) FUZZ_CHECK(*codec == 0 || *codec == 8);
     const int events = n.telephoneEventType();
     FUZZ_CHECK(events >= -1 && events <= 127);
+    const MediaSecurity security = n.negotiate();
+    FUZZ_CHECK(security != MediaSecurity::Srtp || n.callerCrypto());
     (void)n.remote();
     n.setLocalPort(40000);
     mem_deref(n.encode(offer));
@@ -35,13 +40,14 @@ void readAndAnswer(SdpNegotiation& n, bool offer) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     struct sa local;
     sa_set_str(&local, "127.0.0.1", 0);
-    for (const bool offer : {true, false}) {
-        SdpNegotiation n(local);
-        if (!offer) mem_deref(n.encode(true));  // an answer follows an offer of ours
-        struct mbuf* body = bodyOf(data, size);
-        if (!body) return 0;
-        if (n.decode(body, offer) == 0) readAndAnswer(n, !offer);
-        mem_deref(body);
-    }
+    for (const SrtpMode mode : {SrtpMode::Off, SrtpMode::Offer, SrtpMode::Require})
+        for (const bool offer : {true, false}) {
+            SdpNegotiation n(local, mode);
+            if (!offer) mem_deref(n.encode(true));  // an answer follows an offer of ours
+            struct mbuf* body = bodyOf(data, size);
+            if (!body) return 0;
+            if (n.decode(body, offer) == 0) readAndAnswer(n, !offer);
+            mem_deref(body);
+        }
     return 0;
 }

@@ -59,6 +59,11 @@ const Key kKeys[] = {
      QT_TRANSLATE_NOOP("kestrin::lines::ProviderForm",
                        "udp, tcp or tls (default: udp, or what the provider's address asks for)."),
      true},
+    {"srtp", QT_TRANSLATE_NOOP("kestrin::lines::ProviderForm", "Encrypted audio:"),
+     QT_TRANSLATE_NOOP("kestrin::lines::ProviderForm",
+                       "off, offer or require: encrypt a call's audio never, when the caller "
+                       "offers it, or always (default off); use it over tls."),
+     true},
     {"listen", QT_TRANSLATE_NOOP("kestrin::lines::ProviderForm", "Listen on:"),
      QT_TRANSLATE_NOOP("kestrin::lines::ProviderForm",
                        "The local address and port for SIP, e.g. 0.0.0.0:5070."),

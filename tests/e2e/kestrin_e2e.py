@@ -109,9 +109,11 @@ def tone_spans(samples, hz, others, block=160, rate=8000):
 class Kestrin:
     """The program in its own home and configuration folders, on its own SIP port."""
 
-    def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1, default_line=False):
+    def __init__(self, binary, settings, greeting, switch_on=True, ring_interval=1, default_line=False,
+                 line_keys=""):
         """With `default_line` the program writes its own lines.ini, as on a first start: the
-        local line on 127.0.0.1:5060."""
+        local line on 127.0.0.1:5060. `line_keys` are further lines.ini keys of the line; with a
+        registrar among them, the program is ready once the line says it is registered."""
         self.dir = tempfile.mkdtemp(prefix="kestrin-e2e-")
         self.home = os.path.join(self.dir, "home")
         self.config = os.path.join(self.dir, "config")
@@ -121,7 +123,7 @@ class Kestrin:
         if not default_line:
             with open(os.path.join(self.config, "Kestrin", "lines.ini"), "w") as f:
                 f.write("[local]\nname=Local SIP line\nlisten=127.0.0.1:%d\nrtp_ports=%d-%d\n"
-                        "ring_interval=%g\n" % (self.port, 30000, 30999, ring_interval))
+                        "ring_interval=%g\n%s" % (self.port, 30000, 30999, ring_interval, line_keys))
         with open(os.path.join(self.config, "Kestrin", "Kestrin.ini"), "w") as f:
             f.write("[Settings]\nCard=Local SIP line\n")
             for k, v in settings.items():
@@ -134,7 +136,17 @@ class Kestrin:
         args = [binary, "--home", self.home] + (["--switch-on"] if switch_on else [])
         self.log = open(os.path.join(self.dir, "kestrin.log"), "w")
         self.proc = subprocess.Popen(args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
-        self._wait_listening(b"SIP/2.0 200" if switch_on else b"SIP/2.0 ")
+        if "registrar=" in line_keys:
+            self._wait_output("is registered with")
+        else:
+            self._wait_listening(b"SIP/2.0 200" if switch_on else b"SIP/2.0 ")
+
+    def _wait_output(self, text, timeout=20):
+        deadline = time.monotonic() + timeout
+        while text not in self.output():
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("Kestrin did not say %r: %s" % (text, self.output()))
+            time.sleep(0.05)
 
     def _wait_listening(self, answer, timeout=10):
         """Probes with OPTIONS until the answer starts with `answer`: the line answers 480 until
@@ -210,7 +222,10 @@ class Kestrin:
 class Caller:
     """baresip, headless, calling with a WAV file as its voice and recording what it hears."""
 
-    def __init__(self, voice, name="Alice Example", user="5551234", seconds=60):
+    def __init__(self, voice, name="Alice Example", user="5551234", seconds=60, account="",
+                 config=()):
+        """`account`: further parameters of its account (";mediaenc=srtp-mand"); `config`: further
+        lines of its configuration."""
         self.dir = tempfile.mkdtemp(prefix="baresip-e2e-")
         self.sip_port = free_port()
         self.ctrl_port = free_port(socket.SOCK_STREAM)
@@ -231,10 +246,10 @@ class Caller:
                 "snd_path %s" % os.path.join(self.dir, "dump"),
                 "module_tmp account.so",
                 "module_app menu.so", "module_app ctrl_tcp.so",
-                "ctrl_tcp_listen 127.0.0.1:%d" % self.ctrl_port, ""]))
+                "ctrl_tcp_listen 127.0.0.1:%d" % self.ctrl_port] + list(config) + [""]))
         with open(os.path.join(self.dir, "accounts"), "w") as f:
-            f.write('"%s" <sip:%s@127.0.0.1>;regint=0;answermode=manual;audio_codecs=PCMU,PCMA\n'
-                    % (name, user))
+            f.write('"%s" <sip:%s@127.0.0.1>;regint=0;answermode=manual;audio_codecs=PCMU,PCMA%s\n'
+                    % (name, user, account))
         self.log = open(os.path.join(self.dir, "baresip.log"), "w")
         self.proc = subprocess.Popen([BARESIP, "-f", self.dir, "-t", str(seconds)],
                                      stdout=self.log, stderr=subprocess.STDOUT,
@@ -261,8 +276,9 @@ class Caller:
         body = json.dumps({"command": command, "params": params, "token": command}).encode()
         self.sock.sendall(b"%d:%s," % (len(body), body))
 
-    def dial(self, port):
-        self.command("dial", "sip:kestrin@127.0.0.1:%d" % port)
+    def dial(self, port, uri=None):
+        """Calls the line on `port`, or `uri` when given (the line's address at a registrar)."""
+        self.command("dial", uri or "sip:kestrin@127.0.0.1:%d" % port)
 
     def _read(self, timeout):
         self.sock.settimeout(timeout)
@@ -308,6 +324,11 @@ class Caller:
             return []
         body = data[at + 8:]
         return list(struct.unpack("<%dh" % (len(body) // 2), body[:len(body) // 2 * 2]))
+
+    def output(self):
+        self.log.flush()
+        with open(os.path.join(self.dir, "baresip.log")) as f:
+            return f.read()
 
     def heard(self):
         """What the caller heard (baresip's decoded dump), once the call is over."""

@@ -12,6 +12,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kestrin_e2e as e2e  # noqa: E402
+import tls_registrar  # noqa: E402
 
 KESTRIN = None
 STAR = (941, 1209)
@@ -357,6 +358,61 @@ class ReadmeQuickStart(unittest.TestCase):
         heard = self.caller.heard()
         self.assertGreater(len(e2e.tone_spans(heard, 440, (1000, 941, 1209))), 50,
                            "the caller did not hear the greeting")
+
+
+class ProviderOverTlsWithSrtp(Machine):
+    """A provider line over TLS with srtp=require, registered with kamailio; baresip calls it
+    through kamailio over TLS, its media SRTP (RTP/SAVP)."""
+    settings = {"NumRings": 1, "TollSaver": 1, "MaxMessage": 30, "Secret": "123"}
+    greeting = e2e.sine(2.0, 440)
+
+    def setUp(self):
+        if not tls_registrar.available():
+            self.skipTest("kamailio with its TLS module, or openssl, is not installed")
+        self.registrar = tls_registrar.TlsRegistrar()
+        self.kestrin = e2e.Kestrin(
+            KESTRIN, self.settings, self.greeting,
+            line_keys="registrar=%s\nuser=5551234\npassword=pw-secret\ntls_ca=%s\nsrtp=require\n"
+            % (self.registrar.registrar(), self.registrar.ca_file))
+        self.callers = []
+
+    def tearDown(self):
+        super().tearDown()
+        self.registrar.stop()
+
+    def secure_caller(self, voice, user):
+        return self.caller(voice, user=user, account=";mediaenc=srtp-mand",
+                           config=["module srtp.so", "sip_cafile %s" % self.registrar.ca_file])
+
+    def test_a_message_left_over_srtp_holds_the_voice_and_the_remote_code_plays_it(self):
+        c = self.secure_caller(e2e.silence(3.0) + e2e.sine(2.5, 1000) + e2e.silence(30), "5550001")
+        c.dial(0, self.registrar.address_of("5551234"))
+        _, established = c.wait_event("CALL_ESTABLISHED")
+        time.sleep(7.0)
+        c.command("hangup")
+        c.wait_event("CALL_CLOSED")
+        names = self.wait_messages(1)
+        self.assertEqual(len(names), 1, self.kestrin.output())
+        self.assertRegex(names[0], r",5550001\.wav$")
+        _, said = e2e.read_wav(os.path.join(self.kestrin.home, "Messages", names[0]))
+        voice = e2e.tone_spans(said, 1000, (440, 941, 1209))
+        # Two and a half seconds of the tone, whole: SRTP lost nothing of it.
+        self.assertGreaterEqual(len(voice), 110, "the caller's voice is not whole in the message")
+        self.assertTrue(e2e.tone_spans(c.heard(), 440, (1000,)), "the caller heard no greeting")
+
+        # The remote code, as RFC 4733 events inside SRTP, plays the message to its owner.
+        owner = self.secure_caller(e2e.silence(60), "5550000")
+        ear = e2e.Ear(owner, (440, 1000))
+        owner.dial(0, self.registrar.address_of("5551234"))
+        owner.wait_event("CALL_ESTABLISHED")
+        ear.wait(lambda e: any(n >= 10 for _, n in e.runs(440)), "the greeting")
+        owner.command("sndcode", "123")
+        ear.wait(lambda e: any(n >= 50 for _, n in e.runs(1000)), "the message")
+        owner.command("hangup")
+        owner.wait_event("CALL_CLOSED")
+        self.assertNotIn("SRTP check", self.kestrin.output())
+        for who in (c, owner):
+            self.assertIn("cryptosuite=AES_CM_128_HMAC_SHA1_80", who.output())
 
 
 ISOLATED = False

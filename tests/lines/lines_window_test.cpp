@@ -32,6 +32,9 @@ const bool isolated = kestrin::siptest::enterPrivateNetwork();
 // No keyring answers here (the passwords stay in lines.ini); the keyring's own cases run in a
 // program of their own with a private one.
 const bool noKeyring = qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrin-bus");
+// A probed modem's lock goes to a folder of the test's own, never the system's.
+QTemporaryDir lockFolder;
+const bool ownLocks = qputenv("KESTRIN_LOCK_DIR", lockFolder.path().toUtf8());
 }  // namespace
 
 namespace kestrin::lines {

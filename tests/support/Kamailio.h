@@ -100,8 +100,10 @@ class Child {
     Child& operator=(const Child&) = delete;
     ~Child() { stop(); }
 
-    // Empty when it started, else why not.
-    std::string start(const QString& program, const QStringList& args, const QString& output) {
+    // Empty when it started, else why not. `ownGroup`: in a process group of its own, so that
+    // signalAll() reaches its children too.
+    std::string start(const QString& program, const QStringList& args, const QString& output,
+                      bool ownGroup = false) {
         std::vector<QByteArray> words{program.toLocal8Bit()};
         for (const QString& a : args) words.push_back(a.toLocal8Bit());
         std::vector<char*> argv;
@@ -113,7 +115,14 @@ class Child {
         posix_spawn_file_actions_addopen(&files, 1, out.constData(), O_WRONLY | O_CREAT | O_APPEND,
                                          0600);
         posix_spawn_file_actions_adddup2(&files, 1, 2);
-        const int err = posix_spawn(&pid_, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        if (ownGroup) {
+            posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            posix_spawnattr_setpgroup(&attributes, 0);
+        }
+        const int err = posix_spawn(&pid_, argv[0], &files, &attributes, argv.data(), environ);
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&files);
         if (err == 0) return {};
         pid_ = -1;
@@ -128,9 +137,15 @@ class Child {
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    // A signal to it and to every process it started (it runs in a group of its own).
+    void signalAll(int signal) {
+        if (pid_ > 0) ::kill(-pid_, signal);
+    }
+
     // SIGTERM, and SIGKILL if it has not ended within 5 s.
     void stop() {
         if (pid_ <= 0) return;
+        ::kill(pid_, SIGCONT);  // in case it was paused
         ::kill(pid_, SIGTERM);
         if (!reaped(5s)) {
             ::kill(pid_, SIGKILL);
@@ -247,7 +262,7 @@ class Kamailio {
             process_.start(kamailioBinary(),
                            {"-f", dir_.filePath("kamailio.cfg"), "-DD", "-E", "-Y", dir_.path(),
                             "-P", dir_.filePath("pid"), "-w", dir_.path()},
-                           dir_.filePath("log"));
+                           dir_.filePath("log"), true);
         ASSERT_EQ(failed, "");
         UdpPeer probe;
         const auto until = Clock::now() + 10s;
@@ -257,7 +272,14 @@ class Kamailio {
         }
         FAIL() << "kamailio does not answer:\n" << log().toStdString();
     }
-    void stop() { process_.stop(); }
+    void stop() {
+        process_.signalAll(SIGCONT);
+        process_.stop();
+    }
+    // Stops every process of it without closing anything (a registrar that hangs, or a network
+    // that drops everything on the way), and lets them go on again.
+    void pause() { process_.signalAll(SIGSTOP); }
+    void resume() { process_.signalAll(SIGCONT); }
 
     QString log() const {
         QFile f(dir_.filePath("log"));

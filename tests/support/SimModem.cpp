@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,7 +16,7 @@ namespace kestrin::test {
 
 namespace {
 
-constexpr char kDle = 0x10, kEtx = 0x03;
+constexpr char kDle = 0x10, kEtx = 0x03, kXon = 0x11, kXoff = 0x13;
 
 int16_t ulawSample(uint8_t b) {
     const int u = ~b & 0xFF;
@@ -78,13 +79,21 @@ void SimModem::serve() {
             std::lock_guard lock(mutex_);
             if (stop_) return;
             out = std::exchange(out_, {});
+            unsent_ = out.size();
         }
         size_t done = 0;
         while (done < out.size()) {
             const ssize_t n = ::write(master_, out.data() + done, out.size() - done);
             if (n > 0) {
                 done += static_cast<size_t>(n);
+                unsent_ = out.size() - done;
             } else {
+                {
+                    // A line that reads no more (it has closed the device) must not keep the
+                    // modem from ending.
+                    std::lock_guard lock(mutex_);
+                    if (stop_) return;
+                }
                 struct pollfd p {
                     master_, POLLOUT, 0
                 };
@@ -138,6 +147,7 @@ void SimModem::onByte(char c) {
         answer("OK");
         return;
     }
+    if (xonXoff_ && !afterDle_ && (c == kXon || c == kXoff)) return;
     if (afterDle_) {
         afterDle_ = false;
         if (c == kEtx) {
@@ -184,6 +194,10 @@ void SimModem::onCommand(const std::string& raw) {
     if (c == "ATZ") {
         echo_ = true;
         offHook_ = false;
+        xonXoff_ = profile_.xonXoff;
+        ok(true);
+    } else if (c == "AT+IFC=2,2" || c == "AT+IFC=0,0" || c == "AT+IFC=1,1") {
+        xonXoff_ = c == "AT+IFC=1,1";
         ok(true);
     } else if (c == "ATE0") {
         echo_ = false;
@@ -313,6 +327,13 @@ bool SimModem::offHook() const {
 int SimModem::compression() const {
     std::lock_guard lock(mutex_);
     return compression_;
+}
+
+bool SimModem::delivered() const {
+    std::lock_guard lock(mutex_);
+    int waiting = 0;
+    // The terminal's side that the line reads: what is still in it has not reached the line.
+    return out_.empty() && unsent_ == 0 && ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 bool SimModem::waitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) const {

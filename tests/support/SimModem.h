@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -31,6 +32,9 @@ struct ModemProfile {
     bool fullDuplex = true;    // AT+VTR
     bool vls = true;           // AT+VLS=1 goes off hook (else only ATA does)
     std::string ata = "VCON";  // ATA's answer
+    // Software flow control after ATZ, until AT+IFC says otherwise: such a modem takes the
+    // XON and XOFF bytes in what the host sends as flow control, not as voice.
+    bool xonXoff = false;
 };
 
 // A V.253 voice modem on a pseudo-terminal, scripted by the test: it answers the provider's AT
@@ -59,6 +63,8 @@ class SimModem {
     std::string mode() const;            // "command", "vtx", "vrx" or "vtr"
     bool offHook() const;
     int compression() const;  // the AT+VSM id taken, -1 before
+    // Whether the line has read everything the modem sent.
+    bool delivered() const;
 
     // Waits until `done` holds, at most `limit`; whether it did.
     bool waitUntil(const std::function<bool()>& done,
@@ -79,11 +85,13 @@ class SimModem {
     bool stop_ = false;
 
     mutable std::mutex mutex_;
-    std::string out_;  // to send, written by the thread
+    std::string out_;                // to send, written by the thread
+    std::atomic<size_t> unsent_{0};  // what the thread has taken from out_ and not yet written
     std::vector<std::string> commands_;
     std::vector<int16_t> heard_, speech_;
     std::string input_, mode_ = "command";
-    bool echo_ = true, offHook_ = false, answering_ = true, afterDle_ = false, lowByte_ = false;
+    bool echo_ = true, offHook_ = false, xonXoff_ = false, answering_ = true, afterDle_ = false,
+         lowByte_ = false;
     uint8_t low_ = 0;
     int compression_ = -1;
     SimCoding coding_ = SimCoding::Linear16;

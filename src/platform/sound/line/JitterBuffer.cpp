@@ -7,6 +7,9 @@ namespace platform::sound {
 namespace {
 
 constexpr int64_t kReach = static_cast<int64_t>(JitterBuffer::kCapacity);
+// How far behind the newest sequence number a packet is taken for a late one of the same
+// sender; further behind it is a sender that renumbered, and its timestamps decide.
+constexpr int kSeqWindow = 1000;
 
 }  // namespace
 
@@ -25,6 +28,14 @@ void JitterBuffer::reset() {
     started_ = false;
     anchored_ = false;
     packet_ = 0;
+    haveNewest_ = false;
+}
+
+bool JitterBuffer::outOfStep(uint16_t seq, uint32_t timestamp) const {
+    if (!haveNewest_) return false;
+    const int behind = -static_cast<int16_t>(static_cast<uint16_t>(seq - newestSeq_));
+    const int64_t later = static_cast<int32_t>(timestamp - newestTs_);
+    return behind >= 0 && behind < kSeqWindow && later > 0 && later < kReach;
 }
 
 void JitterBuffer::put(uint16_t seq, uint32_t timestamp, const int16_t* samples, size_t count) {
@@ -36,9 +47,11 @@ void JitterBuffer::put(uint16_t seq, uint32_t timestamp, const int16_t* samples,
         next_ = timestamp;
         anchored_ = true;
         held_.clear();
+        haveNewest_ = false;
     }
     for (const Held& h : held_)
         if (h.seq == seq) return;
+    if (outOfStep(seq, timestamp)) return;
     int64_t ahead = static_cast<int32_t>(timestamp - next_);
     if (ahead < 0 && ahead > -kReach && !started_) {
         // Still filling: earlier audio arrived late but in time to be played first. Held audio
@@ -62,6 +75,11 @@ void JitterBuffer::put(uint16_t seq, uint32_t timestamp, const int16_t* samples,
         return;  // too late: its time has passed
     }
     packet_ = std::max(packet_, count);
+    if (!haveNewest_ || static_cast<int16_t>(static_cast<uint16_t>(seq - newestSeq_)) > 0) {
+        haveNewest_ = true;
+        newestSeq_ = seq;
+        newestTs_ = timestamp;
+    }
     if (held_.size() == kMaxHeld) held_.erase(held_.begin());
     held_.push_back({seq, timestamp + static_cast<uint32_t>(count)});
     // A packet that straddles the play-out point keeps the part still to come.

@@ -10,7 +10,10 @@ namespace platform::sound {
 // out one 20 ms frame per tick of the line's media clock. Packets may carry any number of
 // samples and arrive in any order or twice: a sample lands where its timestamp says, once, and
 // a packet whose sequence number is already held (not yet played to its end) is a copy and
-// adds nothing, whatever its timestamp says.
+// adds nothing, whatever its timestamp says. A sender's sequence numbers and timestamps rise
+// together, so a packet numbered at or before the newest one yet dated after it is not the
+// sender's and adds nothing either (a copy of a packet already played, re-dated to take the
+// place of audio still to come).
 //
 // It first waits until `prefill` frames' worth of audio is held, so small jitter costs nothing;
 // samples that never came play as silence; when it runs dry (the caller paused sending) it
@@ -54,6 +57,8 @@ class JitterBuffer {
     // Takes the sample due at the play-out point (0 when absent) and moves the point on.
     int16_t take();
     void forgetPlayed();
+    // Whether `seq` at `timestamp` contradicts the newest packet taken.
+    bool outOfStep(uint16_t seq, uint32_t timestamp) const;
 
     size_t prefill_;   // samples
     size_t maxDepth_;  // samples
@@ -65,6 +70,10 @@ class JitterBuffer {
     bool started_ = false;
     bool anchored_ = false;
     uint32_t next_ = 0;  // the timestamp of the sample due at the next get
+    // The packet with the highest sequence number taken on this timeline.
+    bool haveNewest_ = false;
+    uint16_t newestSeq_ = 0;
+    uint32_t newestTs_ = 0;
 };
 
 }  // namespace platform::sound

@@ -1,5 +1,6 @@
 #include "platform/telephony/modem/ModemLine.h"
 
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -100,7 +101,11 @@ void ModemLine::start(EventSink* sink) {
         setup_ = Setup::Probing;
         reason_.clear();
     }
-    thread_ = std::thread([this] { ModemWorker(*this).run(); });
+    thread_ = std::thread([this] {
+        // Named, as the SIP line's threads are, for top -H and the benchmarks.
+        pthread_setname_np(pthread_self(), "kestrin-modem");
+        ModemWorker(*this).run();
+    });
 }
 
 void ModemLine::stop() {

@@ -1,14 +1,11 @@
 #include "platform/telephony/modem/ModemProbe.h"
 
 #include <poll.h>
-#include <signal.h>
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -79,27 +76,10 @@ bool listsVoice(const QStringList& info) {
     return false;
 }
 
-// The live process other than this one that a UUCP lock on the device names, if any.
-std::optional<qint64> holder(const QString& device, const QString& lockDir) {
-    const QString name = QFileInfo(QFileInfo(device).canonicalFilePath()).fileName();
-    QFile lock(QDir(lockDir).filePath(QStringLiteral("LCK..") + name));
-    if (!lock.open(QIODevice::ReadOnly)) return std::nullopt;
-    bool ok = false;
-    const qint64 pid = QString::fromLatin1(lock.readAll()).trimmed().toLongLong(&ok);
-    if (!ok || pid <= 0 || pid == QCoreApplication::applicationPid()) return std::nullopt;
-    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return std::nullopt;
-    return pid;
-}
 }  // namespace
 
-ModemReport probeModem(const QString& device, const QString& lockDir, int answerTimeoutMs) {
+ModemReport probeModem(const QString& device, int answerTimeoutMs) {
     ModemReport r;
-    if (const auto pid = holder(device, lockDir)) {
-        r.problem = Text::tr("the modem at %1 is held by another program (process %2)")
-                        .arg(device)
-                        .arg(*pid);
-        return r;
-    }
     std::unique_ptr<SerialPort> port;
     try {
         port = std::make_unique<SerialPort>(device);

@@ -17,12 +17,11 @@ struct ModemReport {
     bool usable() const { return problem.isEmpty(); }
 };
 
-// Opens the modem at `device` as a line does, asks it what it is (identity, voice mode, caller
-// ID, voice compressions), puts it back as it was and closes it. A modem held by another
-// program (a UUCP lock in `lockDir` naming a live process) is left alone. Blocks for a few
-// seconds at most: call it off the GUI thread.
-ModemReport probeModem(const QString& device, const QString& lockDir = QStringLiteral("/var/lock"),
-                       int answerTimeoutMs = 2000);
+// Opens the modem at `device` as a line does (its UUCP lock first: a modem held by another
+// program is left alone), asks it what it is (identity, voice mode, caller ID, voice
+// compressions), puts it back in data mode and closes it. Blocks for a few seconds at most:
+// call it off the GUI thread.
+ModemReport probeModem(const QString& device, int answerTimeoutMs = 2000);
 
 // The devices that may be modems, the stable names first: /dev/serial/by-id/*, then
 // /dev/ttyACM* and /dev/ttyUSB*.

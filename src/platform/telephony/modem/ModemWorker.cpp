@@ -9,9 +9,11 @@
 
 #include "platform/Error.h"
 #include "platform/sound/line/LineChannel.h"
+#include "platform/telephony/modem/DeviceWatch.h"
 #include "platform/telephony/modem/KeyTones.h"
 #include "platform/telephony/modem/ModemCall.h"
 #include "platform/telephony/modem/ModemLine.h"
+#include "platform/telephony/modem/UucpLock.h"
 
 namespace platform::telephony::modem {
 
@@ -26,6 +28,8 @@ constexpr auto kFrameTime = std::chrono::milliseconds(20);
 // How far ahead of the modem's playing the audio may be sent: enough to ride out a late turn of
 // this thread, little enough that a hang-up stops the greeting at once.
 constexpr auto kLead = std::chrono::milliseconds(60);
+// How long after a device appears it is opened: udev gives it its group and its by-id link.
+constexpr auto kSettle = std::chrono::milliseconds(500);
 
 // The modem will never do what the line needs (no voice mode, a refused init command): trying
 // again cannot help.
@@ -87,6 +91,20 @@ void ModemWorker::waitIo(Clock::time_point until) {
         throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
 }
 
+void ModemWorker::waitTick(Clock::time_point until) {
+    struct pollfd p {
+        line_.wakeFd(), POLLIN, 0
+    };
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+    if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
+        uint64_t n;
+        (void)!::read(line_.wakeFd(), &n, sizeof n);
+    }
+    if (!port_->read(in_))
+        throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
+}
+
 void ModemWorker::waitWake(Clock::time_point until) {
     while (!line_.stopping() && Clock::now() < until) {
         runWork();
@@ -98,6 +116,30 @@ void ModemWorker::waitWake(Clock::time_point until) {
         if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
             uint64_t n;
             (void)!::read(line_.wakeFd(), &n, sizeof n);
+        }
+    }
+}
+
+void ModemWorker::waitForDevice(Clock::time_point until, DeviceWatch::Look before) {
+    DeviceWatch watch(line_.config().device, UucpLock::folder());
+    if (DeviceWatch::look(line_.config().device) != before) {
+        waitWake(std::min(until, Clock::now() + kSettle));
+        return;
+    }
+    while (!line_.stopping() && Clock::now() < until) {
+        runWork();
+        struct pollfd p[2] = {{line_.wakeFd(), POLLIN, 0}, {watch.fd(), POLLIN, 0}};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (::poll(p, 2, static_cast<int>(std::max<int64_t>(left, 0))) <= 0) continue;
+        if (p[0].revents) {
+            uint64_t n;
+            (void)!::read(line_.wakeFd(), &n, sizeof n);
+        }
+        if (p[1].revents) {
+            // The node comes first and its group a moment later: the attempt waits for both.
+            waitWake(std::min(until, Clock::now() + kSettle));
+            return;
         }
     }
 }
@@ -183,6 +225,15 @@ void ModemWorker::probe() {
     if (!listsVoice(classes.info))
         throw noVoice(Text::tr("AT+FCLASS=? lists only %1").arg(classes.info.join(' ')));
     command(QStringLiteral("ATS0=0"));
+    // Voice data is binary: a modem left in software flow control (as some are after ATZ) would
+    // take the XON and XOFF bytes of the audio sent to it as flow control and drop them. Flow
+    // control is hardware (RTS/CTS), as V.253 asks for voice; the audio itself is paced by this
+    // thread's clock, so a modem without it is not flooded either.
+    if (!command(QStringLiteral("AT+IFC=2,2")).ok())
+        qInfo().noquote() << Text::tr(
+                                 "The modem at %1 does not take AT+IFC=2,2 (hardware flow "
+                                 "control).")
+                                 .arg(device);
     if (!line_.config().country.isEmpty() &&
         !command(QStringLiteral("AT+GCI=") + line_.config().country).ok())
         qWarning().noquote() << Text::tr("The modem at %1 does not take the country code %2.")
@@ -219,6 +270,7 @@ void ModemWorker::probe() {
 void ModemWorker::run() {
     while (!line_.stopping()) {
         if (!port_) {
+            const auto before = DeviceWatch::look(line_.config().device);
             try {
                 setUp();
                 line_.setVerdict(false, {});
@@ -229,7 +281,8 @@ void ModemWorker::run() {
             } catch (const Error& e) {
                 port_.reset();
                 line_.setVerdict(false, e.description());
-                waitWake(Clock::now() + std::chrono::milliseconds(line_.config().retryMs));
+                waitForDevice(Clock::now() + std::chrono::milliseconds(line_.config().retryMs),
+                              before);
             }
             continue;
         }
@@ -244,7 +297,16 @@ void ModemWorker::run() {
             // up anew.
             media_ = Media::None;
             port_.reset();
-            if (auto c = std::exchange(call_, nullptr)) c->setState(CS_DISCONNECTED);
+            if (auto c = std::exchange(call_, nullptr)) {
+                // What the caller said before the modem went is theirs: the part still held
+                // back reaches the recording before the call ends.
+                const auto rest = hold_.flush();
+                if (c->CallState() == CS_CONNECTED && !rest.empty())
+                    line_.channel()->pushCaptured(rest.data(), rest.size());
+                tones_.clear();
+                pendingId_ = {};
+                c->setState(CS_DISCONNECTED);
+            }
             line_.setVerdict(false, e.description());
         }
     }
@@ -411,7 +473,7 @@ void ModemWorker::mediaTurn() {
             nextFrame_ += kFrameTime;
         }
     }
-    waitIo(now + kFrameTime);
+    waitTick(now + kFrameTime);
     feedMedia();
     if (media_ == Media::Transmit && !wantTransmit()) {
         endMedia();
@@ -446,6 +508,17 @@ void ModemWorker::feedMedia() {
         if (e == 'b' || e == 'd' || e == 'l' || e == 's') {
             in_ = bytes.substr(i + 1) + in_;
             finishCall(e == 'b' || e == 'd');
+            return;
+        }
+        // A fax (the 1100 Hz calling tone) or a data modem (1300 Hz) called: nobody speaks, and
+        // the screech held back is no message. The line hangs up.
+        if (e == 'c' || e == 'e') {
+            in_ = bytes.substr(i + 1) + in_;
+            qInfo().noquote() << Text::tr("A %1 called the modem line \"%2\": hung up.")
+                                     .arg(e == 'c' ? Text::tr("fax") : Text::tr("data modem"),
+                                          line_.config().name);
+            hold_.flush();
+            finishCall(false);
             return;
         }
         onKey(e);

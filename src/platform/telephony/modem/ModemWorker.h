@@ -10,6 +10,7 @@
 
 #include "platform/telephony/modem/CallerIdLines.h"
 #include "platform/telephony/modem/CaptureHold.h"
+#include "platform/telephony/modem/DeviceWatch.h"
 #include "platform/telephony/modem/Dle.h"
 #include "platform/telephony/modem/SerialPort.h"
 #include "platform/telephony/modem/VoiceFormat.h"
@@ -57,6 +58,14 @@ class ModemWorker {
     std::optional<QString> nextLine();
     void waitIo(Clock::time_point until);
     void waitWake(Clock::time_point until);
+    // During a call: until the next frame (or a request), then takes what the modem sent
+    // meanwhile. However the device cuts the stream into pieces (a USB modem sends 64 bytes at
+    // a time), the line wakes once a frame.
+    void waitTick(Clock::time_point until);
+    // As waitWake, and also until the device may have come back (re-plugged, or let go by
+    // the program that held its lock).
+    // `before` is how the device looked before the attempt that failed.
+    void waitForDevice(Clock::time_point until, DeviceWatch::Look before);
     void runWork();
 
     void idleTurn();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/telephony/modem/BusyDevice.h"
 
 namespace platform::telephony::modem {
 
@@ -20,7 +21,7 @@ struct Text {
 };
 }  // namespace
 
-SerialPort::SerialPort(const QString& path) : path_(path) {
+SerialPort::SerialPort(const QString& path) : path_(path), lock_(path) {
     fd_ = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) {
         const int err = errno;
@@ -29,6 +30,7 @@ SerialPort::SerialPort(const QString& path) : path_(path) {
                                  "group dialout, and you are not in it (sudo adduser $USER "
                                  "dialout, then log in again).")
                             .arg(path));
+        if (err == EBUSY) throw Error(busyReason(path));
         if (err == ENOENT || err == ENXIO || err == ENODEV)
             throw Error(Text::tr("There is no modem at %1: is it plugged in?").arg(path));
         throw Error(Text::tr("The modem at %1 cannot be opened: %2").arg(path, strerror(err)));

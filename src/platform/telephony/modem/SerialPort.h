@@ -4,10 +4,13 @@
 #include <chrono>
 #include <string>
 
+#include "platform/telephony/modem/UucpLock.h"
+
 namespace platform::telephony::modem {
 
 // The modem's serial device, open for reading and writing in raw mode (no echo, no line
-// editing, 8 bits), non-blocking, and held exclusively while open. Its owner reads it when
+// editing, 8 bits), non-blocking, and held exclusively while open: its UUCP lock is taken
+// first, and the open itself is exclusive (TIOCEXCL). Its owner reads it when
 // poll() says there is something to read.
 class SerialPort {
   public:
@@ -25,6 +28,7 @@ class SerialPort {
 
   private:
     QString path_;
+    UucpLock lock_;  // taken before the device is opened, and given back after it is closed
     int fd_ = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/telephony/sip/CallSession.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -89,7 +90,12 @@ CallSession::~CallSession() {
 
 bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite) {
     struct sa local = agent_.localAddress(invite);
-    sdp_ = std::make_unique<SdpNegotiation>(local);
+    try {
+        sdp_ = std::make_unique<SdpNegotiation>(local, agent_.line()->config().srtp);
+    } catch (const Error&) {
+        sip_reply(agent_.sip(), invite, 500, "Server Internal Error");
+        return false;
+    }
     if (mbuf_get_left(invite->mb) > 0) {
         if (sdp_->decode(invite->mb, true) != 0) {
             sip_reply(agent_.sip(), invite, 400, "Bad Session Description");
@@ -99,6 +105,12 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
             sip_replyf(agent_.sip(), invite, 488, "Not Acceptable Here",
                        "Warning: 305 kestrin \"PCMU or PCMA audio is needed\"\r\n"
                        "Content-Length: 0\r\n\r\n");
+            return false;
+        }
+        if (!securityAgreed()) {
+            sip_replyf(agent_.sip(), invite, 488, "Not Acceptable Here",
+                       "Warning: 305 kestrin \"SRTP with AES_CM_128_HMAC_SHA1_80 (a=crypto) is "
+                       "needed\"\r\nContent-Length: 0\r\n\r\n");
             return false;
         }
         haveOffer_ = true;
@@ -207,6 +219,8 @@ std::optional<RtpPeer> CallSession::peer() const {
     peer.telephoneEventType = sdp_->telephoneEventType();
     peer.send = reachable && sdp_->callerReceives();
     peer.expectAudio = reachable && sdp_->callerReceives() && sdp_->callerSends();
+    if (srtp_ && sdp_->callerCrypto())
+        peer.srtp = RtpPeer::Keys{sdp_->ourKey(), sdp_->callerCrypto()->key};
     return peer;
 }
 
@@ -237,7 +251,20 @@ void CallSession::startMedia() {
 }
 
 void CallSession::stopMedia() {
+    if (rtp_ && rtp_->srtpRejected() > 0)
+        qInfo().noquote() << QStringLiteral(
+                                 "A call on the line \"%1\" dropped %2 media packets that failed "
+                                 "the SRTP check.")
+                                 .arg(call_->line().config().name)
+                                 .arg(rtp_->srtpRejected());
     rtp_.reset();
+}
+
+bool CallSession::securityAgreed() {
+    const MediaSecurity security = sdp_->negotiate();
+    if (security == MediaSecurity::Refused) return false;
+    srtp_ = security == MediaSecurity::Srtp;
+    return true;
 }
 
 int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* arg) {
@@ -245,6 +272,8 @@ int CallSession::onOffer(struct mbuf** answer, const struct sip_msg* msg, void* 
     auto* self = static_cast<CallSession*>(arg);
     const int err = self->sdp_->decode(msg->mb, true);
     if (err) return err;
+    // A new offer must meet the line's srtp mode as the first did; it may bring a new key.
+    if (!self->securityAgreed()) return EPROTO;
     // The caller's requests may come from a new address now (its NAT mapped it anew).
     if (!self->callerTarget_.empty())
         if (auto target = callerTarget(msg)) self->callerTarget_ = *target;
@@ -263,6 +292,8 @@ int CallSession::onAnswer(const struct sip_msg* msg, void* arg) {
     auto* self = static_cast<CallSession*>(arg);
     const int err = self->sdp_->decode(msg->mb, false);
     if (err) return err;
+    // A line that requires SRTP ends a call whose answer declines it.
+    if (!self->securityAgreed()) return EPROTO;
     self->haveOffer_ = true;
     return 0;
 }

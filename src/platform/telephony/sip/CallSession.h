@@ -61,6 +61,9 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     std::optional<RtpPeer> peer() const;
     void startMedia();
     void stopMedia();
+    // After a description of the caller's: whether the media may go as the line's srtp mode
+    // asks (else the caller gets 488), and how.
+    bool securityAgreed();
     // The call is over: state, media, session and the agent's hold on us.
     void finish();
 
@@ -71,6 +74,7 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     struct tmr ackTimer_ {};
     std::unique_ptr<SdpNegotiation> sdp_;
     bool haveOffer_ = false;
+    bool srtp_ = false;  // the media goes as SRTP
     bool answered_ = false;
     bool established_ = false;  // the ACK of our 200 came: media may flow
     int rtpFd_ = -1;

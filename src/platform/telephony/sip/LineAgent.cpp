@@ -127,19 +127,9 @@ void LineAgent::trustPeers() {
     const LineConfig& c = line_->config();
     gate_ = InviteGate(c.registers() && !c.acceptDirect);
     if (!c.registers()) return;
-    std::vector<PeerName> names;
-    for (const QString& peer : {c.registrar, c.outboundProxy}) {
-        const std::string u = text(peer);
-        struct pl pl;
-        struct uri uri;
-        pl_set_str(&pl, u.c_str());
-        if (u.empty() || uri_decode(&uri, &pl) != 0) continue;
-        struct sa literal;
-        if (sa_set(&literal, &uri.host, 0) == 0)
-            gate_.peers()->add(SourceAddress::of(literal.u.sa));
-        else
-            names.push_back({std::string(uri.host.p, uri.host.l), uri.port == 0});
-    }
+    std::vector<SourceAddress> literals;
+    std::vector<PeerName> names = peerNames(c, literals);
+    for (const SourceAddress& a : literals) gate_.peers()->add(a);
     if (names.empty()) return;
     resolver_ = std::make_unique<PeerResolver>(std::move(names), gate_.peers());
     onResolveTimer(this);

@@ -139,6 +139,16 @@ Fault setField(LineConfig& line, LineState& state, const QString& key, const QSt
         const auto t = transportNamed(value);
         if (!t) return Text::tr("none of udp, tcp and tls");
         return chooseTransport(line, state, *t);
+    } else if (key == QLatin1String("srtp")) {
+        const QString v = value.toLower();
+        if (v == QLatin1String("off"))
+            line.srtp = SrtpMode::Off;
+        else if (v == QLatin1String("offer"))
+            line.srtp = SrtpMode::Offer;
+        else if (v == QLatin1String("require"))
+            line.srtp = SrtpMode::Require;
+        else
+            return Text::tr("none of off, offer and require");
     } else if (key == QLatin1String("tls_ca")) {
         if (value.isEmpty()) return Text::tr("no file named");
         QFile ca(QDir::home().absoluteFilePath(value));
@@ -239,6 +249,9 @@ QString exampleLinesFile() {
         "; transport      udp, tcp or tls (default udp, or what the registrar's address asks\n"
         ";                for: sips:... or ;transport=tcp); the line speaks that one only\n"
         "; tls_ca         a file of CA certificates a tls line trusts in place of the system's\n"
+        "; srtp           off, offer or require: encrypt a call's audio (SDES-SRTP) never, when\n"
+        ";                the caller offers it, or always, refusing callers who do not (default\n"
+        ";                off); the keys travel in the SIP messages, so use it over tls\n"
         ";\n"
         "; Example of a registered line:\n"
         "; [provider]\n"

@@ -10,6 +10,9 @@ namespace platform::telephony::sip {
 
 // How a line's SIP messages travel.
 enum class SipTransport { Udp, Tcp, Tls };
+// Whether a line's calls encrypt their media (SDES-SRTP): never, when the caller offers it, or
+// always (a caller who does not offer it is refused).
+enum class SrtpMode { Off, Offer, Require };
 
 // One telephone line as lines.ini describes it.
 struct LineConfig {
@@ -53,6 +56,7 @@ struct LineConfig {
     // UDP unless the `transport` key, a registrar or outbound proxy URI with ";transport=" or a
     // sips: URI says otherwise. A line speaks this one transport only.
     SipTransport transport = SipTransport::Udp;
+    SrtpMode srtp = SrtpMode::Off;
     // A file of CA certificates a TLS line trusts in place of the system's (a private CA).
     QString tlsCa;
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/telephony/sip/InviteGate.h"
+#include "platform/telephony/sip/Libre.h"
 
 namespace platform::telephony::sip {
 
@@ -25,17 +26,52 @@ void addressesOf(const std::string& host, std::vector<SourceAddress>& out) {
     ::freeaddrinfo(found);
 }
 
-std::vector<std::string> serviceHosts(const std::string& host) {
+std::vector<std::string> systemLookup(const std::string& query) {
     struct __res_state state {};
     if (res_ninit(&state) != 0) return {};
     unsigned char answer[NS_PACKETSZ * 4];
-    const int n =
-        res_nquery(&state, ("_sip._udp." + host).c_str(), ns_c_in, ns_t_srv, answer, sizeof answer);
+    const int n = res_nquery(&state, query.c_str(), ns_c_in, ns_t_srv, answer, sizeof answer);
     res_nclose(&state);
     return n > 0 ? serviceTargets(answer, n) : std::vector<std::string>{};
 }
 
 }  // namespace
+
+std::string srvService(SipTransport transport) {
+    switch (transport) {
+        case SipTransport::Tcp:
+            return "_sip._tcp";
+        case SipTransport::Tls:
+            return "_sips._tcp";
+        case SipTransport::Udp:
+            break;
+    }
+    return "_sip._udp";
+}
+
+std::vector<PeerName> peerNames(const LineConfig& line, std::vector<SourceAddress>& literals) {
+    std::vector<PeerName> names;
+    for (const QString& peer : {line.registrar, line.outboundProxy}) {
+        const std::string u = peer.toStdString();
+        struct pl pl;
+        struct uri uri;
+        pl_set_str(&pl, u.c_str());
+        if (u.empty() || uri_decode(&uri, &pl) != 0) continue;
+        struct sa literal;
+        if (sa_set(&literal, &uri.host, 0) == 0)
+            literals.push_back(SourceAddress::of(literal.u.sa));
+        else
+            names.push_back({std::string(uri.host.p, uri.host.l),
+                             uri.port == 0 ? srvService(line.transport) : std::string()});
+    }
+    return names;
+}
+
+PeerResolver::PeerResolver(std::vector<PeerName> names, std::shared_ptr<TrustedPeers> peers,
+                           ServiceLookup lookUp)
+    : names_(std::move(names)),
+      peers_(std::move(peers)),
+      lookUp_(lookUp ? std::move(lookUp) : ServiceLookup(&systemLookup)) {}
 
 std::vector<std::string> serviceTargets(const unsigned char* answer, int length) {
     std::vector<std::string> targets;
@@ -58,12 +94,13 @@ std::vector<std::string> serviceTargets(const unsigned char* answer, int length)
 void PeerResolver::resolve() {
     if (names_.empty() || busy_->exchange(true)) return;
     // The thread owns what it uses, so the line may go away while a lookup waits for DNS.
-    std::thread([names = names_, peers = peers_, busy = busy_] {
+    std::thread([names = names_, peers = peers_, busy = busy_, lookUp = lookUp_] {
         std::vector<SourceAddress> found;
         for (const auto& n : names) {
             addressesOf(n.host, found);
-            if (n.lookUpService)
-                for (const auto& target : serviceHosts(n.host)) addressesOf(target, found);
+            if (!n.service.empty())
+                for (const auto& target : lookUp(n.service + "." + n.host))
+                    addressesOf(target, found);
         }
         peers->setResolved(found);
         busy->store(false);

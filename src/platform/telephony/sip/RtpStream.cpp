@@ -57,8 +57,15 @@ class RtpStream::Media {
         ssrc_ = rd();
         seq_ = static_cast<uint16_t>(rd());
         timestamp_ = rd();
+        buffer_ = mbuf_alloc(2048);
+        keySrtp(std::nullopt);
     }
-    ~Media() { ::close(config_.fd); }
+    ~Media() {
+        mem_deref(sendSrtp_);
+        mem_deref(receiveSrtp_);
+        mem_deref(buffer_);
+        ::close(config_.fd);
+    }
 
     void run();
 
@@ -67,6 +74,9 @@ class RtpStream::Media {
     void receive(Clock::time_point now);
     void packet(const uint8_t* p, size_t n, const sockaddr_storage& from, Clock::time_point now);
     void takeNewPeer();
+    // The SRTP contexts of the peer's keys (none in the clear), the keys before being `before`.
+    void keySrtp(const std::optional<RtpPeer::Keys>& before);
+    void send(const uint8_t* p, size_t n);
 
     RtpStream& owner_;
     RtpConfig config_;
@@ -80,7 +90,47 @@ class RtpStream::Media {
     bool first_ = true;
     Clock::time_point lastHeard_ = Clock::now();
     bool silenceReported_ = false;
+    struct mbuf* buffer_ = nullptr;  // a packet on its way through SRTP
+    struct srtp* sendSrtp_ = nullptr;
+    struct srtp* receiveSrtp_ = nullptr;
 };
+
+namespace {
+// A context for `key`, in place of `context` (freed); none when it cannot be made, which leaves
+// its direction without one: nothing is sent in the clear in its place, and nothing that comes
+// is taken.
+struct srtp* srtpFor(struct srtp* context, const SrtpKey* key) {
+    mem_deref(context);
+    struct srtp* made = nullptr;
+    if (key && srtp_alloc(&made, SRTP_AES_CM_128_HMAC_SHA1_80, key->data(), key->size(), 0) != 0)
+        made = nullptr;
+    return made;
+}
+}  // namespace
+
+void RtpStream::Media::keySrtp(const std::optional<RtpPeer::Keys>& before) {
+    const auto& now = config_.peer.srtp;
+    // Only a direction whose key changed starts afresh: the other keeps its rollover count.
+    if (!before || !now || before->send != now->send)
+        sendSrtp_ = srtpFor(sendSrtp_, now ? &now->send : nullptr);
+    if (!before || !now || before->receive != now->receive)
+        receiveSrtp_ = srtpFor(receiveSrtp_, now ? &now->receive : nullptr);
+}
+
+void RtpStream::Media::send(const uint8_t* p, size_t n) {
+    const sockaddr_storage& to = latch_.target();
+    const socklen_t length = to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (config_.peer.srtp) {
+        if (!sendSrtp_ || !buffer_) return;
+        mbuf_rewind(buffer_);
+        if (mbuf_write_mem(buffer_, p, n) != 0) return;
+        buffer_->pos = 0;
+        if (srtp_encrypt(sendSrtp_, buffer_) != 0) return;
+        p = buffer_->buf;
+        n = buffer_->end;
+    }
+    ::sendto(config_.fd, p, n, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&to), length);
+}
 
 void RtpStream::Media::run() {
     auto deadline = Clock::now();
@@ -99,8 +149,12 @@ void RtpStream::Media::run() {
         if (wait.count() > 0)
             ts = {static_cast<time_t>(wait.count() / 1000000000),
                   static_cast<long>(wait.count() % 1000000000)};
-        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN))
+        if (::ppoll(fds.data(), fds.size(), &ts, nullptr) > 0 && (fds[0].revents & POLLIN)) {
+            // A new description is in force before our answer to it leaves, so a packet the
+            // caller sent after that answer (under a new key, say) meets it.
+            if (owner_.peerChanged_.load()) takeNewPeer();
             receive(Clock::now());
+        }
         // A caller who holds the call, or says it sends nothing, cannot fall silent.
         if (!config_.peer.expectAudio) lastHeard_ = Clock::now();
         if (!silenceReported_ && Clock::now() - lastHeard_ > config_.silenceLimit) {
@@ -135,11 +189,7 @@ void RtpStream::Media::tick() {
         pkt[kHeader + i] = alaw ? g711_pcm2alaw(frame[i]) : g711_pcm2ulaw(frame[i]);
     // Held: the frame is gone all the same, so that the timeline goes on at resume.
     if (config_.peer.send) {
-        const sockaddr_storage& to = latch_.target();
-        const socklen_t length =
-            to.ss_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
-        ::sendto(config_.fd, pkt.data(), pkt.size(), MSG_DONTWAIT,
-                 reinterpret_cast<const sockaddr*>(&to), length);
+        send(pkt.data(), pkt.size());
         owner_.framesSent_.fetch_add(1);
     }
 
@@ -174,11 +224,27 @@ void RtpStream::Media::takeNewPeer() {
     packetisation_.relearn();  // the new SDP may ask for another ptime
     // The first packet of a new payload type carries the marker bit.
     if (peer->sendPayloadType != config_.peer.sendPayloadType) first_ = true;
+    const auto keysBefore = config_.peer.srtp;
     config_.peer = *peer;
+    if (keysBefore != config_.peer.srtp) keySrtp(keysBefore);
 }
 
 void RtpStream::Media::packet(const uint8_t* p, size_t n, const sockaddr_storage& from,
                               Clock::time_point now) {
+    if (config_.peer.srtp) {
+        // Before the source, the sequence or the payload is looked at: what fails here came
+        // from no one who holds the caller's key, or came before.
+        if (!buffer_ || !receiveSrtp_) return;
+        mbuf_rewind(buffer_);
+        if (mbuf_write_mem(buffer_, p, n) != 0) return;
+        buffer_->pos = 0;
+        if (srtp_decrypt(receiveSrtp_, buffer_) != 0) {
+            owner_.srtpRejected_.fetch_add(1);
+            return;
+        }
+        p = buffer_->buf;
+        n = buffer_->end;
+    }
     const auto rtp = parseRtp(p, n);
     if (!rtp) return;
     const bool event =

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/telephony/sip/SdesCrypto.h"
+
 namespace platform::sound {
 class LineChannel;
 }
@@ -31,6 +33,13 @@ struct RtpPeer {
     int telephoneEventType = -1;  // the payload type of the caller's RFC 4733 events; -1: none
     bool send = true;             // false while the caller holds the call or takes no audio
     bool expectAudio = true;      // the caller sends audio: only then can it fall silent
+    // SDES-SRTP (AES_CM_128_HMAC_SHA1_80) both ways, when the descriptions agreed on it.
+    struct Keys {
+        SrtpKey send{};     // ours
+        SrtpKey receive{};  // the caller's
+        bool operator==(const Keys&) const = default;
+    };
+    std::optional<Keys> srtp;
 };
 
 struct RtpConfig {
@@ -52,7 +61,9 @@ struct RtpConfig {
 // caller's endpoint and stream (SourceLatch: the SDP's endpoint, or the one the caller's RTP
 // really comes from; one SSRC at a time) and audio only in the stream's own packet length
 // (Packetisation), and sends its own there. While the caller holds the call nothing is sent and the
-// caller's silence does not end the call.
+// caller's silence does not end the call. With SRTP, every packet is encrypted as it is sent,
+// and each one that comes is checked before anything else looks at it: a packet that fails the
+// check (a wrong tag, a replay, one too short to carry a tag) is counted and dropped.
 class RtpStream {
   public:
     explicit RtpStream(RtpConfig config);
@@ -67,11 +78,14 @@ class RtpStream {
     void update(const RtpPeer& peer);
 
     uint64_t framesSent() const { return framesSent_.load(); }
+    // Packets dropped because they failed the SRTP check.
+    uint64_t srtpRejected() const { return srtpRejected_.load(); }
 
   private:
     class Media;
     std::unique_ptr<Media> media_;
     std::atomic<uint64_t> framesSent_{0};
+    std::atomic<uint64_t> srtpRejected_{0};
     std::atomic<bool> stop_{false};
     int wakeFd_ = -1;
     std::mutex peerMutex_;

@@ -2,6 +2,12 @@
 // set-up and its refusals, a call's rings and caller-ID, audio both ways, keys and the hang-up.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cmath>
 #include <mutex>
 #include <numbers>
@@ -10,60 +16,21 @@
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineChannel.h"
 #include "platform/telephony/NotInService.h"
+#include "platform/telephony/modem/BusyDevice.h"
 #include "platform/telephony/modem/ModemLine.h"
 #include "platform/telephony/modem/ModemProvider.h"
+#include "platform/telephony/modem/UucpLock.h"
+#include "support/ModemProfiles.h"
 #include "support/SimModem.h"
 
 using namespace platform::telephony;
 using namespace platform::telephony::modem;
 using kestrin::test::ModemProfile;
+using kestrin::test::rockwellProfile;
 using kestrin::test::SimCoding;
 using kestrin::test::SimModem;
 
 namespace {
-
-ModemProfile rockwell() {
-    ModemProfile p;
-    p.name = "16-bit linear, full duplex";
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {129, "129,\"16-BIT LINEAR\",16,0,(7200,8000),(0),(0)", SimCoding::Linear16},
-                      {130, "130,\"ULAW\",8,0,(8000),(0),(0)", SimCoding::Ulaw}};
-    return p;
-}
-
-ModemProfile conexant() {
-    ModemProfile p;
-    p.name = "Conexant, u-law, full duplex";
-    p.classes = "(0,1,1.0,8)";
-    p.compressions = {{0, "0,\"SIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
-                      {1, "1,\"UNSIGNED PCM\",8,0,(8000),(0),(0)", SimCoding::Linear8},
-                      {4, "4,\"G711U\",8,0,(8000),(0),(0)", SimCoding::Ulaw},
-                      {5, "5,\"G711A\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
-    return p;
-}
-
-ModemProfile alawHalfDuplex() {
-    ModemProfile p;
-    p.name = "a-law, half duplex, ATA answers OK, #CID";
-    p.vcid = false;
-    p.hashCid = true;
-    p.fullDuplex = false;
-    p.vls = false;
-    p.ata = "OK";
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {131, "131,\"ALAW\",8,0,(8000),(0),(0)", SimCoding::Alaw}};
-    return p;
-}
-
-ModemProfile eightBitOnly() {
-    ModemProfile p;
-    p.name = "8-bit linear only, half duplex, no caller-ID";
-    p.vcid = false;
-    p.fullDuplex = false;
-    p.compressions = {{128, "128,\"8-BIT LINEAR\",(7200,8000,11025)", SimCoding::Linear8},
-                      {132, "132,\"16-BIT LINEAR\",16,0,(11025),(0),(0)", SimCoding::Linear16}};
-    return p;
-}
 
 // The line's events, as the telephony object would get them.
 class Events : public EventSink {
@@ -205,7 +172,7 @@ class ModemLineTest : public ::testing::Test {
 };
 
 TEST_F(ModemLineTest, SetsTheModemUpForVoiceWithCallerIdAndTheBestCompression) {
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     EXPECT_EQ(line->State(), AS_INSERVICE);
     for (const char* c : {"ATZ", "ATE0", "AT+FCLASS=?", "AT+FCLASS=8", "AT+VCID=1", "AT+VSM=?"})
@@ -223,7 +190,7 @@ TEST_F(ModemLineTest, AModemWithoutVoiceIsRefusedWithTheReason) {
     for (const Case& c : {Case{"0,1,8", false, "has no voice mode (AT+FCLASS=8 answered ERROR)"},
                           Case{"(0,1,2)", true, "has no voice mode (AT+FCLASS=? lists only"},
                           Case{"", true, "has no voice mode (AT+FCLASS=? answered ERROR)"}}) {
-        ModemProfile p = rockwell();
+        ModemProfile p = rockwellProfile();
         p.classes = c.classes;
         p.voice = c.voice;
         open(p);
@@ -243,7 +210,7 @@ TEST_F(ModemLineTest, AModemWithoutVoiceIsRefusedWithTheReason) {
 }
 
 TEST_F(ModemLineTest, AModemThatDoesNotAnswerIsResetAgainThenOutOfService) {
-    open(rockwell(), 200);
+    open(rockwellProfile(), 200);
     modem->setAnswering(false);
     EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
     EXPECT_EQ(line->State(), AS_OUTOFSERVICE);
@@ -266,7 +233,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
         {{"NMBR = O", "NAME = P"}, "OUT OF AREA", "PRIVATE"},
     };
     for (const Case& c : cases) {
-        open(rockwell());
+        open(rockwellProfile());
         line->setNotificationsRegistered(true);
         auto call = ring(c.lines);
         ASSERT_TRUE(call);
@@ -275,7 +242,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
         EXPECT_EQ(call->CallInfoString(CIS_CALLERIDNAME).toStdString(), c.name);
         TearDown();
     }
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     auto call = ring();
     EXPECT_THROW(call->CallInfoString(CIS_CALLERIDNUMBER), platform::Error);
@@ -285,7 +252,7 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
 // caller's voice and keys reach the line, and the caller's hang-up (busy tone) ends the call
 // with the tone cut off the recording.
 TEST_F(ModemLineTest, ACallOnEachChipset) {
-    for (const ModemProfile& profile : {rockwell(), conexant(), alawHalfDuplex(), eightBitOnly()}) {
+    for (const ModemProfile& profile : kestrin::test::voiceProfiles()) {
         SCOPED_TRACE(profile.name);
         open(profile);
         line->setNotificationsRegistered(true);
@@ -333,7 +300,7 @@ TEST_F(ModemLineTest, ACallOnEachChipset) {
 }
 
 TEST_F(ModemLineTest, SwitchingOffPutsTheModemOnHook) {
-    open(rockwell());
+    open(rockwellProfile());
     line->setNotificationsRegistered(true);
     auto call = ring();
     call->Answer();
@@ -342,6 +309,100 @@ TEST_F(ModemLineTest, SwitchingOffPutsTheModemOnHook) {
     EXPECT_FALSE(modem->offHook());
     EXPECT_EQ(call->CallState(), CS_DISCONNECTED);
     EXPECT_EQ(modem->mode(), "command");
+}
+
+}  // namespace
+
+namespace {
+
+QByteArray lockText(qint64 pid) {
+    return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+}
+
+// The UUCP lock, as other programs on the same serial device keep it: a lock of a running
+// program keeps the line out (the modem is never opened) and is left alone, until the program
+// removes it; a lock whose program is gone is taken over; the line's own lock says its pid while it
+// works and is gone after it.
+TEST_F(ModemLineTest, TheUucpLockOfAnotherProgramIsHonouredAndAStaleOneTakenOver) {
+    // A running program: the one that started this test. A pid that no process can have:
+    // the kernel's limit, one above the largest it gives.
+    const qint64 running = ::getppid();
+    QFile limit("/proc/sys/kernel/pid_max");
+    ASSERT_TRUE(limit.open(QIODevice::ReadOnly));
+    const qint64 noPid = limit.readAll().trimmed().toLongLong();
+    ASSERT_GT(noPid, 0);
+    struct Case {
+        const char* name;
+        qint64 pid;
+        bool taken;
+    };
+    for (const Case& c : {Case{"running", running, false}, Case{"stale", noPid, true}}) {
+        SCOPED_TRACE(c.name);
+        modem = std::make_unique<SimModem>(rockwellProfile());
+        // Through a link in a folder of its own, as /dev/serial/by-id names a modem: the lock is
+        // the device's, and nothing else in that folder wakes the line.
+        QTemporaryDir byId;
+        const QString device = byId.filePath("usb-Simulated_V.253_Modem-if00");
+        ASSERT_TRUE(QFile::link(QString::fromStdString(modem->path()), device));
+        const QString lock = UucpLock::fileFor(device);
+        ASSERT_TRUE(lock.startsWith(UucpLock::folder() + "/LCK..pts_")) << lock.toStdString();
+        {
+            QFile f(lock);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(lockText(c.pid));
+        }
+        ModemLineConfig config;
+        config.device = device;
+        provider = std::make_unique<ModemProvider>(sound, std::vector{config}, 3);
+        provider->initialize(*events);
+        line = provider->lines()[0];
+        const auto read = [&] {
+            QFile f(lock);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        if (c.taken) {
+            EXPECT_NO_THROW(line->setNotificationsRegistered(true));
+            EXPECT_EQ(read(), lockText(QCoreApplication::applicationPid()));
+            provider.reset();
+            EXPECT_FALSE(QFile::exists(lock)) << "the line's own lock is removed";
+        } else {
+            EXPECT_THROW(line->setNotificationsRegistered(true), NotInService);
+            const QString why = line->OutOfServiceReason();
+            for (const QString& part : {QStringLiteral("in use by another program"),
+                                        QStringLiteral("process %1").arg(c.pid), lock})
+                EXPECT_TRUE(why.contains(part)) << why.toStdString();
+            EXPECT_TRUE(modem->commands().empty()) << "the modem is not touched";
+            EXPECT_EQ(read(), lockText(c.pid)) << "another program's lock is left alone";
+            // The other program lets go: the line takes the modem well before its next try.
+            QFile::remove(lock);
+            EXPECT_TRUE(modem->waitUntil([&] { return line->State() == AS_INSERVICE; },
+                                         std::chrono::seconds(5)));
+            provider.reset();
+        }
+        modem.reset();
+    }
+}
+
+TEST(BusyModem, TheReasonNamesModemManagerWhereItRuns) {
+    struct Case {
+        const char* program;
+        const char* says;
+    };
+    for (const Case& c : {Case{"ModemManager",
+                               "held by ModemManager: keep ModemManager away from "
+                               "it with a udev rule setting ID_MM_DEVICE_IGNORE"},
+                          Case{"minicom", "is in use by another program"}}) {
+        QTemporaryDir proc;
+        QDir(proc.path()).mkpath("4242");
+        QDir(proc.path()).mkpath("self");
+        QFile comm(proc.filePath("4242/comm"));
+        ASSERT_TRUE(comm.open(QIODevice::WriteOnly));
+        comm.write(QByteArray(c.program) + '\n');
+        comm.close();
+        const QString why = busyReason("/dev/ttyACM0", proc.path());
+        EXPECT_TRUE(why.startsWith("The modem at /dev/ttyACM0 ")) << why.toStdString();
+        EXPECT_TRUE(why.contains(c.says)) << why.toStdString();
+    }
 }
 
 }  // namespace

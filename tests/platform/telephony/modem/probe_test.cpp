@@ -8,10 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <thread>
 
 #include "platform/telephony/modem/ModemProbe.h"
+#include "platform/telephony/modem/UucpLock.h"
 #include "support/SimModem.h"
 
 namespace platform::telephony::modem {
@@ -31,7 +31,7 @@ ModemProfile voiceModem() {
 TEST(ModemProbe, AVoiceModemTellsWhatItIsAndIsPutBackInDataMode) {
     SimModem sim(voiceModem());
     const QString device = QString::fromStdString(sim.path());
-    const ModemReport r = probeModem(device, QDir::tempPath());
+    const ModemReport r = probeModem(device);
     EXPECT_TRUE(r.usable()) << r.problem.toStdString();
     EXPECT_EQ(r.model, "SIMULATED V.253 MODEM");
     EXPECT_TRUE(r.voice);
@@ -62,7 +62,7 @@ TEST(ModemProbe, SaysInWordsWhyALineCannotUseIt) {
         if (c.profile) c.profile(p);
         SimModem sim(p);
         if (!c.profile) sim.setAnswering(false);
-        const ModemReport r = probeModem(QString::fromStdString(sim.path()), QDir::tempPath(), 300);
+        const ModemReport r = probeModem(QString::fromStdString(sim.path()), 300);
         EXPECT_FALSE(r.usable());
         EXPECT_TRUE(r.problem.contains(QLatin1String(c.reason))) << r.problem.toStdString();
     }
@@ -73,20 +73,16 @@ TEST(ModemProbe, SaysInWordsWhyALineCannotUseIt) {
 TEST(ModemProbe, AModemHeldByAnotherProgramIsLeftAlone) {
     SimModem sim(voiceModem());
     const QString device = QString::fromStdString(sim.path());
-    QTemporaryDir locks;
-    QFile lock(
-        locks.filePath("LCK.." + QFileInfo(QFileInfo(device).canonicalFilePath()).fileName()));
+    // The program's lock folder is its own (lock_folder.cpp).
+    QFile lock(UucpLock::fileFor(device));
     ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
     lock.write(QByteArray::number(static_cast<qint64>(::getppid())).rightJustified(10) + "\n");
     lock.close();
-    const ModemReport r = probeModem(device, locks.path());
-    EXPECT_TRUE(r.problem.contains("is held by another program")) << r.problem.toStdString();
+    const ModemReport r = probeModem(device);
+    EXPECT_TRUE(r.problem.contains("is in use by another program")) << r.problem.toStdString();
     EXPECT_TRUE(sim.commands().empty());
-    // A lock whose process is gone is stale, and the modem is probed.
-    lock.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    lock.write("4194303999\n");
-    lock.close();
-    EXPECT_TRUE(probeModem(device, locks.path()).usable());
+    QFile::remove(lock.fileName());
+    EXPECT_TRUE(probeModem(device).usable());
 }
 
 TEST(ModemProbe, ADeviceThatMayNotBeOpenedNamesTheDialoutGroup) {
@@ -98,7 +94,7 @@ TEST(ModemProbe, ADeviceThatMayNotBeOpenedNamesTheDialoutGroup) {
     std::thread other([&] {
         if (::geteuid() == 0) ::setfsuid(65534);
         if (::geteuid() != 0) ::chmod(device.constData(), 0);
-        r = probeModem(QString::fromLatin1(device), QDir::tempPath());
+        r = probeModem(QString::fromLatin1(device));
         if (::geteuid() == 0) ::setfsuid(0);
     });
     other.join();

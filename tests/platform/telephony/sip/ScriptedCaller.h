@@ -19,6 +19,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "support/RtpKit.h"
@@ -34,6 +35,8 @@ struct Offer {
     std::vector<std::string> formats = {"0 PCMU/8000", "8 PCMA/8000", "101 telephone-event/8000"};
     std::string direction;  // "", "sendrecv", "sendonly", "recvonly", "inactive"
     int version = 1;
+    std::string profile = "RTP/AVP";      // "RTP/SAVP" for media that must be SRTP
+    std::vector<std::string> attributes;  // further media attributes, e.g. "crypto:1 ..."
 
     std::string text() const {
         std::string types, maps;
@@ -47,8 +50,13 @@ struct Offer {
         }
         return "v=0\r\no=- 1 " + std::to_string(version) + " IN IP4 " + address +
                "\r\ns=-\r\nc=IN IP4 " + address + "\r\nt=0 0\r\nm=audio " + std::to_string(port) +
-               " RTP/AVP" + types + "\r\n" + maps + "a=ptime:20\r\n" +
-               (direction.empty() ? "" : "a=" + direction + "\r\n");
+               " " + profile + types + "\r\n" + maps + "a=ptime:20\r\n" +
+               (direction.empty() ? "" : "a=" + direction + "\r\n") + extra();
+    }
+    std::string extra() const {
+        std::string lines;
+        for (const auto& a : attributes) lines += "a=" + a + "\r\n";
+        return lines;
     }
 };
 
@@ -76,6 +84,9 @@ class ScriptedCaller {
 
     // The offer the INVITE carries; change it before ring().
     Offer& initialOffer() { return offer_; }
+    // An INVITE without an offer: the line offers in its 200, and the ACK carries this answer.
+    bool lateOffer = false;
+    std::string ackAnswer;
     // A copy of the current offer with another port and direction, for a re-INVITE.
     Offer offer(uint16_t port, const std::string& direction = "") const {
         Offer o = offer_;
@@ -90,7 +101,8 @@ class ScriptedCaller {
         callId_ = callId;
         cseq_ = inviteCseq_ = 1;
         toTag_.clear();
-        send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_), offer_.text()));
+        send(request("INVITE", "z9hG4bK-inv" + std::to_string(++branches_),
+                     lateOffer ? "" : offer_.text()));
         return answerTo("INVITE", 100);
     }
 
@@ -106,7 +118,8 @@ class ScriptedCaller {
     }
     // The ACK of the latest INVITE (with its CSeq, whatever was sent since).
     void ack() {
-        send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_), "", inviteCseq_));
+        send(request("ACK", "z9hG4bK-ack" + std::to_string(++branches_),
+                     lateOffer ? std::exchange(ackAnswer, {}) : "", inviteCseq_));
     }
 
     // A new offer in the dialog; returns its 200 (acknowledged), or nothing.
@@ -184,7 +197,7 @@ class ScriptedCaller {
     // The line's RTP port in an SDP body (its answer).
     static uint16_t mediaPort(const SipMessage& m) {
         std::smatch found;
-        std::regex_search(m.body, found, std::regex("m=audio ([0-9]+) RTP/AVP"));
+        std::regex_search(m.body, found, std::regex("m=audio ([0-9]+) RTP/S?AVP"));
         return found.empty() ? 0 : static_cast<uint16_t>(std::stoi(found[1]));
     }
 

@@ -2,9 +2,11 @@
 // calls a second; the refusals are stateless, so a flood of them leaves nothing running.
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <regex>
 #include <thread>
 
+#include "platform/telephony/sip/InviteGate.h"
 #include "platform/telephony/sip/InviteRate.h"
 #include "platform/telephony/sip/PeerResolver.h"
 #include "support/SipTestKit.h"
@@ -95,6 +97,58 @@ TEST(SipPeerNames, ServiceTargetsAreReadFromAnSrvAnswer) {
     // Cut short anywhere, it gives what it could read and no more.
     for (size_t n = 0; n < p.size(); ++n)
         EXPECT_LE(serviceTargets(p.data(), static_cast<int>(n)).size(), 2u);
+}
+
+TEST(SipPeerNames, ANameWithoutAPortIsLookedUpUnderTheServiceOfTheLinesTransport) {
+    using platform::telephony::sip::parseLines;
+    using platform::telephony::sip::PeerName;
+    struct Case {
+        const char* keys;
+        std::vector<std::pair<std::string, std::string>> names;  // host, service
+        size_t literals;
+    } cases[] = {
+        {"registrar=sip:sip.example.com\n", {{"sip.example.com", "_sip._udp"}}, 0},
+        {"registrar=sip:sip.example.com;transport=tcp\n", {{"sip.example.com", "_sip._tcp"}}, 0},
+        {"transport=tcp\nregistrar=sip:sip.example.com\n", {{"sip.example.com", "_sip._tcp"}}, 0},
+        {"registrar=sips:sip.example.com\n", {{"sip.example.com", "_sips._tcp"}}, 0},
+        {"registrar=sip:sip.example.com;transport=tls\noutbound_proxy=sip:edge.example.net\n",
+         {{"sip.example.com", "_sips._tcp"}, {"edge.example.net", "_sips._tcp"}},
+         0},
+        {"registrar=sips:sip.example.com:5061\noutbound_proxy=sips:192.0.2.7\n",
+         {{"sip.example.com", ""}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const auto file = parseLines(QStringLiteral("[p]\nuser=1\n") + c.keys);
+        ASSERT_EQ(file.lines.size(), 1u);
+        ASSERT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+        std::vector<SourceAddress> literals;
+        std::vector<std::pair<std::string, std::string>> names;
+        for (const PeerName& n : platform::telephony::sip::peerNames(file.lines[0], literals))
+            names.emplace_back(n.host, n.service);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(literals.size(), c.literals);
+    }
+}
+
+TEST(SipPeerNames, TheTargetsOfTheServiceBecomeTrustedPeers) {
+    std::mutex mutex;
+    std::vector<std::string> queries;
+    auto peers = std::make_shared<platform::telephony::sip::TrustedPeers>();
+    // localhost comes from the hosts file, and the service from the fake: no name server asked.
+    platform::telephony::sip::PeerResolver resolver(
+        {{"localhost", "_sips._tcp"}}, peers, [&](const std::string& query) {
+            std::lock_guard lock(mutex);
+            queries.push_back(query);
+            return std::vector<std::string>{"192.0.2.9"};
+        });
+    resolver.resolve();
+    for (int i = 0; i < 200 && !peers->contains(address("192.0.2.9")); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(peers->contains(address("192.0.2.9")));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(queries, std::vector<std::string>{"_sips._tcp.localhost"});
 }
 
 TEST(SipPeerNames, AcceptDirectIsReadFromTheLinesFile) {

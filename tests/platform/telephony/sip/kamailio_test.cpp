@@ -21,6 +21,7 @@
 
 #include "platform/Error.h"
 #include "support/Kamailio.h"
+#include "support/LogCapture.h"
 #include "support/SipTestKit.h"
 #include "support/VirtualDisplay.h"
 
@@ -304,19 +305,47 @@ TEST_F(SipKamailioTls, ACertificateThatFailsTheCheckIsRefusedWithTheReason) {
     }
 }
 
+// What tells the line is the connection's close: the stack reports it to whoever watches the
+// connection the line registered over, and the line watches it whatever `keepalive` says. With
+// keepalive=0 the stack's own CRLF keep-alives come every two minutes, none within the test, and
+// the binding lasts an hour: nothing else sends the new REGISTER.
 TEST_F(SipKamailioTls, AConnectionTheRegistrarDropsIsOpenedAgainAndTheLineRegisters) {
     auto k = std::make_unique<Kamailio>("pw-secret", 3600, server());
     k->start();
     auto c = overTls(*k);
-    c.keepaliveS = 0;  // the drop, not a keep-alive, tells the line
+    c.keepaliveS = 0;
     LineUnderTest l(c, false);
     ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k->log().toStdString();
+    test::LogCapture log;
     k->stop();  // closes its connections, and forgets the binding
     ASSERT_TRUE(waitState(l, tel::AS_OUTOFSERVICE)) << "the line did not see the connection go";
+    EXPECT_TRUE(log.waitFor("the connection to the registrar was lost", 3s)) << log.lines();
     k->start();
     ASSERT_TRUE(waitState(l, tel::AS_INSERVICE)) << l.line->OutOfServiceReason().toStdString();
     UdpPeer caller;
     EXPECT_TRUE(callThrough(*k, l, caller, "again-1")) << k->log().toStdString();
+}
+
+// A registrar that falls silent closes nothing: only the keep-alive that gets no answer finds
+// it. The stack sends it 16 to 20 s after the registration (20 s being its least) and gives up on
+// the connection 10 s later; then the line registers again, and gets through once the registrar
+// answers again. Real time: about half a minute.
+TEST_F(SipKamailioTls, ARegistrarThatFallsSilentIsFoundByTheKeepAliveAndRegisteredWithAgain) {
+    Kamailio k("pw-secret", 3600, server());
+    k.start();
+    auto c = overTls(k);
+    c.keepaliveS = 20;
+    LineUnderTest l(c, false);
+    ASSERT_NO_THROW(l.line->setNotificationsRegistered(true)) << k.log().toStdString();
+    test::LogCapture log;
+    k.pause();
+    const bool noticed = waitState(l, tel::AS_OUTOFSERVICE, 45000ms);
+    k.resume();
+    ASSERT_TRUE(noticed) << "the line did not find the silent registrar";
+    EXPECT_TRUE(log.contains("the connection to the registrar was lost: Connection timed out"))
+        << log.lines();
+    ASSERT_TRUE(waitState(l, tel::AS_INSERVICE, 20000ms))
+        << l.line->OutOfServiceReason().toStdString();
 }
 
 TEST_F(SipKamailio, RegistersOverTcpWhenTheRegistrarAsksForIt) {
@@ -436,8 +465,9 @@ TEST_F(SipKamailio, ASwitchOnBeforeTheRegistrarIsUpTakesCallsWhileItsBoxIsOpen) 
     // Seen twice in the whole suite beside a full load, never alone: the program finds no X
     // server where the test's Xvfb has just taken a client. Not what this case is about.
     if (output.contains("could not connect to display"))
-        GTEST_SKIP() << "the program could not reach the test's X display: "
-                     << output.toStdString();
+        GTEST_SKIP() << "the program could not reach the test's X display: " << output.toStdString()
+                     << "\n"
+                     << display.report();
     ASSERT_TRUE(output.contains("is not registered with")) << output.toStdString();
     EXPECT_FALSE(output.contains("Registering for receiving calls failed"))
         << "a box on the display, not on standard error";

@@ -119,6 +119,7 @@ TEST(LinesFile, AFileThatCannotBeReadAsWrittenGivesNoLineAndSaysWhere) {
         {"[l]\nuser=u\nregistrar=sips:example.com\ntls_ca=/nonexistent/ca.pem\n",
          "line 4, key \"tls_ca\": cannot read it"},
         {"[l]\ntransport=tls\n", "tls without a registrar"},
+        {"[l]\nsrtp=yes\n", "line 2, key \"srtp\": none of off, offer and require"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -167,6 +168,17 @@ TEST(LinesFile, TheTransportComesFromItsKeyOrFromTheProvidersAddresses) {
     const auto file = parseLines("[p]\nuser=u\nregistrar=sips:h\ntls_ca=" + ca.fileName() + "\n");
     EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
     EXPECT_EQ(file.lines[0].tlsCa, ca.fileName());
+}
+
+TEST(LinesFile, TheSrtpModeIsReadAndOffWhenNotGiven) {
+    using platform::telephony::sip::SrtpMode;
+    const auto file = parseLines("[a]\n[b]\nsrtp=offer\n[c]\nsrtp=REQUIRE\n[d]\nsrtp=off\n");
+    ASSERT_EQ(file.lines.size(), 4u);
+    EXPECT_TRUE(file.problems.isEmpty()) << file.problems.join("; ").toStdString();
+    EXPECT_EQ(file.lines[0].srtp, SrtpMode::Off);
+    EXPECT_EQ(file.lines[1].srtp, SrtpMode::Offer);
+    EXPECT_EQ(file.lines[2].srtp, SrtpMode::Require);
+    EXPECT_EQ(file.lines[3].srtp, SrtpMode::Off);
 }
 
 TEST(LinesFile, KeepAliveAndRetryWaitsAreRead) {
