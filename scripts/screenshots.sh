@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Pictures of Kestrin's windows (the main window, Setup, Record Greeting, Messages) for the
+# Pictures of Kestrin's windows (the main window, Setup, Record Greeting, Messages, Lines) for the
 # README, taken under a virtual X display (Xvfb) from a fresh home with three messages waiting.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]   (defaults: build, docs)
 set -euo pipefail
@@ -17,11 +17,20 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 unset DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM WAYLAND_DISPLAY KESTRIN_HOME
 export LANG=C.UTF-8
 
-# The one line, on a port of its own so that a Kestrin already running is not disturbed.
+# The lines, on ports of their own so that a Kestrin already running is not disturbed: the local
+# one the machine uses, and a provider's (whose registrar, on the loopback, answers nothing).
 cat > "$XDG_CONFIG_HOME/Kestrin/lines.ini" <<'INI'
 [local]
 name=Local SIP line
 listen=127.0.0.1:25060
+
+[provider]
+name=My provider
+listen=127.0.0.1:25070
+registrar=sip:127.0.0.1:25080
+user=5551234
+password=secret
+registration_timeout=1
 INI
 chmod 600 "$XDG_CONFIG_HOME/Kestrin/lines.ini"
 cat > "$XDG_CONFIG_HOME/Kestrin/Kestrin.ini" <<'INI'
@@ -43,7 +52,7 @@ LIST
 
 mkdir -p "$out"
 xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ${KESTRIN_WRAP:-} "$bin" --home "$work/home" --screenshot-dir "$out"
-for f in main setup greeting messages; do
+for f in main setup greeting messages lines; do
   [ -s "$out/$f.png" ] || { echo "screenshots: $out/$f.png missing" >&2; exit 1; }
 done
-echo "screenshots: $out/main.png $out/setup.png $out/greeting.png $out/messages.png"
+echo "screenshots: $out/main.png $out/setup.png $out/greeting.png $out/messages.png $out/lines.png"

@@ -824,7 +824,7 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
-    <name>platform::telephony::sip::LinesConfig</name>
+    <name>platform::telephony::LinesIni</name>
     <message>
         <source>the port is not a number from 1 to 65535</source>
         <translation>der Port ist keine Zahl von 1 bis 65535</translation>
@@ -837,6 +837,29 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>not a range such as %1-%2 within %1 to %2</source>
         <translation>kein Bereich wie %1-%2 zwischen %1 und %2</translation>
     </message>
+    <message>
+        <source>neither yes nor no</source>
+        <translation>weder yes noch no</translation>
+    </message>
+    <message>
+        <source>no such key</source>
+        <translation>diesen Schlüssel gibt es nicht</translation>
+    </message>
+    <message>
+        <source>line %1, key &quot;%2&quot;: %3</source>
+        <translation>Zeile %1, Schlüssel „%2“: %3</translation>
+    </message>
+    <message>
+        <source>line %1: neither a [group] nor a key=value</source>
+        <translation>Zeile %1: weder eine [Gruppe] noch ein Schlüssel=Wert</translation>
+    </message>
+    <message>
+        <source>comes before the first [group]</source>
+        <translation>steht vor der ersten [Gruppe]</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::LinesConfig</name>
     <message>
         <source>the name is empty</source>
         <translation>der Name ist leer</translation>
@@ -860,26 +883,6 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>not a SIP address such as sip:proxy.example.com:5060</source>
         <translation>keine SIP-Adresse wie sip:proxy.example.com:5060</translation>
-    </message>
-    <message>
-        <source>neither yes nor no</source>
-        <translation>weder yes noch no</translation>
-    </message>
-    <message>
-        <source>no such key</source>
-        <translation>diesen Schlüssel gibt es nicht</translation>
-    </message>
-    <message>
-        <source>line %1, key &quot;%2&quot;: %3</source>
-        <translation>Zeile %1, Schlüssel „%2“: %3</translation>
-    </message>
-    <message>
-        <source>line %1: neither a [group] nor a key=value</source>
-        <translation>Zeile %1: weder eine [Gruppe] noch ein Schlüssel=Wert</translation>
-    </message>
-    <message>
-        <source>comes before the first [group]</source>
-        <translation>steht vor der ersten [Gruppe]</translation>
     </message>
     <message>
         <source>line &quot;%1&quot;: a registrar without a user</source>

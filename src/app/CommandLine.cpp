@@ -43,17 +43,22 @@ Options parseCommandLine(const QStringList& arguments) {
     const QCommandLineOption messages(
         QStringLiteral("messages"),
         Text::tr("Open the Messages window; in the Kestrin already running, if one is."));
+    const QCommandLineOption lines(
+        QStringLiteral("lines"),
+        Text::tr("Open the Lines window, which adds and tests telephone lines; in the Kestrin "
+                 "already running, if one is."));
     QCommandLineOption screenshots(QStringLiteral("screenshot-dir"),
                                    Text::tr("Save pictures of the three windows and quit."),
                                    QStringLiteral("DIR"));
     screenshots.setFlags(QCommandLineOption::HiddenFromHelp);
-    parser.addOptions({home, switchOn, messages, screenshots});
+    parser.addOptions({home, switchOn, messages, lines, screenshots});
     parser.process(arguments);
 
     Options o;
     o.home = parser.value(home);
     o.switchOn = parser.isSet(switchOn);
     o.messages = parser.isSet(messages);
+    o.lines = parser.isSet(lines);
     o.screenshotDir = parser.value(screenshots);
     return o;
 }

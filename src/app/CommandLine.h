@@ -10,6 +10,7 @@ struct Options {
     QString home;           // --home DIR: the program's folder, else the default
     bool switchOn = false;  // --switch-on: switch the machine on once it has loaded
     bool messages = false;  // --messages: open the Messages window (the running one's)
+    bool lines = false;     // --lines: open the Lines window (the running one's)
     QString screenshotDir;  // --screenshot-dir DIR: save pictures of the windows there and quit
 };
 

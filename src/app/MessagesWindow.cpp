@@ -25,6 +25,7 @@
 #include "app/Accessibility.h"
 #include "app/CellTextDelegate.h"
 #include "app/Icon.h"
+#include "app/LinesEntry.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
@@ -233,6 +234,11 @@ void MessagesWindow::buildLayout() {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdPlay, cmdStop, cmdDelete, cmdSaveAs}) buttons->addWidget(b);
     buttons->addStretch();
+    if (LinesEntry::answered()) {
+        cmdLines = button("cmdLines", tr("Li&nes…"));
+        connect(cmdLines, &QPushButton::clicked, this, &LinesEntry::request);
+        buttons->addWidget(cmdLines);
+    }
     auto* position = new QHBoxLayout;
     position->addWidget(barPosition, 1);
     position->addWidget(lblPosition);

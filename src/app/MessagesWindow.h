@@ -56,6 +56,7 @@ class MessagesWindow : public QWidget {
     QPushButton* cmdStop;
     QPushButton* cmdDelete;
     QPushButton* cmdSaveAs;
+    QPushButton* cmdLines = nullptr;  // where the program has a Lines window
     QProgressBar* barPosition;
     QLabel* lblPosition;
     QCheckBox* chkListenIn;

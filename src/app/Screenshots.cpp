@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/LinesEntry.h"
 #include "app/MessagesWindow.h"
 #include "app/frmMain.h"
 
@@ -33,7 +34,7 @@ struct Session {
     }
 
     // Opens the Messages window as the tray's "Messages…" does, pictures it with its first
-    // message chosen, and ends the program.
+    // message chosen, then the Lines window.
     void messages(const std::shared_ptr<Session>& self) {
         emit window.messagesWindowRequested();
         QTimer::singleShot(settleMs, &window, [this, self] {
@@ -43,6 +44,21 @@ struct Session {
                 w->close();
             } else {
                 std::fprintf(stderr, "kestrin: no Messages window\n");
+                failed = true;
+            }
+            lines(self);
+        });
+    }
+
+    // Opens the Lines window as the tray's "Lines…" does, pictures it, and ends the program.
+    void lines(const std::shared_ptr<Session>& self) {
+        LinesEntry::request();
+        QTimer::singleShot(settleMs, &window, [this, self] {
+            if (auto* w = window.findChild<QWidget*>(QStringLiteral("LinesWindow"))) {
+                save(*w, QStringLiteral("lines.png"));
+                w->close();
+            } else {
+                std::fprintf(stderr, "kestrin: no Lines window\n");
                 failed = true;
             }
             const bool fail = failed;

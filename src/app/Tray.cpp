@@ -7,6 +7,7 @@
 
 #include "app/DesktopNotifier.h"
 #include "app/Icon.h"
+#include "app/LinesEntry.h"
 #include "app/MachineStatus.h"
 #include "app/MessageWaiting.h"
 #include "app/RemoteAlerts.h"
@@ -63,6 +64,8 @@ Tray::Tray(frmMain& window)
     });
     connect(menu->addAction(tr("&Messages…")), &QAction::triggered, &window_,
             &frmMain::messagesWindowRequested);
+    if (LinesEntry::answered())
+        connect(menu->addAction(tr("&Lines…")), &QAction::triggered, this, &LinesEntry::request);
     connect(menu->addAction(tr("&Quit")), &QAction::triggered, &window_, &QWidget::close);
     icon_->setContextMenu(menu);
     connect(icon_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {

@@ -1,11 +1,13 @@
 // Kestrin: a telephone answering machine. Makes the platform services, then the main window.
 #include <QApplication>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "app/CommandLine.h"
 #include "app/FirstPaint.h"
+#include "app/LinesEntry.h"
 #include "app/Log.h"
 #include "app/MessagesWindowOnDemand.h"
 #include "app/Screenshots.h"
@@ -15,6 +17,8 @@
 #include "app/Tray.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
+#include "lines/LinesWindowOnDemand.h"
+#include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/TerminationSignals.h"
@@ -24,6 +28,7 @@
 #include "platform/telephony/TelephonyService.h"
 #include "platform/telephony/modem/ModemProvider.h"
 #include "platform/telephony/sip/SipProvider.h"
+#include "platform/telephony/sip/SipProviderImpl.h"
 #include "speech/Speech.h"
 
 namespace {
@@ -73,6 +78,7 @@ QStringList handOverRequest(const kestrin::Options& options) {
     QStringList request{QStringLiteral("show")};
     if (options.switchOn) request << QStringLiteral("switch-on");
     if (options.messages) request << QStringLiteral("messages");
+    if (options.lines) request << QStringLiteral("lines");
     return request;
 }
 
@@ -83,6 +89,7 @@ struct PlatformServices {
     PlatformServices() {
         platform::telephony::setLegacyLineService(&telephony);
         auto sip = platform::telephony::makeSipProvider(sound, &linesProblem);
+        sipProvider = std::static_pointer_cast<platform::telephony::sip::SipProvider>(sip);
         const auto sipLines = static_cast<uint32_t>(sip->addresses().size());
         telephony.addProvider(std::move(sip));
         // The landlines come after the SIP lines, their audio devices numbered on from theirs.
@@ -102,8 +109,25 @@ struct PlatformServices {
     platform::sound::SoundService sound;
     platform::telephony::TelephonyService telephony;
     speech::Speech speech;
+    // The Lines window adds saved lines to it and tries registrations on its SIP loop.
+    std::shared_ptr<platform::telephony::sip::SipProvider> sipProvider;
     QString linesProblem;
 };
+
+// What the Lines window works with: the program's lines, the SIP provider that takes a saved
+// line at once, and the next free number for a line's audio devices.
+kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services) {
+    return {[&services] { return services.telephony.addresses(); }, services.sipProvider.get(),
+            [&services] {
+                uint32_t next = 0;
+                for (const auto& a : services.telephony.addresses()) try {
+                        next = std::max(next, a->waveDeviceId(QStringLiteral("wave/out")) + 1);
+                    } catch (const platform::Error&) {
+                        // A line without audio devices takes no number.
+                    }
+                return next;
+            }};
+}
 
 // What a second start's request does to the running machine's windows.
 void answerSecondStarts(kestrin::SingleInstance& instance,
@@ -166,9 +190,11 @@ int main(int argc, char* argv[]) {
                      window.get(), [&window](int) { window->close(); });
     kestrin::logFirstPaint(*window);
     window->show();
+    new kestrin::lines::LinesWindowOnDemand(linesServices(services), instance, *window);
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);
     answerSecondStarts(instance, window);
     if (options.messages) messages->open();
+    if (options.lines) kestrin::LinesEntry::request();
     bool serve = true;
     if (!options.screenshotDir.isEmpty())
         kestrin::takeScreenshots(*window, options.screenshotDir);

@@ -1,10 +1,11 @@
 #include "platform/telephony/sip/LinesConfig.h"
 
+#include "platform/telephony/LinesIni.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
-#include <optional>
+#include <QFileInfo>
 
 namespace platform::telephony::sip {
 
@@ -16,39 +17,6 @@ struct Text {
 }  // namespace
 
 namespace {
-
-// What is wrong with a value, or nothing when it was taken.
-using Fault = std::optional<QString>;
-
-Fault readPort(const QString& text, uint16_t& out) {
-    bool ok = false;
-    const uint v = text.toUInt(&ok);
-    if (!ok || v == 0 || v > 65535) return Text::tr("the port is not a number from 1 to 65535");
-    out = static_cast<uint16_t>(v);
-    return std::nullopt;
-}
-
-Fault readSeconds(const QString& text, double lo, double hi, int& outMs) {
-    bool ok = false;
-    const double s = text.toDouble(&ok);
-    if (!ok || !(s >= lo && s <= hi))
-        return Text::tr("not a number of seconds from %1 to %2").arg(lo).arg(hi);
-    outMs = static_cast<int>(s * 1000);
-    return std::nullopt;
-}
-
-// "lo-hi", whole numbers, lo <= hi, each within [min, max].
-Fault readRange(const QString& text, uint min, uint max, uint& lo, uint& hi) {
-    const QStringList range = text.split(QLatin1Char('-'));
-    bool ok1 = false, ok2 = false;
-    if (range.size() == 2) {
-        lo = range[0].trimmed().toUInt(&ok1);
-        hi = range[1].trimmed().toUInt(&ok2);
-    }
-    if (!ok1 || !ok2 || lo < min || lo > hi || hi > max)
-        return Text::tr("not a range such as %1-%2 within %1 to %2").arg(min).arg(max);
-    return std::nullopt;
-}
 
 const char* transportName(SipTransport t) {
     switch (t) {
@@ -187,81 +155,36 @@ Fault setField(LineConfig& line, LineState& state, const QString& key, const QSt
         if (!ca.open(QIODevice::ReadOnly))
             return Text::tr("cannot read it: %1").arg(ca.errorString());
         line.tlsCa = ca.fileName();
+    } else if (key == QLatin1String("keyring")) {
+        return readYesNo(value, line.passwordInKeyring);
     } else if (key == QLatin1String("accept_direct")) {
-        const QString v = value.toLower();
-        if (v != QLatin1String("yes") && v != QLatin1String("no"))
-            return Text::tr("neither yes nor no");
-        line.acceptDirect = v == QLatin1String("yes");
+        return readYesNo(value, line.acceptDirect);
     } else {
-        return Text::tr("no such key");
+        return noSuchKey();
     }
     return std::nullopt;
-}
-
-bool isModemGroup(const QStringList& rows, qsizetype header) {
-    for (qsizetype i = header + 1; i < rows.size(); ++i) {
-        const QString row = rows[i].trimmed();
-        if (row.startsWith(QLatin1Char('['))) return false;
-        if (row.section(QLatin1Char('='), 0, 0).trimmed().toLower() == QLatin1String("modem"))
-            return true;
-    }
-    return false;
-}
-
-QString unquote(QString v) {
-    if (v.size() >= 2 && v.startsWith(QLatin1Char('"')) && v.endsWith(QLatin1Char('"')))
-        v = v.mid(1, v.size() - 2);
-    return v;
 }
 
 }  // namespace
 
 LinesFile parseLines(const QString& text) {
     LinesFile file;
-    LineConfig* current = nullptr;
-    LineState state;
-    bool named = false;
-    QString group;
-    const QStringList rows = text.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QString row = rows[i].trimmed();
-        if (row.isEmpty() || row.startsWith(QLatin1Char(';')) || row.startsWith(QLatin1Char('#')))
-            continue;
-        if (row.startsWith(QLatin1Char('[')) && row.endsWith(QLatin1Char(']'))) {
-            if (current && !named) current->name = group;
-            // A group with a modem= key is a landline, read by the modem provider.
-            if (isModemGroup(rows, i)) {
-                while (i + 1 < rows.size() && !rows[i + 1].trimmed().startsWith(QLatin1Char('[')))
-                    ++i;
-                current = nullptr;
-                ++file.modemLines;
-                continue;
-            }
-            group = row.mid(1, row.size() - 2).trimmed();
-            file.lines.emplace_back();
-            current = &file.lines.back();
-            state = {};
-            named = false;
+    IniRows rows = tokeniseLines(text);
+    file.problems = rows.problems;
+    for (const IniGroup& group : rows.groups) {
+        if (group.isModem()) {
+            ++file.modemLines;
             continue;
         }
-        const qsizetype eq = row.indexOf(QLatin1Char('='));
-        const QString key = eq < 0 ? row : row.left(eq).trimmed().toLower();
-        const QString value = eq < 0 ? QString() : unquote(row.mid(eq + 1).trimmed());
+        LineConfig& line = file.lines.emplace_back();
+        line.name = group.title;
+        line.group = group.title;
+        LineState state;
         // The problem text never carries the value: it may be a password.
-        const auto problem = [&](const QString& what) {
-            file.problems << Text::tr("line %1, key \"%2\": %3").arg(i + 1).arg(key, what);
-        };
-        if (eq < 0) {
-            file.problems << Text::tr("line %1: neither a [group] nor a key=value").arg(i + 1);
-        } else if (!current) {
-            problem(Text::tr("comes before the first [group]"));
-        } else if (auto fault = setField(*current, state, key, value)) {
-            problem(*fault);
-        } else if (key == QLatin1String("name")) {
-            named = true;
-        }
+        for (const IniKey& key : group.keys)
+            if (auto fault = setField(line, state, key.key, key.value))
+                file.problems << keyProblem(key, *fault);
     }
-    if (current && !named) current->name = group;
     for (auto& l : file.lines) {
         if (l.authUser.isEmpty()) l.authUser = l.user;
         if (l.registers() && l.user.isEmpty())
@@ -270,11 +193,20 @@ LinesFile parseLines(const QString& text) {
         // to take connections of its own with.
         if (l.transport == SipTransport::Tls && !l.registers())
             file.problems << Text::tr("line \"%1\": tls without a registrar").arg(l.name);
+        if (l.passwordInKeyring && !l.password.isEmpty())
+            file.problems
+                << Text::tr("line \"%1\": a password in the file and keyring=yes").arg(l.name);
         if (!l.tlsCa.isEmpty() && l.transport != SipTransport::Tls)
             file.problems
                 << Text::tr("line \"%1\": tls_ca on a line that does not use tls").arg(l.name);
     }
     return file;
+}
+
+std::optional<QString> checkLineKey(const QString& key, const QString& value) {
+    LineConfig line;
+    LineState state;
+    return setField(line, state, key.toLower(), value);
 }
 
 QString LinesFile::problemText() const {
@@ -302,6 +234,8 @@ QString exampleLinesFile() {
         "; user           your user name at the provider (the user part of your SIP address)\n"
         "; auth_user      the name to authenticate with, when it differs from user\n"
         "; password       the password to authenticate with\n"
+        "; keyring        yes: the password is in the desktop's keyring, not here (the Lines\n"
+        ";                window puts it there)\n"
         "; expires        seconds a registration lasts (refreshed before it ends; default 3600)\n"
         "; registration_timeout  seconds switching on waits for the registrar to accept the\n"
         ";                line before it reports that it has not (default 5)\n"
@@ -333,9 +267,8 @@ QString exampleLinesFile() {
 }
 
 LinesFile loadLines() {
-    const QString dir =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Kestrin";
-    QFile f(dir + QStringLiteral("/lines.ini"));
+    QFile f(linesIniPath());
+    const QString dir = QFileInfo(f.fileName()).path();
     if (f.open(QIODevice::ReadOnly)) {
         LinesFile file = parseLines(QString::fromUtf8(f.readAll()));
         file.path = f.fileName();

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform::telephony::sip {
@@ -16,6 +17,7 @@ enum class SrtpMode { Off, Offer, Require };
 // One telephone line as lines.ini describes it.
 struct LineConfig {
     QString name = QStringLiteral("Local SIP line");
+    QString group;  // the [group] of lines.ini that describes it
     QString listenHost = QStringLiteral("127.0.0.1");
     uint16_t listenPort = 5060;
     // Where the line's RTP sockets are taken from.
@@ -43,6 +45,9 @@ struct LineConfig {
     QString user;      // the user part of the line's address of record
     QString authUser;  // defaults to `user`
     QString password;  // never logged or shown
+    // The password is in the desktop's keyring under the line's group, not in the file; the line
+    // registers once the keyring has given it.
+    bool passwordInKeyring = false;
     uint32_t expires = 3600;
     QString outboundProxy;  // a SIP URI; requests are routed through it
     // A registered line takes INVITEs only from its registrar and outbound proxy, unless this
@@ -73,6 +78,10 @@ struct LinesFile {
 // Parses the text of lines.ini: one [group] per line, in file order (so line device numbers
 // stay put); `;` and `#` start comments; a group without `name` is named after the group.
 LinesFile parseLines(const QString& text);
+
+// What the reader says of one key's value on its own (the checks between keys, such as a
+// registrar without a user, are parseLines's); nothing when it takes the value.
+std::optional<QString> checkLineKey(const QString& key, const QString& value);
 
 // Reads $XDG_CONFIG_HOME/Kestrin/lines.ini (via the user's configuration folder). When the file
 // is absent it writes the documented example, readable by the user only, and returns the one

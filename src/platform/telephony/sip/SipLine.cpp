@@ -56,6 +56,14 @@ QString SipLine::OutOfServiceReason() {
     return reg_ == Registration::Failed ? regFailure_ : QString();
 }
 
+std::optional<QString> SipLine::registrationVerdict() {
+    std::lock_guard lock(regMutex_);
+    if (!unavailable_.isEmpty()) return unavailable_;
+    if (reg_ == Registration::Ok) return QString();
+    if (reg_ == Registration::Failed) return regFailure_;
+    return std::nullopt;
+}
+
 void SipLine::setNotificationsRegistered(bool registered) {
     if (registered) {
         std::lock_guard lock(regMutex_);

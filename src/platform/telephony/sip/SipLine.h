@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/telephony/Interfaces.h"
@@ -46,6 +47,11 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
     const LineConfig& config() const { return config_; }
+    // The password the keyring gave, for the registration. SIP loop only, before it starts.
+    void takePassword(const QString& password) { config_.password = password; }
+    // The registrar's verdict once there is one: empty when it holds the line, else why not
+    // (also when the line cannot listen). Nothing while the line has not asked yet or waits.
+    std::optional<QString> registrationVerdict();
     const std::shared_ptr<sound::LineChannel>& channel() const { return channel_; }
 
     // Any thread.

@@ -1,10 +1,14 @@
 #include "platform/telephony/sip/SipProvider.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 
 #include "platform/Error.h"
+#include "platform/desktop/Keyring.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineAudioBackend.h"
+#include "platform/sound/line/LineChannel.h"
 #include "platform/telephony/sip/Libre.h"
 #include "platform/telephony/sip/LineAgent.h"
 #include "platform/telephony/sip/SipLine.h"
@@ -50,6 +54,7 @@ struct SipProvider::Teardown {
         auto done = std::exchange(self->done, nullptr);
         // Closing the agents may report more of them finished: finish() is a no-op by now.
         self->provider->agents_.clear();
+        self->provider->trials_.clear();
         tmr_cancel(&self->timer);
         done();
     }
@@ -108,11 +113,15 @@ SipProvider::~SipProvider() {
 void SipProvider::initialize(EventSink& sink) {
     if (!loop_) throw Error(loopFailure_);
     if (initialized_) return;
+    sink_ = &sink;
     for (auto& l : lines_) l->attach(&sink);
     loop_->call([this] {
-        for (auto& agent : agents_) agent->startRegistration();
+        for (auto& agent : agents_)
+            if (!agent->line()->config().passwordInKeyring) agent->startRegistration();
     });
     initialized_ = true;
+    for (auto& l : lines_)
+        if (l->config().passwordInKeyring) fetchPassword(l);
 }
 
 void SipProvider::shutdown() {
@@ -126,6 +135,95 @@ void SipProvider::shutdown() {
         // The loop has ended already: nothing left to stop.
     }
     for (auto& l : lines_) l->attach(nullptr);
+    sink_ = nullptr;
+}
+
+std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t index) {
+    auto line = std::make_shared<SipLine>(config, index, backend_->addLine(index));
+    lines_.push_back(line);
+    if (!loop_) {
+        line->setUnavailable(loopFailure_);
+        return line;
+    }
+    if (initialized_) line->attach(sink_);
+    const bool registering = initialized_;
+    loop_->call([this, line, registering, loop = loop_] {
+        auto agent = std::make_unique<LineAgent>(line, loop);
+        try {
+            agent->start();
+        } catch (const Error& e) {
+            qWarning().noquote() << e.description();
+            line->setUnavailable(e.description());
+            return;
+        }
+        if (registering && !line->config().passwordInKeyring) agent->startRegistration();
+        agents_.push_back(std::move(agent));
+    });
+    if (registering && config.passwordInKeyring) fetchPassword(line);
+    return line;
+}
+
+void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
+    if (!keyringAnswers_) keyringAnswers_ = std::make_unique<QObject>();
+    // Until the keyring answers, the line is registering: switching on waits for its verdict.
+    line->registrationStarted();
+    desktop::keyring::read(
+        desktop::keyring::lineKey(line->config().group), keyringAnswers_.get(),
+        [this, line](desktop::keyring::Answer answer) {
+            if (!initialized_) return;
+            if (answer.secret && !answer.secret->isEmpty()) {
+                loop_->post([this, line, password = *answer.secret] {
+                    line->takePassword(password);
+                    for (auto& agent : agents_)
+                        if (agent->line() == line) agent->startRegistration();
+                });
+                return;
+            }
+            // Never an empty password in its place: the registrar would count a failed try.
+            line->registrationFailed(
+                answer.secret ? QCoreApplication::translate("platform::telephony::sip::SipProvider",
+                                                            "the keyring holds an empty password")
+                              : answer.problem);
+            QTimer::singleShot(line->config().retryMinMs, keyringAnswers_.get(), [this, line] {
+                if (initialized_) fetchPassword(line);
+            });
+        });
+}
+
+std::shared_ptr<SipLine> SipProvider::startTrial(const LineConfig& config) {
+    auto line = std::make_shared<SipLine>(config, 0, std::make_shared<sound::LineChannel>());
+    if (!loop_) {
+        line->setUnavailable(loopFailure_);
+        return line;
+    }
+    loop_->call([this, line, loop = loop_] {
+        auto agent = std::make_unique<LineAgent>(line, loop);
+        try {
+            agent->start();
+        } catch (const Error& e) {
+            line->setUnavailable(e.description());
+            return;
+        }
+        agent->startRegistration();
+        trials_.push_back(std::move(agent));
+    });
+    return line;
+}
+
+void SipProvider::endTrial(const std::shared_ptr<SipLine>& line) {
+    if (!loop_) return;
+    try {
+        loop_->call([this, line] {
+            for (auto it = trials_.begin(); it != trials_.end(); ++it) {
+                if ((*it)->line() != line) continue;
+                (*it)->stop();
+                trials_.erase(it);
+                return;
+            }
+        });
+    } catch (const Error&) {
+        // The loop has ended already, and the trial with it.
+    }
 }
 
 std::vector<std::shared_ptr<ITAddress>> SipProvider::addresses() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -34,8 +35,22 @@ class SipProvider : public Provider {
 
     const std::vector<std::shared_ptr<SipLine>>& lines() const { return lines_; }
 
+    // A line saved while the program runs: it listens at once, is among the addresses, and
+    // registers now when the provider is initialised. `index` numbers its audio devices, which
+    // no other line of the program may use.
+    std::shared_ptr<SipLine> addLine(const LineConfig& config, uint32_t index);
+
+    // Registers a line that is not one of the provider's, to see what its registrar says (the
+    // line's registrationVerdict()); it takes no calls. endTrial() ends it and its registration.
+    std::shared_ptr<SipLine> startTrial(const LineConfig& config);
+    void endTrial(const std::shared_ptr<SipLine>& line);
+
   private:
     struct Teardown;
+
+    // Asks the keyring for the line's password, and registers the line once it has it; where the
+    // keyring cannot give it, the line says why and asks again after its retry wait.
+    void fetchPassword(const std::shared_ptr<SipLine>& line);
 
     sound::SoundService& sound_;
     std::shared_ptr<sound::LineAudioBackend> backend_;
@@ -43,8 +58,12 @@ class SipProvider : public Provider {
     std::shared_ptr<SipLoop> loop_;
     QString loopFailure_;  // why the SIP loop could not start
     bool initialized_ = false;
+    EventSink* sink_ = nullptr;  // while initialised
+    // The keyring's answers come here (GUI thread); none arrives once the provider is gone.
+    std::unique_ptr<QObject> keyringAnswers_;
     // SIP loop only, between initialize() and the end of shutdown().
     std::vector<std::unique_ptr<LineAgent>> agents_;
+    std::vector<std::unique_ptr<LineAgent>> trials_;
 };
 
 }  // namespace platform::telephony::sip

@@ -13,23 +13,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "support/PrivateNetwork.h"
 #include "support/SipTestKit.h"
 
 namespace {
 
-bool enterPrivateNetwork() {
-    if (::geteuid() != 0 || ::unshare(CLONE_NEWNET) != 0) return false;
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &ifr) == 0;
-    ifr.ifr_flags |= IFF_UP | IFF_RUNNING;
-    up = up && ::ioctl(fd, SIOCSIFFLAGS, &ifr) == 0;
-    if (fd >= 0) ::close(fd);
-    return up;
-}
-
-const bool isolated = enterPrivateNetwork();
+const bool isolated = kestrin::siptest::enterPrivateNetwork();
 
 }  // namespace
 

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/telephony/sip/LinesConfig.h"
+
+class QFileSystemWatcher;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace platform::telephony {
+class ITAddress;
+class LinesText;
+namespace sip {
+class SipProvider;
+}
+}  // namespace platform::telephony
+
+namespace kestrin::lines {
+
+class ModemForm;
+class ProviderForm;
+
+// The Lines window, beside the main window: the telephone lines of lines.ini with their kind and
+// what each is doing in words, and Add and Edit of a line with a SIP provider or a voice modem. It
+// writes lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a
+// hand edit made while it is open is offered for reload, never overwritten. A saved new provider
+// line is there at once, for Setup's list and for the machine; a modem line and a change to an
+// existing line are used from the next start. GUI thread only.
+class LinesWindow : public QWidget {
+    Q_OBJECT
+  public:
+    struct Services {
+        // Every line of the program, to say what each is doing.
+        std::function<std::vector<std::shared_ptr<platform::telephony::ITAddress>>()> addresses;
+        // Takes a saved line without a restart and tries a provider's registration (may be null).
+        platform::telephony::sip::SipProvider* sip = nullptr;
+        // The number of the next line's audio devices, one no line of the program uses.
+        std::function<uint32_t()> nextDeviceIndex;
+    };
+
+    explicit LinesWindow(Services services, QWidget* parent = nullptr);
+    ~LinesWindow() override;
+
+    // Reads lines.ini again and shows the window in front.
+    void open();
+    void reload();
+    void Add();
+    void Edit();
+    // Adds (`group` empty) or edits a voice modem's line.
+    void EditModem(const QString& group);
+
+    // Where the form is shown: exec() in the program; a test's hook gets the shown form instead.
+    std::function<void(ProviderForm&)> formHook;
+    std::function<void(ModemForm&)> modemFormHook;
+
+    QTreeWidget* lstLines;
+    QPushButton* cmdAdd;
+    QPushButton* cmdAddModem;
+    QPushButton* cmdEdit;
+    QPushButton* cmdReload;
+    QLabel* lblNotice;
+
+    // A change from Add or Edit is in the file (or was refused, lblNotice says why).
+    Q_SIGNAL void stored();
+
+  private:
+    // What Add or Edit is to write.
+    struct Change {
+        QString title;  // the line's [group]
+        bool isNew = false;
+        std::vector<std::pair<QString, QString>> keys;
+        bool toKeyring = false;     // the password goes to the keyring
+        bool wasInKeyring = false;  // it is there already
+        platform::telephony::sip::LineConfig line;
+    };
+    // Puts the password where the owner chose (the keyring when it answers), then the keys in
+    // the file.
+    void store(Change change);
+    void finish(Change change, const QString& passwordNote);
+
+    void fill();
+    void showStates();
+    // Compares the file with what was read; a difference is offered for reload.
+    void checkFile();
+    // Writes the changed text; false (and the reason shown) when nothing was written.
+    bool save(const platform::telephony::LinesText& text);
+    void tell(const QString& notice);
+
+    Services services_;
+    QString path_;
+    std::optional<QByteArray> read_;  // what the file held when it was read; nothing: no file
+    QFileSystemWatcher* watcher_;
+    QTimer* states_;
+};
+
+}  // namespace kestrin::lines

@@ -1,0 +1,91 @@
+#include "platform/desktop/Keyring.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QPointer>
+
+namespace platform::desktop::keyring {
+
+namespace {
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(platform::desktop::Keyring)
+};
+
+const QString kService = QStringLiteral("Kestrin");
+
+// A locked collection answers a lookup as if it held nothing: ask the Secret Service itself.
+bool defaultCollectionLocked() {
+    // A plain call rather than an interface object, which would introspect the service.
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"),
+        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    const QDBusReply<QDBusVariant> locked =
+        QDBusConnection::sessionBus().call(get, QDBus::Block, 2000);
+    return locked.isValid() && locked.value().variant().toBool();
+}
+
+QString problemOf(const QKeychain::Job& job) {
+    switch (job.error()) {
+        case QKeychain::EntryNotFound:
+            return defaultCollectionLocked() ? Text::tr("the keyring is locked")
+                                             : Text::tr("the keyring holds no password for it");
+        case QKeychain::AccessDeniedByUser:
+        case QKeychain::AccessDenied:
+            return Text::tr("the keyring refused access: %1").arg(job.errorString());
+        case QKeychain::NoBackendAvailable:
+            return Text::tr("no keyring answers");
+        default:
+            break;
+    }
+    return defaultCollectionLocked() ? Text::tr("the keyring is locked")
+                                     : Text::tr("no keyring answers: %1").arg(job.errorString());
+}
+
+template <class Job>
+Job* makeJob(const QString& key) {
+    auto* job = new Job(kService);
+    job->setKey(key);
+    // Never a file in place of the keyring: where none answers, lines.ini keeps the password.
+    job->setInsecureFallback(false);
+    job->setAutoDelete(true);
+    return job;
+}
+}  // namespace
+
+void read(const QString& key, QObject* context, std::function<void(Answer)> done) {
+    auto* job = makeJob<QKeychain::ReadPasswordJob>(key);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, done](QKeychain::Job*) {
+        if (job->error() == QKeychain::NoError)
+            done({job->textData(), {}});
+        else
+            done({std::nullopt, problemOf(*job)});
+    });
+    job->start();
+}
+
+void write(const QString& key, const QString& secret, QObject* context,
+           std::function<void(QString)> done) {
+    auto* job = makeJob<QKeychain::WritePasswordJob>(key);
+    job->setTextData(secret);
+    QObject::connect(job, &QKeychain::Job::finished, context, [job, done](QKeychain::Job*) {
+        done(job->error() == QKeychain::NoError ? QString() : problemOf(*job));
+    });
+    job->start();
+}
+
+void remove(const QString& key) {
+    makeJob<QKeychain::DeletePasswordJob>(key)->start();
+}
+
+QString lineKey(const QString& group) {
+    return QStringLiteral("lines/") + group;
+}
+
+}  // namespace platform::desktop::keyring

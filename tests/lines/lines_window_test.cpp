@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalSocket>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/LinesEntry.h"
+#include "app/SingleInstance.h"
+#include "lines/LinesFixture.h"
+#include "lines/LinesWindow.h"
+#include "lines/LinesWindowOnDemand.h"
+#include "lines/ModemForm.h"
+#include "lines/ProviderForm.h"
+#include "platform/sound/SoundService.h"
+#include "platform/telephony/TAPI.h"
+#include "platform/telephony/TelephonyService.h"
+#include "platform/telephony/sip/SipProviderImpl.h"
+#include "support/Kamailio.h"
+#include "support/PrivateNetwork.h"
+#include "support/SimModem.h"
+
+namespace {
+const bool isolated = kestrin::siptest::enterPrivateNetwork();
+// No keyring answers here (the passwords stay in lines.ini); the keyring's own cases run in a
+// program of their own with a private one.
+const bool noKeyring = qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrin-bus");
+// A probed modem's lock goes to a folder of the test's own, never the system's.
+QTemporaryDir lockFolder;
+const bool ownLocks = qputenv("KESTRIN_LOCK_DIR", lockFolder.path().toUtf8());
+}  // namespace
+
+namespace kestrin::lines {
+namespace {
+
+using LinesWindowCase = LinesWindowTest;
+
+TEST_F(LinesWindowCase, ListsTheLinesAndAddsAProviderThatSetupListsAtOnceKeepingTheFile) {
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 2);
+    EXPECT_EQ(w.lstLines->topLevelItem(0)->text(0), "Desk line");
+    EXPECT_EQ(w.lstLines->topLevelItem(0)->text(1), "local SIP");
+    EXPECT_EQ(w.lstLines->topLevelItem(1)->text(1), "voice modem");
+
+    w.formHook = [&](ProviderForm& form) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        type(form, "name", "Office");
+        type(form, "registrar", "127.0.0.1:9");
+        type(form, "user", "5551234");
+        type(form, "password", "pw secret");
+        QTest::keyClick(form.chkAdvanced, Qt::Key_Space);
+        EXPECT_TRUE(form.advanced->isVisible());
+        // Each box is checked as it is typed, in the reader's words.
+        type(form, "listen", "0.0.0.0:5O70");
+        ProviderForm::Field& listen = *form.field("listen");
+        EXPECT_TRUE(listen.fault->isVisible());
+        EXPECT_EQ(listen.fault->text(), "the port is not a number from 1 to 65535");
+        type(form, "expires", "30");
+        EXPECT_EQ(form.field("expires")->fault->text(),
+                  "not a whole number of seconds of at least 60");
+        // Saved as it stands, the form is refused with the reasons and stays open.
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.lblFaults->text().contains("key \"listen\""))
+            << form.lblFaults->text().toStdString();
+        type(form, "listen", "0.0.0.0:0");
+        EXPECT_TRUE(listen.fault->isVisible());
+        type(form, "listen", "127.0.0.1:5071");
+        EXPECT_FALSE(listen.fault->isVisible());
+        form.field("expires")->edit->clear();
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+        EXPECT_FALSE(form.isVisible());
+    };
+    QSignalSpy stored(&w, &LinesWindow::stored);
+    QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+
+    EXPECT_EQ(contents().toStdString(), std::string(kOwnersFile) +
+                                            "\n"
+                                            "[office]\n"
+                                            "name=Office\n"
+                                            "registrar=sip:127.0.0.1:9\n"
+                                            "user=5551234\n"
+                                            "password=pw secret\n"
+                                            "listen=127.0.0.1:5071\n");
+    EXPECT_EQ(QFile(path()).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFileDevice::Permissions{});
+    EXPECT_TRUE(setupNames().contains("Office")) << setupNames().join(", ").toStdString();
+    EXPECT_TRUE(w.lblNotice->text().contains("Setup lists it"))
+        << w.lblNotice->text().toStdString();
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
+    EXPECT_EQ(w.lstLines->topLevelItem(2)->text(1), "SIP provider");
+    EXPECT_NE(w.lstLines->topLevelItem(2)->text(2), "not in use until Kestrin starts again");
+}
+
+TEST_F(LinesWindowCase, AHandEditWhileTheWindowIsOpenIsOfferedForReloadAndNeverOverwritten) {
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    const QByteArray edited = QByteArray(kOwnersFile) + "[spare]\nlisten=127.0.0.1:5090\n";
+    write(edited);
+    QTRY_VERIFY_WITH_TIMEOUT(w.cmdReload->isVisible(), 10000);
+    EXPECT_TRUE(w.lblNotice->text().contains("changed outside this window"));
+
+    // A change made in the window on what it read before the edit is refused.
+    w.formHook = [&](ProviderForm& form) {
+        type(form, "name", "Office");
+        type(form, "registrar", "sip.example.com");
+        type(form, "user", "u");
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+    };
+    QSignalSpy stored(&w, &LinesWindow::stored);
+    QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    EXPECT_EQ(contents(), edited);
+    EXPECT_TRUE(w.lblNotice->text().contains("nothing was saved"));
+    EXPECT_FALSE(setupNames().contains("Office"));
+
+    QTest::mouseClick(w.cmdReload, Qt::LeftButton);
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
+    EXPECT_EQ(w.lstLines->topLevelItem(2)->text(0), "spare");
+    EXPECT_FALSE(w.cmdReload->isVisible());
+}
+
+TEST_F(LinesWindowCase, EditChangesTheLinesKeysAndKeepsTheRest) {
+    write("[p]\nname=P\n; the provider's\nregistrar=sip:a.example.com\nuser=u\npassword=old\n");
+    LinesWindow& w = open();
+    w.formHook = [&](ProviderForm& form) {
+        EXPECT_EQ(form.field("password")->edit->text(), "old");
+        EXPECT_EQ(form.field("password")->edit->echoMode(), QLineEdit::Password);
+        type(form, "password", "new");
+        form.field("user")->edit->clear();
+        type(form, "user", "v");
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+    };
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+    QSignalSpy stored(&w, &LinesWindow::stored);
+    QTest::mouseClick(w.cmdEdit, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    EXPECT_EQ(contents(),
+              "[p]\nname=P\n; the provider's\nregistrar=sip:a.example.com\nuser=v\npassword=new\n");
+}
+
+TEST_F(LinesWindowCase, OpensOnTheMachinesRequestAndOnALaterStartsLinesWord) {
+    QTemporaryDir runtime;
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    {
+        QWidget machine;
+        SingleInstance running(config.filePath("home"));
+        ASSERT_FALSE(running.handOverOrListen({QStringLiteral("show")}));
+        EXPECT_FALSE(LinesEntry::answered());  // the tray and Messages window offer no entry
+        auto* onDemand = new LinesWindowOnDemand(
+            {[this] { return telephony.addresses(); }, provider.get(), {}}, running, machine);
+        EXPECT_TRUE(LinesEntry::answered());
+        EXPECT_EQ(onDemand->window(), nullptr);
+
+        // What `kestrin --lines` hands over to the one running on the same folder.
+        QLocalSocket later;
+        later.connectToServer(running.socketPath());
+        later.write("show lines\n");
+        QTRY_VERIFY_WITH_TIMEOUT(onDemand->window() && onDemand->window()->isVisible(), 10000);
+        onDemand->window()->close();
+        LinesEntry::request();  // the tray's "Lines…", the Messages window's button
+        EXPECT_TRUE(onDemand->window()->isVisible());
+        EXPECT_EQ(machine.findChildren<LinesWindow*>().size(), 1);
+    }
+    EXPECT_FALSE(LinesEntry::answered());
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+}
+
+TEST_F(LinesWindowCase, AddsAVoiceModemProbedOnRequestWithTheReasonWhenALineCannotUseIt) {
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    test::ModemProfile voice;
+    voice.compressions = {{130, "130,\"ULAW\",8,0,(8000),(0),(0)", test::SimCoding::Ulaw}};
+    test::ModemProfile data = voice;
+    data.classes = "0,1";
+    test::SimModem good(voice), dataOnly(data);
+    w.modemFormHook = [&](ModemForm& form) {
+        QSignalSpy probed(&form, &ModemForm::probed);
+        type(form.txtName, "Landline");
+        type(form.cmbDevice->lineEdit(), QString::fromStdString(dataOnly.path()));
+        QTest::mouseClick(form.cmdProbe, Qt::LeftButton);
+        ASSERT_TRUE(probed.wait(10000));
+        EXPECT_TRUE(form.lblProbe->text().contains("has no voice mode"))
+            << form.lblProbe->text().toStdString();
+        type(form.cmbDevice->lineEdit(), QString::fromStdString(good.path()));
+        QTest::mouseClick(form.cmdProbe, Qt::LeftButton);
+        ASSERT_TRUE(probed.wait(10000));
+        EXPECT_TRUE(form.lblProbe->text().contains("SIMULATED V.253 MODEM: voice mode, caller ID"))
+            << form.lblProbe->text().toStdString();
+        EXPECT_TRUE(form.lblProbe->text().contains("A line uses ULAW"));
+        QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+    };
+    QSignalSpy stored(&w, &LinesWindow::stored);
+    QTest::mouseClick(w.cmdAddModem, Qt::LeftButton);
+    ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    EXPECT_EQ(
+        contents().toStdString(),
+        std::string(kOwnersFile) + "\n[landline]\nname=Landline\nmodem=" + good.path() + "\n");
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
+    EXPECT_EQ(w.lstLines->topLevelItem(2)->text(1), "voice modem");
+}
+
+class LinesWindowKamailio : public LinesWindowTest {
+  protected:
+    void SetUp() override {
+        if (!isolated) GTEST_SKIP() << "not root: no network namespace for kamailio";
+        if (siptest::kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
+        LinesWindowTest::SetUp();
+    }
+};
+
+TEST_F(LinesWindowKamailio, TestRegistersWithTheFormsValuesWithoutSavingThem) {
+    siptest::Kamailio k("the-right-one");
+    k.start();
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    w.formHook = [&](ProviderForm& form) {
+        type(form, "name", "Provider");
+        type(form, "registrar", QStringLiteral("127.0.0.1:%1").arg(k.port()));
+        type(form, "user", "5551234");
+        type(form, "password", "a-wrong-one");
+        QSignalSpy tested(&form, &ProviderForm::tested);
+        QTest::mouseClick(form.cmdTest, Qt::LeftButton);
+        ASSERT_TRUE(tested.wait(15000));
+        EXPECT_EQ(form.lblTest->text(), "not registered: 401 Unauthorized");
+        type(form, "password", "the-right-one");
+        QTest::mouseClick(form.cmdTest, Qt::LeftButton);
+        ASSERT_TRUE(tested.wait(15000));
+        EXPECT_EQ(form.lblTest->text(), "registered");
+        // The form keeps the owner's values whatever the outcome.
+        EXPECT_EQ(form.field("password")->edit->text(), "the-right-one");
+        EXPECT_EQ(form.field("user")->edit->text(), "5551234");
+        QTest::mouseClick(form.cmdCancel, Qt::LeftButton);
+    };
+    QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
+    EXPECT_EQ(contents(), kOwnersFile);
+    EXPECT_FALSE(setupNames().contains("Provider"));
+}
+
+}  // namespace
+}  // namespace kestrin::lines
