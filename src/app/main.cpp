@@ -116,7 +116,8 @@ struct PlatformServices {
 
 // What the Lines window works with: the program's lines, the SIP provider that takes a saved
 // line at once, and the next free number for a line's audio devices.
-kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services) {
+kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services,
+                                                    const kestrin::frmMain& machine) {
     return {[&services] { return services.telephony.addresses(); }, services.sipProvider.get(),
             [&services] {
                 uint32_t next = 0;
@@ -126,6 +127,10 @@ kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services) 
                         // A line without audio devices takes no number.
                     }
                 return next;
+            },
+            [&machine] {
+                return machine.isOn() && machine.objAddress ? machine.objAddress->AddressName()
+                                                            : QString();
             }};
 }
 
@@ -190,7 +195,7 @@ int main(int argc, char* argv[]) {
                      window.get(), [&window](int) { window->close(); });
     kestrin::logFirstPaint(*window);
     window->show();
-    new kestrin::lines::LinesWindowOnDemand(linesServices(services), instance, *window);
+    new kestrin::lines::LinesWindowOnDemand(linesServices(services, *window), instance, *window);
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);
     answerSecondStarts(instance, window);
     if (options.messages) messages->open();

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
@@ -80,17 +81,20 @@ LinesWindow::LinesWindow(Services services, QWidget* parent)
     cmdAdd = new QPushButton(tr("&Add provider…"), this);
     cmdAddModem = new QPushButton(tr("Add &modem…"), this);
     cmdEdit = new QPushButton(tr("&Edit…"), this);
+    cmdRemove = new QPushButton(tr("Re&move…"), this);
     cmdReload = new QPushButton(tr("&Reload"), this);
     cmdReload->hide();
     row->addWidget(cmdAdd);
     row->addWidget(cmdAddModem);
     row->addWidget(cmdEdit);
+    row->addWidget(cmdRemove);
     row->addStretch();
     row->addWidget(cmdReload);
     top->addLayout(row);
     connect(cmdAdd, &QPushButton::clicked, this, &LinesWindow::Add);
     connect(cmdAddModem, &QPushButton::clicked, this, [this] { EditModem(QString()); });
     connect(cmdEdit, &QPushButton::clicked, this, &LinesWindow::Edit);
+    connect(cmdRemove, &QPushButton::clicked, this, &LinesWindow::Remove);
     connect(lstLines, &QTreeWidget::itemDoubleClicked, this, &LinesWindow::Edit);
     connect(cmdReload, &QPushButton::clicked, this, &LinesWindow::reload);
     connect(watcher_, &QFileSystemWatcher::fileChanged, this, &LinesWindow::checkFile);
@@ -252,6 +256,37 @@ void LinesWindow::EditModem(const QString& group) {
         tell(tr("The modem line \"%1\" is saved; Kestrin uses it when it starts again.")
                  .arg(keys.front().second));
     emit stored();
+}
+
+void LinesWindow::Remove() {
+    QTreeWidgetItem* item = lstLines->currentItem();
+    if (!item) return;
+    const QString title = item->data(ColName, GroupRole).toString();
+    const QString name = item->text(ColName);
+    if (services_.lineInUse && services_.lineInUse() == name) {
+        tell(tr("The machine is on the line \"%1\": switch it off before you remove the line.")
+                 .arg(name));
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, tr("Remove a line"),
+                    tr("Remove the line \"%1\" from lines.ini?").arg(name),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setDefaultButton(QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    execModal<QMessageBox>(box, confirmHook);
+    if (box.clickedButton() != box.button(QMessageBox::Yes)) return;
+    const QString before = QString::fromUtf8(read_.value_or(QByteArray()));
+    bool inKeyring = false;
+    for (const tel::IniGroup& g : tel::tokeniseLines(before).groups)
+        if (g.title == title)
+            for (const auto& [key, value] : keysOf(g))
+                inKeyring = inKeyring || (key == QLatin1String("keyring") &&
+                                          value.toLower() == QLatin1String("yes"));
+    tel::LinesText text(before);
+    text.removeGroup(title);
+    if (!save(text)) return;
+    if (inKeyring) platform::desktop::keyring::remove(platform::desktop::keyring::lineKey(title));
+    tell(tr("The line \"%1\" is removed; Kestrin stops using it when it starts again.").arg(name));
 }
 
 void LinesWindow::store(Change change) {

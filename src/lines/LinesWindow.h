@@ -12,6 +12,7 @@
 
 class QFileSystemWatcher;
 class QLabel;
+class QMessageBox;
 class QPushButton;
 class QTimer;
 class QTreeWidget;
@@ -33,8 +34,8 @@ class ProviderForm;
 // what each is doing in words, and Add and Edit of a line with a SIP provider or a voice modem. It
 // writes lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a
 // hand edit made while it is open is offered for reload, never overwritten. A saved new provider
-// line is there at once, for Setup's list and for the machine; a modem line and a change to an
-// existing line are used from the next start. GUI thread only.
+// line is there at once, for Setup's list and for the machine; a modem line, a change to an
+// existing line and a removal take effect at the next start. GUI thread only.
 class LinesWindow : public QWidget {
     Q_OBJECT
   public:
@@ -45,6 +46,8 @@ class LinesWindow : public QWidget {
         platform::telephony::sip::SipProvider* sip = nullptr;
         // The number of the next line's audio devices, one no line of the program uses.
         std::function<uint32_t()> nextDeviceIndex;
+        // The name of the line the machine is on while it is switched on; empty while off.
+        std::function<QString()> lineInUse;
     };
 
     explicit LinesWindow(Services services, QWidget* parent = nullptr);
@@ -57,15 +60,20 @@ class LinesWindow : public QWidget {
     void Edit();
     // Adds (`group` empty) or edits a voice modem's line.
     void EditModem(const QString& group);
+    // Takes the chosen line out of lines.ini once the owner confirms; refused for the line the
+    // machine is on.
+    void Remove();
 
     // Where the form is shown: exec() in the program; a test's hook gets the shown form instead.
     std::function<void(ProviderForm&)> formHook;
     std::function<void(ModemForm&)> modemFormHook;
+    std::function<void(QMessageBox&)> confirmHook;
 
     QTreeWidget* lstLines;
     QPushButton* cmdAdd;
     QPushButton* cmdAddModem;
     QPushButton* cmdEdit;
+    QPushButton* cmdRemove;
     QPushButton* cmdReload;
     QLabel* lblNotice;
 

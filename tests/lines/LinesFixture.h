@@ -57,9 +57,12 @@ class LinesWindowTest : public ::testing::Test {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // The line the machine is switched on to, as the window asks for it.
+    QString machineOn;
     LinesWindow& open() {
-        window = std::make_unique<LinesWindow>(LinesWindow::Services{
-            [this] { return telephony.addresses(); }, provider.get(), [] { return 7u; }});
+        window = std::make_unique<LinesWindow>(
+            LinesWindow::Services{[this] { return telephony.addresses(); }, provider.get(),
+                                  [] { return 7u; }, [this] { return machineOn; }});
         window->show();
         return *window;
     }

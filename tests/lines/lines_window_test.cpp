@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalSocket>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -148,6 +149,35 @@ TEST_F(LinesWindowCase, EditChangesTheLinesKeysAndKeepsTheRest) {
               "[p]\nname=P\n; the provider's\nregistrar=sip:a.example.com\nuser=v\npassword=new\n");
 }
 
+TEST_F(LinesWindowCase, RemoveTakesOutAConfirmedLineAndNeverTheOneTheMachineIsOn) {
+    write(kOwnersFile);
+    machineOn = QStringLiteral("Desk line");
+    LinesWindow& w = open();
+    int asked = 0;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    w.confirmHook = [&](QMessageBox& box) {
+        ++asked;
+        QTest::mouseClick(box.button(answer), Qt::LeftButton);
+    };
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+    QTest::mouseClick(w.cmdRemove, Qt::LeftButton);
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(w.lblNotice->text().contains("switch it off")) << w.lblNotice->text().toStdString();
+
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(1));
+    QTest::mouseClick(w.cmdRemove, Qt::LeftButton);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(contents(), kOwnersFile);
+    answer = QMessageBox::Yes;
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(1));
+    QTest::mouseClick(w.cmdRemove, Qt::LeftButton);
+    EXPECT_EQ(contents(),
+              "; my lines\n[local]\nname = Desk line\nlisten  =  127.0.0.1:5060\n\n"
+              "# the landline\n");
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 1);
+    EXPECT_TRUE(w.lblNotice->text().contains("is removed")) << w.lblNotice->text().toStdString();
+}
+
 TEST_F(LinesWindowCase, OpensOnTheMachinesRequestAndOnALaterStartsLinesWord) {
     QTemporaryDir runtime;
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
@@ -158,7 +188,7 @@ TEST_F(LinesWindowCase, OpensOnTheMachinesRequestAndOnALaterStartsLinesWord) {
         ASSERT_FALSE(running.handOverOrListen({QStringLiteral("show")}));
         EXPECT_FALSE(LinesEntry::answered());  // the tray and Messages window offer no entry
         auto* onDemand = new LinesWindowOnDemand(
-            {[this] { return telephony.addresses(); }, provider.get(), {}}, running, machine);
+            {[this] { return telephony.addresses(); }, provider.get(), {}, {}}, running, machine);
         EXPECT_TRUE(LinesEntry::answered());
         EXPECT_EQ(onDemand->window(), nullptr);
 
