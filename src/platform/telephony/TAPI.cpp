@@ -79,10 +79,20 @@ void TAPI::UnregisterNotifications(int32_t cookie) {
 
 void TAPI::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                  std::shared_ptr<ITAddress> address) {
+    {
+        std::lock_guard lock(pendingMutex_);
+        pending_.push_back({kind, std::move(event), std::move(address)});
+    }
     QMetaObject::invokeMethod(
         this,
-        [this, kind, event = std::move(event), address = std::move(address)]() mutable {
-            deliver(kind, std::move(event), std::move(address));
+        [this] {
+            Pending p;
+            {
+                std::lock_guard lock(pendingMutex_);
+                p = std::move(pending_.front());
+                pending_.pop_front();
+            }
+            deliver(p.kind, std::move(p.event), std::move(p.address));
         },
         Qt::QueuedConnection);
 }

@@ -2,9 +2,11 @@
 
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/telephony/Interfaces.h"
 #include "platform/telephony/Provider.h"
@@ -65,6 +67,17 @@ class TAPI : public QObject, public EventSink, public std::enable_shared_from_th
     ITTAPIDispatchEventNotification* sink_ = nullptr;
     std::map<int32_t, std::shared_ptr<ITAddress>> registrations_;
     int32_t nextCookie_ = 1;
+
+    // Events on their way from the lines' threads to the GUI thread, oldest first. They cross
+    // under this lock; each queued turn on the GUI thread takes the oldest, so they keep their
+    // place among the other work the lines queue there.
+    struct Pending {
+        TAPI_EVENT kind{};
+        std::shared_ptr<ITTapiEventObject> event;
+        std::shared_ptr<ITAddress> address;
+    };
+    std::mutex pendingMutex_;
+    std::deque<Pending> pending_;
 };
 
 }  // namespace platform::telephony
