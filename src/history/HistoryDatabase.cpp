@@ -1,0 +1,191 @@
+#include "history/HistoryDatabase.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <atomic>
+
+#include "history/HistorySchema.h"
+
+namespace kestrin::history {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcHistory, "kestrin.history", QtInfoMsg)
+
+QString newConnectionName() {
+    static std::atomic<int> next{0};
+    return QStringLiteral("kestrin-history-%1").arg(next++);
+}
+
+// The first row's first column of a statement, "" where it fails.
+QString pragma(QSqlDatabase& db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql) || !q.next()) return {};
+    return q.value(0).toString();
+}
+
+// Qt binds a null string as NULL; the columns hold "" for "not known".
+QString text(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+constexpr qint64 dayMs = 24LL * 60 * 60 * 1000;
+
+}  // namespace
+
+HistoryDatabase::HistoryDatabase(QString file, Retention retention)
+    : file_(std::move(file)), retention_(retention), connection_(newConnectionName()) {
+    QString why;
+    if (openFile(file_, why)) return;
+    if (QFile::exists(file_)) setAside_ = moveAside(why);
+    if (!setAside_.isEmpty() || !QFile::exists(file_)) {
+        if (openFile(file_, why)) return;
+    }
+    qCWarning(lcHistory).noquote()
+        << QStringLiteral(
+               "The call history cannot be kept in %1 (%2): it is kept in memory until "
+               "the program ends.")
+               .arg(file_, why);
+    onDisk_ = false;
+    openFile(QStringLiteral(":memory:"), why);
+}
+
+HistoryDatabase::~HistoryDatabase() {
+    close();
+}
+
+bool HistoryDatabase::openFile(const QString& path, QString& why) {
+    db_ = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection_);
+    db_.setDatabaseName(path);
+    // A second writer (the program started twice on one folder) waits its turn.
+    db_.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    if (!db_.open()) {
+        why = db_.lastError().text();
+        close();
+        return false;
+    }
+    // SQLite reads the file lazily: the check is what finds a file that is not a database.
+    const QString check = pragma(db_, QStringLiteral("PRAGMA quick_check"));
+    if (check != QLatin1String("ok")) {
+        why = check.isEmpty() ? db_.lastError().text() : check;
+        if (why.trimmed().isEmpty()) why = QStringLiteral("not a database");
+        close();
+        return false;
+    }
+    const int version = schema::version(db_);
+    if (version > schema::current) {
+        why = QStringLiteral("written by a newer version (%1)").arg(version);
+        close();
+        return false;
+    }
+    // In a write-ahead log a commit is one append, and a kill at any moment leaves the file
+    // whole; NORMAL syncs at checkpoints only, which loses no committed call to a killed process.
+    if (path != QLatin1String(":memory:") &&
+        pragma(db_, QStringLiteral("PRAGMA journal_mode=WAL")) != QLatin1String("wal")) {
+        why = QStringLiteral("no write-ahead log");
+        close();
+        return false;
+    }
+    pragma(db_, QStringLiteral("PRAGMA synchronous=NORMAL"));
+    if (!schema::migrate(db_)) {
+        why = QStringLiteral("cannot be brought up to version %1").arg(schema::current);
+        close();
+        return false;
+    }
+    return true;
+}
+
+void HistoryDatabase::close() {
+    if (db_.isValid()) db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connection_);
+}
+
+QString HistoryDatabase::moveAside(const QString& why) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = QStringLiteral("%1.damaged-%2").arg(file_, stamp);
+    for (int n = 2; QFile::exists(target); ++n)
+        target = QStringLiteral("%1.damaged-%2-%3").arg(file_, stamp).arg(n);
+    if (!QFile::rename(file_, target)) {
+        qCWarning(lcHistory).noquote()
+            << QStringLiteral("The history database %1 cannot be used (%2) nor moved aside.")
+                   .arg(file_, why);
+        return {};
+    }
+    // The log beside it belongs to it: it goes along; the shared-memory index is rebuilt.
+    const QString wal = file_ + QStringLiteral("-wal");
+    if (QFile::exists(wal)) QFile::rename(wal, target + QStringLiteral("-wal"));
+    QFile::remove(file_ + QStringLiteral("-shm"));
+    qCWarning(lcHistory).noquote()
+        << QStringLiteral(
+               "The history database %1 cannot be used (%2): it was moved aside as %3 "
+               "and a new one started.")
+               .arg(file_, why, target);
+    return target;
+}
+
+bool HistoryDatabase::addCall(CallRecord& call) {
+    QSqlQuery q(db_);
+    q.prepare(
+        QStringLiteral("INSERT INTO calls (started_ms, line, name, number, outcome, "
+                       "message_file, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(call.startedMs);
+    q.addBindValue(text(call.line));
+    q.addBindValue(text(call.name));
+    q.addBindValue(text(call.number));
+    q.addBindValue(outcomeKey(call.outcome));
+    q.addBindValue(text(call.messageFile));
+    q.addBindValue(call.durationMs);
+    if (!q.exec()) {
+        qCWarning(lcHistory).noquote() << "A call could not be recorded:" << q.lastError().text();
+        return false;
+    }
+    call.id = q.lastInsertId().toLongLong();
+    return true;
+}
+
+std::vector<CallRecord> HistoryDatabase::calls() {
+    std::vector<CallRecord> out;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT id, started_ms, line, name, number, outcome, message_file, "
+                               "duration_ms FROM calls ORDER BY started_ms DESC, id DESC")))
+        return out;
+    while (q.next()) {
+        CallRecord c;
+        // A row of an outcome this version does not know (a newer program wrote it) is left out.
+        if (!outcomeFromKey(q.value(5).toString(), c.outcome)) continue;
+        c.id = q.value(0).toLongLong();
+        c.startedMs = q.value(1).toLongLong();
+        c.line = q.value(2).toString();
+        c.name = q.value(3).toString();
+        c.number = q.value(4).toString();
+        c.messageFile = q.value(6).toString();
+        c.durationMs = q.value(7).toLongLong();
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+void HistoryDatabase::clearCalls() {
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("DELETE FROM calls"));
+}
+
+void HistoryDatabase::prune(qint64 nowMs) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM calls WHERE started_ms < ?"));
+    q.addBindValue(nowMs - retention_.keepDays * dayMs);
+    q.exec();
+    q.prepare(
+        QStringLiteral("DELETE FROM calls WHERE id IN (SELECT id FROM calls ORDER BY "
+                       "started_ms DESC, id DESC LIMIT -1 OFFSET ?)"));
+    q.addBindValue(retention_.maxCalls);
+    q.exec();
+}
+
+}  // namespace kestrin::history

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <vector>
+
+#include "history/CallRecord.h"
+
+namespace kestrin::history {
+
+// How much history is kept: calls older than `keepDays` go, and beyond `maxCalls` the oldest go.
+struct Retention {
+    int keepDays = 365;
+    int maxCalls = 200000;
+};
+
+// The history database, one SQLite file, used from one thread (the one that made it).
+//
+// Opening brings an older file up to date (HistorySchema.h). A file that cannot be used (not a
+// database, damaged, or from a newer version of the program) is never written over: it is moved
+// aside under a name that says so, the log names it, and a new database starts in its place.
+// The journal is a write-ahead log, so a process killed at any moment leaves a file that opens
+// with every committed call in it.
+class HistoryDatabase {
+  public:
+    explicit HistoryDatabase(QString file, Retention retention = {});
+    ~HistoryDatabase();
+    HistoryDatabase(const HistoryDatabase&) = delete;
+    HistoryDatabase& operator=(const HistoryDatabase&) = delete;
+
+    const QString& file() const { return file_; }
+    // Where the unusable file found at opening was moved, "" when there was none.
+    const QString& setAside() const { return setAside_; }
+    // False only where not even a new file could be made (the calls are then kept in memory
+    // for this run, and the log says why).
+    bool onDisk() const { return onDisk_; }
+
+    // Stores the call and gives it its id. False where the write failed (the log says why).
+    bool addCall(CallRecord& call);
+    // Every call kept, newest first.
+    std::vector<CallRecord> calls();
+    void clearCalls();
+    // Removes what the retention no longer keeps, as of `nowMs`.
+    void prune(qint64 nowMs);
+
+    QSqlDatabase& db() { return db_; }
+
+  private:
+    bool openFile(const QString& path, QString& why);
+    void close();
+    QString moveAside(const QString& why);
+
+    QString file_;
+    Retention retention_;
+    QString connection_;
+    QSqlDatabase db_;
+    QString setAside_;
+    bool onDisk_ = true;
+};
+
+}  // namespace kestrin::history

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <memory>
+#include <vector>
+
+#include "history/CallRecord.h"
+#include "history/HistoryDatabase.h"
+
+namespace kestrin::history {
+
+// The call history of the program's folder, kept in its database by a thread of its own: a
+// request made here returns at once, whatever the disk is doing, so neither a call nor the
+// window ever waits for the database. Answers come back as signals on this object's thread, in
+// the order asked.
+//
+// Made, used and destroyed on one thread (the GUI thread); the destructor waits for what was
+// asked before it to be written.
+class HistoryStore : public QObject {
+    Q_OBJECT
+  public:
+    // The database file's name in the program's folder.
+    static QString fileName() { return QStringLiteral("history.sqlite"); }
+
+    explicit HistoryStore(const QString& programFolder, Retention retention = {},
+                          QObject* parent = nullptr);
+    ~HistoryStore() override;
+
+    // Stores the call; recorded() follows with its id.
+    void record(const CallRecord& call);
+    // Every call, newest first, through callsLoaded().
+    void loadCalls();
+    // Forgets every call; cleared() follows.
+    void clear();
+    // Waits until every request made so far is done, and their signals are delivered.
+    void flush();
+
+    const QString& file() const { return file_; }
+
+  signals:
+    void recorded(const kestrin::history::CallRecord& call);
+    void callsLoaded(const std::vector<kestrin::history::CallRecord>& calls);
+    void cleared();
+
+  private:
+    // Runs `work` on the database's thread.
+    template <typename F>
+    void post(F work);
+
+    QString file_;
+    QThread thread_;
+    QObject* worker_;  // lives on thread_, owns the database there
+    std::unique_ptr<HistoryDatabase> db_;
+    int sincePrune_ = 0;
+};
+
+}  // namespace kestrin::history
