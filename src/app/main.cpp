@@ -15,6 +15,8 @@
 #include "app/Tray.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
+#include "history/HistoryGate.h"
+#include "history/HistoryStore.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/desktop/TerminationSignals.h"
@@ -152,6 +154,10 @@ int main(int argc, char* argv[]) {
         return 0;
 
     PlatformServices services;
+    // Before the window, which may still end a call as it closes.
+    kestrin::history::HistoryStore history(platform::desktop::programFolder());
+    // Blocked callers are refused by the lines themselves, before the machine sees them.
+    services.telephony.setCallGate(history.gate());
     auto window = std::make_unique<kestrin::frmMain>(
         kestrin::frmMain::Services{services.telephony, services.sound});
     // A termination signal ends the program as closing the window does: the call in progress
@@ -159,6 +165,8 @@ int main(int argc, char* argv[]) {
     platform::desktop::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
+    QObject::connect(window.get(), &kestrin::frmMain::callEnded, &history,
+                     &kestrin::history::HistoryStore::record);
     kestrin::logFirstPaint(*window);
     window->show();
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);

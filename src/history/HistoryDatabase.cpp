@@ -189,3 +189,99 @@ void HistoryDatabase::prune(qint64 nowMs) {
 }
 
 }  // namespace kestrin::history
+
+namespace kestrin::history {
+
+namespace {
+const QString withheldKey = QStringLiteral("block-withheld");
+
+// The owner's pattern as it is kept, or why it cannot be.
+bool validPattern(BlockEntry& entry, QString& why) {
+    const std::optional<QString> p = blockPattern(entry.pattern, &why);
+    if (!p) return false;
+    entry.pattern = *p;
+    return true;
+}
+
+bool duplicate(const QSqlQuery& q) {
+    return q.lastError().nativeErrorCode() == QLatin1String("2067") ||
+           q.lastError().text().contains(QLatin1String("UNIQUE"));
+}
+}  // namespace
+
+std::vector<BlockEntry> HistoryDatabase::blocks() {
+    std::vector<BlockEntry> out;
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SELECT id, pattern, name, added_ms, calls FROM blocked ORDER BY "
+                               "added_ms, id")))
+        return out;
+    while (q.next())
+        out.push_back({q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toString(),
+                       q.value(3).toLongLong(), q.value(4).toInt()});
+    return out;
+}
+
+bool HistoryDatabase::blockWithheld() {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("SELECT value FROM options WHERE key = ?"));
+    q.addBindValue(withheldKey);
+    return q.exec() && q.next() && q.value(0).toString() == QLatin1String("1");
+}
+
+bool HistoryDatabase::addBlock(BlockEntry& entry, QString& why) {
+    if (!validPattern(entry, why)) return false;
+    QSqlQuery q(db_);
+    q.prepare(
+        QStringLiteral("INSERT INTO blocked (pattern, name, added_ms, calls) VALUES (?, ?, ?, 0)"));
+    q.addBindValue(entry.pattern);
+    q.addBindValue(text(entry.name));
+    q.addBindValue(entry.addedMs);
+    if (!q.exec()) {
+        why = duplicate(q) ? QStringLiteral("%1 is on the list already.").arg(entry.pattern)
+                           : q.lastError().text();
+        return false;
+    }
+    entry.id = q.lastInsertId().toLongLong();
+    entry.calls = 0;
+    return true;
+}
+
+bool HistoryDatabase::updateBlock(const BlockEntry& given, QString& why) {
+    BlockEntry entry = given;
+    if (!validPattern(entry, why)) return false;
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE blocked SET pattern = ?, name = ? WHERE id = ?"));
+    q.addBindValue(entry.pattern);
+    q.addBindValue(text(entry.name));
+    q.addBindValue(entry.id);
+    if (!q.exec()) {
+        why = duplicate(q) ? QStringLiteral("%1 is on the list already.").arg(entry.pattern)
+                           : q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+void HistoryDatabase::removeBlock(qint64 id) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM blocked WHERE id = ?"));
+    q.addBindValue(id);
+    q.exec();
+}
+
+void HistoryDatabase::setBlockWithheld(bool on) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO options (key, value) VALUES (?, ?)"));
+    q.addBindValue(withheldKey);
+    q.addBindValue(on ? QStringLiteral("1") : QStringLiteral("0"));
+    q.exec();
+}
+
+void HistoryDatabase::countBlocked(qint64 id) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("UPDATE blocked SET calls = calls + 1 WHERE id = ?"));
+    q.addBindValue(id);
+    q.exec();
+}
+
+}  // namespace kestrin::history

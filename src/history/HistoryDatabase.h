@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "history/BlockList.h"
 #include "history/CallRecord.h"
 
 namespace kestrin::history {
@@ -42,6 +43,17 @@ class HistoryDatabase {
     void clearCalls();
     // Removes what the retention no longer keeps, as of `nowMs`.
     void prune(qint64 nowMs);
+
+    // The block list, oldest entry first, and whether withheld numbers are blocked.
+    std::vector<BlockEntry> blocks();
+    bool blockWithheld();
+    // Adds the entry and gives it its id; false, with the reason, where it cannot be added.
+    bool addBlock(BlockEntry& entry, QString& why);
+    bool updateBlock(const BlockEntry& entry, QString& why);
+    void removeBlock(qint64 id);
+    void setBlockWithheld(bool on);
+    // One more call blocked by the entry.
+    void countBlocked(qint64 id);
 
     QSqlDatabase& db() { return db_; }
 

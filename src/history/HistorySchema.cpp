@@ -25,6 +25,14 @@ const std::array<QStringList, current> steps{{
                     " message_file TEXT NOT NULL DEFAULT '',"
                     " duration_ms INTEGER NOT NULL DEFAULT 0)"),
      QStringLiteral("CREATE INDEX calls_started ON calls (started_ms)")},
+    // 2: the block list, and the owner's choices about it.
+    {QStringLiteral("CREATE TABLE blocked ("
+                    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                    " pattern TEXT NOT NULL UNIQUE,"
+                    " name TEXT NOT NULL DEFAULT '',"
+                    " added_ms INTEGER NOT NULL,"
+                    " calls INTEGER NOT NULL DEFAULT 0)"),
+     QStringLiteral("CREATE TABLE options (key TEXT PRIMARY KEY, value TEXT NOT NULL)")},
 }};
 
 bool exec(QSqlDatabase& db, const QString& sql) {

@@ -3,7 +3,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QPointer>
+
+#include "history/HistoryGate.h"
 
 namespace kestrin::history {
 
@@ -13,7 +14,10 @@ constexpr int pruneEvery = 256;
 }  // namespace
 
 HistoryStore::HistoryStore(const QString& programFolder, Retention retention, QObject* parent)
-    : QObject(parent), file_(QDir(programFolder).filePath(fileName())), worker_(new QObject) {
+    : QObject(parent),
+      file_(QDir(programFolder).filePath(fileName())),
+      worker_(new QObject),
+      gate_(std::make_shared<HistoryGate>(*this)) {
     thread_.setObjectName(QStringLiteral("history"));
     worker_->moveToThread(&thread_);
     connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
@@ -21,10 +25,12 @@ HistoryStore::HistoryStore(const QString& programFolder, Retention retention, QO
     post([this, retention] {
         db_ = std::make_unique<HistoryDatabase>(file_, retention);
         db_->prune(QDateTime::currentMSecsSinceEpoch());
+        publishBlocks();
     });
 }
 
 HistoryStore::~HistoryStore() {
+    gate_->detach();
     post([this] { db_.reset(); });
     thread_.quit();
     thread_.wait();
@@ -35,47 +41,87 @@ void HistoryStore::post(F work) {
     QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
 }
 
+// The answer is an event posted to this object: one that is gone by then takes its events
+// with it, and the destructor waits for the thread, so nothing is posted after it.
+template <typename F>
+void HistoryStore::answer(F signal) {
+    QMetaObject::invokeMethod(this, std::move(signal), Qt::QueuedConnection);
+}
+
 void HistoryStore::record(const CallRecord& call) {
-    QPointer<HistoryStore> self(this);
-    post([this, self, given = call] {
+    post([this, given = call] {
         CallRecord call = given;
         if (!db_->addCall(call)) return;
         if (++sincePrune_ >= pruneEvery) {
             sincePrune_ = 0;
             db_->prune(call.startedMs);
         }
-        QMetaObject::invokeMethod(
-            this,
-            [self, call] {
-                if (self) emit self->recorded(call);
-            },
-            Qt::QueuedConnection);
+        answer([this, call] { emit recorded(call); });
     });
 }
 
+void HistoryStore::recordRefused(const CallRecord& call, qint64 entryId) {
+    if (entryId > 0)
+        post([this, entryId] {
+            db_->countBlocked(entryId);
+            publishBlocks();
+        });
+    record(call);
+}
+
 void HistoryStore::loadCalls() {
-    QPointer<HistoryStore> self(this);
-    post([this, self] {
+    post([this] {
         auto calls = std::make_shared<std::vector<CallRecord>>(db_->calls());
-        QMetaObject::invokeMethod(
-            this,
-            [self, calls] {
-                if (self) emit self->callsLoaded(*calls);
-            },
-            Qt::QueuedConnection);
+        answer([this, calls] { emit callsLoaded(*calls); });
     });
 }
 
 void HistoryStore::clear() {
-    QPointer<HistoryStore> self(this);
-    post([this, self] {
+    post([this] {
         db_->clearCalls();
-        QMetaObject::invokeMethod(
-            this,
-            [self] {
-                if (self) emit self->cleared();
-            },
-            Qt::QueuedConnection);
+        answer([this] { emit cleared(); });
+    });
+}
+
+void HistoryStore::publishBlocks() {
+    std::vector<BlockEntry> entries = db_->blocks();
+    const bool withheld = db_->blockWithheld();
+    blockList_->set(entries, withheld);
+    answer(
+        [this, entries = std::move(entries), withheld] { emit blocksChanged(entries, withheld); });
+}
+
+void HistoryStore::addBlock(const BlockEntry& entry) {
+    post([this, given = entry] {
+        BlockEntry entry = given;
+        QString why;
+        if (!db_->addBlock(entry, why)) {
+            answer([this, why] { emit blockFailed(why); });
+            return;
+        }
+        publishBlocks();
+    });
+}
+
+void HistoryStore::updateBlock(const BlockEntry& entry) {
+    post([this, entry] {
+        QString why;
+        if (!db_->updateBlock(entry, why)) answer([this, why] { emit blockFailed(why); });
+        publishBlocks();
+    });
+}
+
+void HistoryStore::removeBlock(qint64 id) {
+    post([this, id] {
+        db_->removeBlock(id);
+        publishBlocks();
+    });
+}
+
+void HistoryStore::setBlockWithheld(bool on) {
+    post([this, on] {
+        db_->setBlockWithheld(on);
+        publishBlocks();
     });
 }
 

@@ -11,6 +11,8 @@
 
 namespace kestrin::history {
 
+class HistoryGate;
+
 // The call history of the program's folder, kept in its database by a thread of its own: a
 // request made here returns at once, whatever the disk is doing, so neither a call nor the
 // window ever waits for the database. Answers come back as signals on this object's thread, in
@@ -37,23 +39,46 @@ class HistoryStore : public QObject {
     // Waits until every request made so far is done, and their signals are delivered.
     void flush();
 
+    // The block list as the call gate reads it; blocksChanged() follows every change of it
+    // (and its first load), blockFailed() a change that could not be made.
+    const std::shared_ptr<BlockList>& blockList() const { return blockList_; }
+    // The call gate for the telephony service, serving this store's block list.
+    const std::shared_ptr<HistoryGate>& gate() const { return gate_; }
+    void addBlock(const BlockEntry& entry);
+    void updateBlock(const BlockEntry& entry);
+    void removeBlock(qint64 id);
+    void setBlockWithheld(bool on);
+    // A call the gate refused: its row, and for a blocked one, the count of the entry that
+    // blocked it (`entryId`, 0 for none).
+    void recordRefused(const CallRecord& call, qint64 entryId);
+
     const QString& file() const { return file_; }
 
   signals:
     void recorded(const kestrin::history::CallRecord& call);
     void callsLoaded(const std::vector<kestrin::history::CallRecord>& calls);
     void cleared();
+    void blocksChanged(const std::vector<kestrin::history::BlockEntry>& entries,
+                       bool blockWithheld);
+    void blockFailed(const QString& why);
 
   private:
     // Runs `work` on the database's thread.
     template <typename F>
     void post(F work);
+    // On the database's thread: the list read again, handed to the gate and announced.
+    void publishBlocks();
+    // On the database's thread: `emit`s on this object's thread, if it still exists.
+    template <typename F>
+    void answer(F signal);
 
     QString file_;
     QThread thread_;
     QObject* worker_;  // lives on thread_, owns the database there
     std::unique_ptr<HistoryDatabase> db_;
     int sincePrune_ = 0;
+    std::shared_ptr<BlockList> blockList_ = std::make_shared<BlockList>();
+    std::shared_ptr<HistoryGate> gate_;
 };
 
 }  // namespace kestrin::history

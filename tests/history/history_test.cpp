@@ -73,6 +73,10 @@ TEST(HistoryDatabase, EveryEarlierVersionIsBroughtUpToDateKeepingItsCalls) {
                 ASSERT_TRUE(QSqlQuery(db).exec(
                     "INSERT INTO calls (started_ms, number, outcome) VALUES (5, '0123', 'busy')"));
             }
+            if (from >= 2) {
+                ASSERT_TRUE(QSqlQuery(db).exec(
+                    "INSERT INTO blocked (pattern, added_ms) VALUES ('0900*', 5)"));
+            }
             db.close();
         }
         QSqlDatabase::removeDatabase("old");
@@ -85,8 +89,12 @@ TEST(HistoryDatabase, EveryEarlierVersionIsBroughtUpToDateKeepingItsCalls) {
             EXPECT_EQ(calls[0].number, "0123");
             EXPECT_EQ(calls[0].outcome, Outcome::Busy);
         }
+        EXPECT_EQ(db.blocks().size(), from >= 2 ? 1u : 0u) << from;
         CallRecord c = call(6, "0456");
         EXPECT_TRUE(db.addCall(c)) << from;
+        BlockEntry b{0, "0123", {}, 6, 0};
+        QString why;
+        EXPECT_TRUE(db.addBlock(b, why)) << from;
     }
 }
 
@@ -198,6 +206,65 @@ TEST(HistoryDatabase, KeepsAYearAndAtMostItsBound) {
     EXPECT_EQ(kept, QStringList({"1", "2", "3"}));
     db.clearCalls();
     EXPECT_TRUE(db.calls().empty());
+}
+
+TEST(HistoryBlockList, ExactNumbersPrefixesAndWithheldNumbers) {
+    BlockList list;
+    list.set({{1, "0301234", {}, 0, 0}, {2, "0900*", {}, 0, 0}}, false);
+    struct Case {
+        const char* number;
+        std::optional<qint64> entry;
+    } cases[] = {
+        {"0301234", 1}, {"03012345", std::nullopt}, {"030123", std::nullopt}, {"0900", 2},
+        {"09001", 2},   {"+49900", std::nullopt},   {"", std::nullopt},  // withheld, while those
+                                                                         // are let through
+    };
+    for (const Case& c : cases) EXPECT_EQ(list.match(c.number), c.entry) << c.number;
+    list.set({}, true);
+    EXPECT_EQ(list.match(""), -1);
+    EXPECT_EQ(list.match("0301234"), std::nullopt);
+
+    for (const char* bad : {"", "  ", "*", "09*00", "*0900"}) {
+        QString why;
+        EXPECT_FALSE(blockPattern(bad, &why)) << bad;
+        EXPECT_FALSE(why.isEmpty()) << bad;
+    }
+    EXPECT_EQ(blockPattern(" 0900* "), "0900*");
+}
+
+TEST(HistoryBlockList, EntriesAreKeptEditedAndRemovedAndADuplicateIsRefused) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("h.sqlite");
+    qint64 id = 0;
+    {
+        HistoryDatabase db(file);
+        BlockEntry a{0, " 0900* ", "Premium", 10, 0};
+        QString why;
+        ASSERT_TRUE(db.addBlock(a, why)) << why.toStdString();
+        id = a.id;
+        EXPECT_EQ(a.pattern, "0900*");
+        BlockEntry again{0, "0900*", {}, 11, 0};
+        EXPECT_FALSE(db.addBlock(again, why));
+        EXPECT_TRUE(why.contains("0900*")) << why.toStdString();
+        BlockEntry bad{0, "*", {}, 12, 0};
+        EXPECT_FALSE(db.addBlock(bad, why));
+        db.countBlocked(id);
+        db.setBlockWithheld(true);
+    }
+    HistoryDatabase db(file);
+    auto entries = db.blocks();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pattern, "0900*");
+    EXPECT_EQ(entries[0].name, "Premium");
+    EXPECT_EQ(entries[0].addedMs, 10);
+    EXPECT_EQ(entries[0].calls, 1);
+    EXPECT_TRUE(db.blockWithheld());
+    QString why;
+    entries[0].pattern = "0901*";
+    EXPECT_TRUE(db.updateBlock(entries[0], why));
+    EXPECT_EQ(db.blocks().at(0).pattern, "0901*");
+    db.removeBlock(id);
+    EXPECT_TRUE(db.blocks().empty());
 }
 
 TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
