@@ -1,5 +1,6 @@
 #include "app/MessagesWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -17,16 +18,22 @@
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
 #include "app/Accessibility.h"
+#include "app/BlockedCallersDialog.h"
+#include "app/CallHistory.h"
+#include "app/CallsView.h"
 #include "app/Icon.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
+#include "app/MessageWaiting.h"
 #include "app/SingleInstance.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
@@ -238,8 +245,23 @@ void MessagesWindow::buildLayout() {
     bottom->addWidget(lblStatus, 1);
     bottom->addWidget(chkListenIn);
 
+    tabViews = new QTabWidget(this);
+    tabViews->setObjectName(QStringLiteral("tabViews"));
+    tabViews->setDocumentMode(true);
+    tabViews->addTab(lstMessages, tr("Messages"));
+    if (CallHistory* history = CallHistory::instance()) {
+        calls = new CallsView(*history, tabViews);
+        tabViews->addTab(calls, tr("Calls"));
+        connect(calls, &CallsView::playRequested, this, &MessagesWindow::PlayMessage);
+        actBlockCaller = new QAction(tr("&Block this caller"), lstMessages);
+        connect(actBlockCaller, &QAction::triggered, this, &MessagesWindow::BlockCaller);
+        lstMessages->addAction(actBlockCaller);
+        lstMessages->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    tabViews->tabBar()->setVisible(calls != nullptr);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lstMessages, 1);
+    layout->addWidget(tabViews, 1);
     layout->addLayout(position);
     layout->addLayout(buttons);
     layout->addLayout(bottom);
@@ -291,6 +313,31 @@ void MessagesWindow::Play() {
     positionTimer_->setEnabled(player_->playing());
     showPosition();
     enableButtons();
+}
+
+void MessagesWindow::PlayMessage(const QString& fileName) {
+    const QString path = m_.messageStore().path(fileName);
+    for (int row = 0; row < sorted_->rowCount(); ++row) {
+        const QModelIndex i = sorted_->index(row, 0);
+        if (i.data(MessageListModel::PathRole).toString() != path) continue;
+        lstMessages->setCurrentIndex(i);
+        Play();
+        return;
+    }
+    MsgBox(tr("The message of this call is no longer waiting."), this);
+}
+
+void MessagesWindow::BlockCaller() {
+    CallHistory* history = CallHistory::instance();
+    const QString file = currentFile();
+    if (!history || file.isEmpty()) return;
+    const Caller c = callerFromFileName(file);
+    if (c.number.isEmpty() || c.number == QLatin1String("UNKNOWN")) {
+        MsgBox(tr("The caller of this message left no number to block."), this);
+        return;
+    }
+    blockCaller(history->store(), c.number,
+                c.name == QLatin1String("UNKNOWN") ? QString() : c.name);
 }
 
 void MessagesWindow::Stop() {

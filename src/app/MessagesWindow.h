@@ -8,7 +8,9 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QAction;
 class QSortFilterProxyModel;
+class QTabWidget;
 class QTableView;
 
 namespace platform::desktop {
@@ -17,6 +19,7 @@ class Timer;
 
 namespace kestrin {
 
+class CallsView;
 class frmMain;
 class ListenIn;
 class MachineStatus;
@@ -51,7 +54,11 @@ class MessagesWindow : public QWidget {
     QString currentFile() const;
 
     // --- Controls. ------------------------------------------------------------------------------
+    // The two views: the messages, and (where the program keeps a call history) the calls.
+    QTabWidget* tabViews;
     QTableView* lstMessages;
+    CallsView* calls = nullptr;
+    QAction* actBlockCaller = nullptr;
     QPushButton* cmdPlay;
     QPushButton* cmdStop;
     QPushButton* cmdDelete;
@@ -69,6 +76,10 @@ class MessagesWindow : public QWidget {
     void Stop();
     void Delete();
     void SaveAs();
+    // Plays the message of this bare file name, chosen in the list, if it is still waiting.
+    void PlayMessage(const QString& fileName);
+    // Puts the caller of the current message on the block list.
+    void BlockCaller();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "app/CallHistory.h"
 #include "app/DesktopNotifier.h"
 #include "app/Icon.h"
 #include "app/MachineStatus.h"
@@ -52,6 +53,8 @@ Tray::Tray(frmMain& window)
     connect(
         remote_, &RemoteAlerts::notification, notifier_,
         [this](const QString& summary, const QString& body) { notifier_->notify(summary, body); });
+    CallHistory* history = CallHistory::instance();
+    if (history) connect(history, &CallHistory::missedChanged, this, &Tray::notifyMissed);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     icon_ = new QSystemTrayIcon(this);
@@ -75,9 +78,10 @@ Tray::Tray(frmMain& window)
         }
     });
     connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
-    connect(status_, &MachineStatus::changed, this, [this] { icon_->setToolTip(toolTip()); });
-    connect(&window_, &frmMain::lineStateChanged, this, [this] { icon_->setToolTip(toolTip()); });
-    connect(remote_, &RemoteAlerts::lockoutChanged, this, [this] { icon_->setToolTip(toolTip()); });
+    connect(status_, &MachineStatus::changed, this, &Tray::showToolTip);
+    connect(&window_, &frmMain::lineStateChanged, this, &Tray::showToolTip);
+    connect(remote_, &RemoteAlerts::lockoutChanged, this, &Tray::showToolTip);
+    if (history) connect(history, &CallHistory::missedChanged, this, &Tray::showToolTip);
     showCount(model_->count());
     icon_->show();
 }
@@ -87,10 +91,28 @@ void Tray::showCount(int count) {
     icon_->setToolTip(toolTip());
 }
 
+void Tray::showToolTip() {
+    icon_->setToolTip(toolTip());
+}
+
+void Tray::notifyMissed(int missed) {
+    if (missed <= 0) return;
+    const int count = model_->count();
+    const QString messages = count == 0   ? tr("No messages")
+                             : count == 1 ? tr("1 message")
+                                          : tr("%1 messages").arg(count);
+    notifier_->notify(tr("Missed call"),
+                      messages + QStringLiteral(", ") + CallHistory::instance()->missedText(),
+                      true);
+}
+
 QString Tray::toolTip() const {
     const QString line = window_.notRegistered;
     const QString lockout = remote_->lockoutLine();
-    QString tip = model_->toolTip() + QLatin1Char('\n') + status_->text();
+    QString counts = model_->toolTip();
+    if (const CallHistory* history = CallHistory::instance(); history && history->missed() > 0)
+        counts += QStringLiteral(", ") + history->missedText();
+    QString tip = counts + QLatin1Char('\n') + status_->text();
     if (!line.isEmpty()) tip += QLatin1Char('\n') + line;
     if (!lockout.isEmpty()) tip += QLatin1Char('\n') + lockout;
     return tip;

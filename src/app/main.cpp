@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/CallHistory.h"
 #include "app/CommandLine.h"
 #include "app/FirstPaint.h"
 #include "app/Log.h"
@@ -165,8 +166,7 @@ int main(int argc, char* argv[]) {
     platform::desktop::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
-    QObject::connect(window.get(), &kestrin::frmMain::callEnded, &history,
-                     &kestrin::history::HistoryStore::record);
+    new kestrin::CallHistory(*window, history);
     kestrin::logFirstPaint(*window);
     window->show();
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);

@@ -87,8 +87,11 @@ void HistoryStore::publishBlocks() {
     std::vector<BlockEntry> entries = db_->blocks();
     const bool withheld = db_->blockWithheld();
     blockList_->set(entries, withheld);
-    answer(
-        [this, entries = std::move(entries), withheld] { emit blocksChanged(entries, withheld); });
+    answer([this, entries = std::move(entries), withheld] {
+        blocks_ = entries;
+        blockWithheld_ = withheld;
+        emit blocksChanged(entries, withheld);
+    });
 }
 
 void HistoryStore::addBlock(const BlockEntry& entry) {

@@ -44,6 +44,9 @@ class HistoryStore : public QObject {
     const std::shared_ptr<BlockList>& blockList() const { return blockList_; }
     // The call gate for the telephony service, serving this store's block list.
     const std::shared_ptr<HistoryGate>& gate() const { return gate_; }
+    // The list as last announced (GUI thread).
+    const std::vector<BlockEntry>& blocks() const { return blocks_; }
+    bool blockWithheld() const { return blockWithheld_; }
     void addBlock(const BlockEntry& entry);
     void updateBlock(const BlockEntry& entry);
     void removeBlock(qint64 id);
@@ -79,6 +82,8 @@ class HistoryStore : public QObject {
     int sincePrune_ = 0;
     std::shared_ptr<BlockList> blockList_ = std::make_shared<BlockList>();
     std::shared_ptr<HistoryGate> gate_;
+    std::vector<BlockEntry> blocks_;
+    bool blockWithheld_ = false;
 };
 
 }  // namespace kestrin::history
