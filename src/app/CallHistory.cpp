@@ -1,7 +1,11 @@
 #include "app/CallHistory.h"
 
+#include <QStringList>
+
 #include "app/frmMain.h"
 #include "history/HistoryStore.h"
+#include "messages/MessageStore.h"
+#include "platform/desktop/WallClock.h"
 
 namespace kestrin {
 
@@ -15,7 +19,7 @@ bool isMissed(history::Outcome o) {
 }  // namespace
 
 CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
-    : QObject(&machine), store_(store) {
+    : QObject(&machine), machine_(machine), store_(store) {
     connect(&machine, &frmMain::callEnded, &store, &history::HistoryStore::record);
     connect(&store, &history::HistoryStore::recorded, this,
             [this](const history::CallRecord& call) {
@@ -23,7 +27,52 @@ CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
                 ++missed_;
                 emit missedChanged(missed_);
             });
+    connect(&store, &history::HistoryStore::heardLoaded, this, [this](const QStringList& files) {
+        heard_ = QSet<QString>(files.begin(), files.end());
+        followFolder();
+        emit heardChanged({});
+    });
+    // A message that goes takes its mark with it.
+    MessageStore& messages = machine.messageStore();
+    connect(&messages, &MessageStore::aboutToRemove, this, [this, &messages](int row) {
+        const QString file = messages.at(row).fileName;
+        if (heard_.remove(file)) store_.forgetHeard(file);
+    });
+    connect(&messages, &MessageStore::reset, this, &CallHistory::followFolder);
+    store.loadHeard();
     current = this;
+}
+
+void CallHistory::followFolder() {
+    MessageStore& messages = machine_.messageStore();
+    // Marks of files that went unnoticed (while the program was not running, or while the
+    // folder was not watched).
+    QStringList present;
+    for (const MessageEntry& e : messages.entries()) present << e.fileName;
+    const QSet<QString> now(present.begin(), present.end());
+    bool gone = false;
+    for (auto it = heard_.begin(); it != heard_.end();) {
+        if (now.contains(*it)) {
+            ++it;
+            continue;
+        }
+        it = heard_.erase(it);
+        gone = true;
+    }
+    if (gone) store_.keepHeardOnly(present);
+}
+
+int CallHistory::newCount() const {
+    int n = 0;
+    for (const MessageEntry& e : machine_.messageStore().entries()) n += isNew(e.fileName);
+    return n;
+}
+
+void CallHistory::markHeard(const QString& fileName) {
+    if (heard_.contains(fileName)) return;
+    heard_.insert(fileName);
+    store_.markHeard(fileName, platform::desktop::currentDateTimeUtc().toMSecsSinceEpoch());
+    emit heardChanged({fileName});
 }
 
 CallHistory::~CallHistory() {

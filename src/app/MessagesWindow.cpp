@@ -34,6 +34,7 @@
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
 #include "app/MessageWaiting.h"
+#include "app/NewMessages.h"
 #include "app/SingleInstance.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
@@ -105,12 +106,14 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     : QWidget(&machine, Qt::Window),
       m_(machine),
       model_(new MessageListModel(machine.messageStore(), this)),
+      new_(new NewMessages(CallHistory::instance(), this)),
       sorted_(new QSortFilterProxyModel(this)),
       player_(std::make_unique<MessagePlayer>(machine.services.sound)),
       listenIn_(new ListenIn(machine, this)),
       status_(new MachineStatus(machine, this)),
       positionTimer_(new platform::desktop::Timer(this)) {
-    sorted_->setSourceModel(model_);
+    new_->setSourceModel(model_);
+    sorted_->setSourceModel(new_);
     sorted_->setSortRole(MessageListModel::SortRole);
     sorted_->setDynamicSortFilter(true);
     buildLayout();
@@ -153,6 +156,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
 
     connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
+    connect(chkNewOnly, &QCheckBox::toggled, new_, &NewMessages::setNewOnly);
     connect(listenIn_, &ListenIn::failed, this,
             [this](const QString& why) { lblStatus->setToolTip(tr("Listen in: ") + why); });
     lblStatus->setText(status_->text());
@@ -231,6 +235,10 @@ void MessagesWindow::buildLayout() {
     chkListenIn = new QCheckBox(tr("&Listen in"), this);
     chkListenIn->setObjectName(QStringLiteral("chkListenIn"));
     chkListenIn->setToolTip(tr("Hear a caller on the PC while the message is being recorded"));
+    chkNewOnly = new QCheckBox(tr("&New only"), this);
+    chkNewOnly->setObjectName(QStringLiteral("chkNewOnly"));
+    chkNewOnly->setToolTip(tr("Show only the messages not yet heard to their end"));
+    chkNewOnly->setVisible(CallHistory::instance() != nullptr);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
@@ -238,6 +246,7 @@ void MessagesWindow::buildLayout() {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdPlay, cmdStop, cmdDelete, cmdSaveAs}) buttons->addWidget(b);
     buttons->addStretch();
+    buttons->addWidget(chkNewOnly);
     auto* position = new QHBoxLayout;
     position->addWidget(barPosition, 1);
     position->addWidget(lblPosition);
@@ -381,7 +390,10 @@ void MessagesWindow::showPosition() {
     lblPosition->setText(playing ? lengthText(at) + QStringLiteral(" / ") + lengthText(length)
                                  : QString());
     if (!playing && positionTimer_->isEnabled()) {
+        // It ran to its end (a stop turns the timer off first): the message has been heard.
         positionTimer_->setEnabled(false);
+        if (CallHistory* history = CallHistory::instance())
+            history->markHeard(QFileInfo(player_->file()).fileName());
         enableButtons();
     }
 }

@@ -25,6 +25,7 @@ class ListenIn;
 class MachineStatus;
 class MessageListModel;
 class MessagePlayer;
+class NewMessages;
 class SingleInstance;
 
 // The Messages window, beside the main window: the waiting messages with who called and when,
@@ -66,6 +67,7 @@ class MessagesWindow : public QWidget {
     QProgressBar* barPosition;
     QLabel* lblPosition;
     QCheckBox* chkListenIn;
+    QCheckBox* chkNewOnly;
     QLabel* lblStatus;
 
     MessagePlayer& player() const { return *player_; }
@@ -95,6 +97,7 @@ class MessagesWindow : public QWidget {
 
     frmMain& m_;
     MessageListModel* model_;
+    NewMessages* new_;
     QSortFilterProxyModel* sorted_;
     std::unique_ptr<MessagePlayer> player_;
     ListenIn* listenIn_;

@@ -81,7 +81,10 @@ Tray::Tray(frmMain& window)
     connect(status_, &MachineStatus::changed, this, &Tray::showToolTip);
     connect(&window_, &frmMain::lineStateChanged, this, &Tray::showToolTip);
     connect(remote_, &RemoteAlerts::lockoutChanged, this, &Tray::showToolTip);
-    if (history) connect(history, &CallHistory::missedChanged, this, &Tray::showToolTip);
+    if (history) {
+        connect(history, &CallHistory::missedChanged, this, &Tray::showToolTip);
+        connect(history, &CallHistory::heardChanged, this, &Tray::showToolTip);
+    }
     showCount(model_->count());
     icon_->show();
 }
@@ -97,10 +100,10 @@ void Tray::showToolTip() {
 
 void Tray::notifyMissed(int missed) {
     if (missed <= 0) return;
-    const int count = model_->count();
-    const QString messages = count == 0   ? tr("No messages")
-                             : count == 1 ? tr("1 message")
-                                          : tr("%1 messages").arg(count);
+    const int fresh = CallHistory::instance()->newCount();
+    const QString messages = fresh == 0   ? tr("No new messages")
+                             : fresh == 1 ? tr("1 new message")
+                                          : tr("%1 new messages").arg(fresh);
     notifier_->notify(tr("Missed call"),
                       messages + QStringLiteral(", ") + CallHistory::instance()->missedText(),
                       true);
@@ -110,8 +113,16 @@ QString Tray::toolTip() const {
     const QString line = window_.notRegistered;
     const QString lockout = remote_->lockoutLine();
     QString counts = model_->toolTip();
-    if (const CallHistory* history = CallHistory::instance(); history && history->missed() > 0)
-        counts += QStringLiteral(", ") + history->missedText();
+    if (const CallHistory* history = CallHistory::instance()) {
+        const int count = model_->count();
+        const int fresh = history->newCount();
+        if (count > 0 && fresh == count)
+            counts = fresh == 1 ? tr("Kestrin: 1 new message")
+                                : tr("Kestrin: %1 new messages").arg(fresh);
+        else if (fresh > 0)
+            counts = tr("Kestrin: %1 messages, %2 new").arg(count).arg(fresh);
+        if (history->missed() > 0) counts += QStringLiteral(", ") + history->missedText();
+    }
     QString tip = counts + QLatin1Char('\n') + status_->text();
     if (!line.isEmpty()) tip += QLatin1Char('\n') + line;
     if (!lockout.isEmpty()) tip += QLatin1Char('\n') + lockout;

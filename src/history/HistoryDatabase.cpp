@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 #include <atomic>
 
@@ -282,6 +284,38 @@ void HistoryDatabase::countBlocked(qint64 id) {
     q.prepare(QStringLiteral("UPDATE blocked SET calls = calls + 1 WHERE id = ?"));
     q.addBindValue(id);
     q.exec();
+}
+
+QStringList HistoryDatabase::heard() {
+    QStringList out;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT file FROM heard"))) return out;
+    while (q.next()) out << q.value(0).toString();
+    return out;
+}
+
+void HistoryDatabase::markHeard(const QString& file, qint64 atMs) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO heard (file, heard_ms) VALUES (?, ?)"));
+    q.addBindValue(file);
+    q.addBindValue(atMs);
+    q.exec();
+}
+
+void HistoryDatabase::forgetHeard(const QString& file) {
+    QSqlQuery q(db_);
+    q.prepare(QStringLiteral("DELETE FROM heard WHERE file = ?"));
+    q.addBindValue(file);
+    q.exec();
+}
+
+void HistoryDatabase::keepHeardOnly(const QStringList& present) {
+    const QSet<QString> keep(present.begin(), present.end());
+    db_.transaction();
+    for (const QString& file : heard())
+        if (!keep.contains(file)) forgetHeard(file);
+    db_.commit();
 }
 
 }  // namespace kestrin::history

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "history/BlockList.h"
@@ -54,6 +55,13 @@ class HistoryDatabase {
     void setBlockWithheld(bool on);
     // One more call blocked by the entry.
     void countBlocked(qint64 id);
+
+    // The messages (bare file names) heard to their end; every other message is new.
+    QStringList heard();
+    void markHeard(const QString& file, qint64 atMs);
+    void forgetHeard(const QString& file);
+    // Forgets the marks of every file not among `present` (the folder's messages now).
+    void keepHeardOnly(const QStringList& present);
 
     QSqlDatabase& db() { return db_; }
 

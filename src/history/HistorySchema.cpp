@@ -33,6 +33,8 @@ const std::array<QStringList, current> steps{{
                     " added_ms INTEGER NOT NULL,"
                     " calls INTEGER NOT NULL DEFAULT 0)"),
      QStringLiteral("CREATE TABLE options (key TEXT PRIMARY KEY, value TEXT NOT NULL)")},
+    // 3: the messages heard to their end, by file name; any other message is new.
+    {QStringLiteral("CREATE TABLE heard (file TEXT PRIMARY KEY, heard_ms INTEGER NOT NULL)")},
 }};
 
 bool exec(QSqlDatabase& db, const QString& sql) {

@@ -128,6 +128,25 @@ void HistoryStore::setBlockWithheld(bool on) {
     });
 }
 
+void HistoryStore::loadHeard() {
+    post([this] {
+        const QStringList files = db_->heard();
+        answer([this, files] { emit heardLoaded(files); });
+    });
+}
+
+void HistoryStore::markHeard(const QString& file, qint64 atMs) {
+    post([this, file, atMs] { db_->markHeard(file, atMs); });
+}
+
+void HistoryStore::forgetHeard(const QString& file) {
+    post([this, file] { db_->forgetHeard(file); });
+}
+
+void HistoryStore::keepHeardOnly(const QStringList& present) {
+    post([this, present] { db_->keepHeardOnly(present); });
+}
+
 void HistoryStore::flush() {
     QMetaObject::invokeMethod(
         worker_, [] {}, Qt::BlockingQueuedConnection);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <memory>
 #include <vector>
@@ -55,6 +56,12 @@ class HistoryStore : public QObject {
     // blocked it (`entryId`, 0 for none).
     void recordRefused(const CallRecord& call, qint64 entryId);
 
+    // The heard marks of the messages (HistoryDatabase::heard), through heardLoaded().
+    void loadHeard();
+    void markHeard(const QString& file, qint64 atMs);
+    void forgetHeard(const QString& file);
+    void keepHeardOnly(const QStringList& present);
+
     const QString& file() const { return file_; }
 
   signals:
@@ -64,6 +71,7 @@ class HistoryStore : public QObject {
     void blocksChanged(const std::vector<kestrin::history::BlockEntry>& entries,
                        bool blockWithheld);
     void blockFailed(const QString& why);
+    void heardLoaded(const QStringList& files);
 
   private:
     // Runs `work` on the database's thread.

@@ -4,6 +4,9 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -17,10 +20,13 @@
 #include "app/CallListModel.h"
 #include "app/CallsView.h"
 #include "app/MessagesWindow.h"
+#include "app/NewMessages.h"
 #include "app/Tray.h"
 #include "audio/MessagePlayer.h"
+#include "history/HistoryDatabase.h"
 #include "history/HistoryGate.h"
 #include "history/HistoryStore.h"
+#include "messages/MessageStore.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -204,15 +210,87 @@ TEST_F(CallsViewTest, TheTraySaysHowManyCallsWereMissedUntilTheCallsViewIsSeen) 
     messageCall(QStringLiteral("Ann"), QStringLiteral("0101"));
     missedCall(QStringLiteral("Bob"), QStringLiteral("0202"));
     sync();
-    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 message, 1 missed call\n"))
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 new message, 1 missed call\n"))
         << tray.toolTip().toStdString();
     missedCall(QStringLiteral("Cy"), QStringLiteral("0303"));
     sync();
-    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 message, 2 missed calls\n"));
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 new message, 2 missed calls\n"));
     MessagesWindow& w = window();
     w.tabViews->setCurrentWidget(w.calls);
     sync();
-    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 message\n")) << tray.toolTip().toStdString();
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 new message\n"))
+        << tray.toolTip().toStdString();
+}
+
+TEST_F(CallsViewTest, AMessageIsNewUntilPlayedToItsEndAndTheMarksFollowTheFolder) {
+    messageCall(QStringLiteral("Ann"), QStringLiteral("0101"));
+    messageCall(QStringLiteral("Bob"), QStringLiteral("0202"));
+    // A file dropped in by hand is a new message too.
+    writeWav(messagesDir() + QStringLiteral("/t,Hand,0303.wav"), tone(1));
+    machine().ShowMessageCount();
+    Tray tray(machine());
+    MessagesWindow& w = window();
+    sync();
+    auto row = [&](const QString& name) {
+        for (int r = 0; r < w.sorted().rowCount(); ++r)
+            if (w.sorted().index(r, 0).data().toString() == name) return w.sorted().index(r, 0);
+        return QModelIndex();
+    };
+    auto isNew = [&](const QString& name) {
+        const QModelIndex i = row(name);
+        EXPECT_TRUE(i.isValid()) << name.toStdString();
+        return i.data(NewMessages::NewRole).toBool();
+    };
+    for (const char* name : {"Ann", "Bob", "Hand"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isNew(name));
+        EXPECT_TRUE(row(name).data(Qt::FontRole).value<QFont>().bold());
+        EXPECT_FALSE(row(name).data(Qt::DecorationRole).value<QIcon>().isNull()) << "the dot";
+    }
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 3 new messages\n"));
+
+    // Stopped half-way, Ann's stays new; played to its end, Bob's is heard.
+    w.lstMessages->setCurrentIndex(row("Ann"));
+    w.Play();
+    advance(1000);
+    w.Stop();
+    advance(500);
+    EXPECT_TRUE(isNew("Ann"));
+    w.lstMessages->setCurrentIndex(row("Bob"));
+    w.Play();
+    advance(5000);
+    EXPECT_FALSE(w.player().playing());
+    EXPECT_FALSE(isNew("Bob"));
+    EXPECT_FALSE(row("Bob").data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 3 messages, 2 new\n"))
+        << tray.toolTip().toStdString();
+    EXPECT_EQ(machine().lblNumMsg->text(), "3") << "the count panel counts every message";
+
+    // New only: Bob's is out of the list until the filter is off again.
+    w.chkNewOnly->click();
+    EXPECT_EQ(w.sorted().rowCount(), 2);
+    EXPECT_FALSE(row("Bob").isValid());
+    w.chkNewOnly->click();
+    EXPECT_EQ(w.sorted().rowCount(), 3);
+
+    // The next run knows what was heard.
+    const QString bobFile = QFileInfo(w.player().file()).fileName();
+    w.Stop();
+    window_.reset();
+    delete history;
+    store = std::make_unique<history::HistoryStore>(home());
+    history = new CallHistory(machine(), *store);
+    sync();
+    EXPECT_FALSE(history->isNew(bobFile));
+    EXPECT_TRUE(history->isNew(QStringLiteral("t,Hand,0303.wav")));
+
+    // Removed by hand, its mark goes; a file of the same name put back later is new again.
+    ASSERT_TRUE(QFile::remove(messagesDir() + QLatin1Char('/') + bobFile));
+    machine().messageStore().sync();
+    sync();
+    EXPECT_TRUE(history->isNew(bobFile));
+    history::HistoryDatabase db(store->file());
+    EXPECT_FALSE(db.heard().contains(bobFile));
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ TEST(HistoryDatabase, EveryEarlierVersionIsBroughtUpToDateKeepingItsCalls) {
         BlockEntry b{0, "0123", {}, 6, 0};
         QString why;
         EXPECT_TRUE(db.addBlock(b, why)) << from;
+        db.markHeard("t,Ann,0123.wav", 7);
+        EXPECT_EQ(db.heard(), QStringList{"t,Ann,0123.wav"}) << from;
     }
 }
 
