@@ -18,19 +18,19 @@ QString outcomeText(Outcome outcome) {
         case Outcome::Message:
             return CallListModel::tr("Message");
         case Outcome::NoMessage:
-            return CallListModel::tr("Missed, no message");
+            return CallListModel::tr("Missed: no message");
         case Outcome::Busy:
-            return CallListModel::tr("Missed, line busy");
+            return CallListModel::tr("Missed: line busy");
         case Outcome::RefusedOff:
-            return CallListModel::tr("Missed, machine off");
+            return CallListModel::tr("Missed: machine off");
         case Outcome::Blocked:
             return CallListModel::tr("Blocked");
         case Outcome::RemotePlayed:
-            return CallListModel::tr("Remote access, messages played");
+            return CallListModel::tr("Remote: played");
         case Outcome::RemoteWrongCode:
-            return CallListModel::tr("Remote access, wrong code");
+            return CallListModel::tr("Remote: wrong code");
         case Outcome::RemoteLockedOut:
-            return CallListModel::tr("Remote access, locked out");
+            return CallListModel::tr("Remote: locked out");
     }
     return {};
 }
@@ -124,7 +124,7 @@ QVariant CallListModel::headerData(int section, Qt::Orientation orientation, int
         case Outcome:
             return tr("Outcome");
         case Duration:
-            return tr("Duration");
+            return tr("Length");
         default:
             return {};
     }

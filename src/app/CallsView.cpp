@@ -1,11 +1,14 @@
 #include "app/CallsView.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/BlockedCallersDialog.h"
 #include "app/CallHistory.h"
@@ -35,9 +38,30 @@ CallsView::CallsView(CallHistory& history, QWidget* parent)
     // Fixed rows: a hundred thousand calls are laid out without measuring one of them.
     lstCalls->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     lstCalls->verticalHeader()->setDefaultSectionSize(lstCalls->fontMetrics().height() + 6);
-    lstCalls->horizontalHeader()->setHighlightSections(false);
-    lstCalls->horizontalHeader()->setSectionResizeMode(CallListModel::Outcome,
-                                                       QHeaderView::Stretch);
+    QHeaderView* header = lstCalls->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(CallListModel::From, QHeaderView::Stretch);
+    // Measured once from sample texts instead of from every row.
+    const QFontMetrics fm(lstCalls->font());
+    const QString sampleTime =
+        QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+    header->resizeSection(CallListModel::When, fm.horizontalAdvance(sampleTime) + 12);
+    header->resizeSection(CallListModel::Number,
+                          fm.horizontalAdvance(QStringLiteral("0301234567")) + 12);
+    int outcome = 0;
+    for (auto o :
+         {history::Outcome::Message, history::Outcome::NoMessage, history::Outcome::Busy,
+          history::Outcome::RefusedOff, history::Outcome::Blocked, history::Outcome::RemotePlayed,
+          history::Outcome::RemoteWrongCode, history::Outcome::RemoteLockedOut})
+        outcome = std::max(outcome, fm.horizontalAdvance(outcomeText(o)));
+    header->resizeSection(CallListModel::Outcome, outcome + 36);
+    header->resizeSection(
+        CallListModel::Duration,
+        std::max(fm.horizontalAdvance(
+                     model_->headerData(CallListModel::Duration, Qt::Horizontal).toString()),
+                 fm.horizontalAdvance(QStringLiteral("88:88"))) +
+            24);
     lstCalls->setSelectionBehavior(QAbstractItemView::SelectRows);
     lstCalls->setSelectionMode(QAbstractItemView::SingleSelection);
     lstCalls->setEditTriggers(QAbstractItemView::NoEditTriggers);
