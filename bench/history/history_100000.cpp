@@ -116,23 +116,37 @@ int main(int argc, char** argv) {
         store.flush();
         asked.print("one call recorded (GUI thread, handed over)");
 
-        Figures open;
+        Figures open, takenIn, painted;
         for (int run = 0; run < 7; ++run) {
             QElapsedTimer t;
             t.start();
+            // The GUI thread's own part: the loaded list taken into the model (connected
+            // before the model is, so that it runs first).
+            QElapsedTimer handed;
+            const auto started =
+                QObject::connect(&store, &kestrin::history::HistoryStore::callsLoaded, &store,
+                                 [&handed] { handed.start(); });
             auto* view = new kestrin::CallsView(*history);
+            QObject::connect(&view->model(), &kestrin::CallListModel::loadedChanged, view,
+                             [&] { takenIn.add(ms(handed.nsecsElapsed())); });
             view->resize(640, 400);
             view->show();
             // Until the calls are there and painted.
             while (!view->model().loaded())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            QElapsedTimer paint;
+            paint.start();
             (void)view->lstCalls->grab();
+            painted.add(ms(paint.nsecsElapsed()));
             open.add(ms(t.nsecsElapsed()));
             if (view->model().rowCount() < count)
                 std::printf("only %d rows\n", view->model().rowCount());
             delete view;
+            QObject::disconnect(started);
         }
         open.print("Calls view made, loaded and painted");
+        takenIn.print("  of which the list taken in (GUI thread)");
+        painted.print("  of which the list painted (GUI thread)");
     }
     platform::telephony::setLegacyLineService(nullptr);
     return 0;

@@ -58,9 +58,10 @@ QIcon outcomeIcon(Outcome outcome) {
 CallListModel::CallListModel(history::HistoryStore& store, QObject* parent)
     : QAbstractTableModel(parent) {
     connect(&store, &history::HistoryStore::callsLoaded, this,
-            [this](const std::vector<history::CallRecord>& calls) {
+            [this](std::shared_ptr<const std::vector<history::CallRecord>> calls) {
                 beginResetModel();
-                calls_ = calls;
+                loadedCalls_ = std::move(calls);
+                newer_.clear();
                 loaded_ = true;
                 endResetModel();
                 emit loadedChanged();
@@ -70,19 +71,27 @@ CallListModel::CallListModel(history::HistoryStore& store, QObject* parent)
                 // Before the first load, the load brings it.
                 if (!loaded_) return;
                 beginInsertRows({}, 0, 0);
-                calls_.insert(calls_.begin(), call);
+                newer_.push_back(call);
                 endInsertRows();
             });
     connect(&store, &history::HistoryStore::cleared, this, [this] {
         beginResetModel();
-        calls_.clear();
+        loadedCalls_.reset();
+        newer_.clear();
         endResetModel();
     });
     store.loadCalls();
 }
 
 int CallListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(calls_.size());
+    if (parent.isValid()) return 0;
+    return static_cast<int>(newer_.size() + (loadedCalls_ ? loadedCalls_->size() : 0));
+}
+
+const history::CallRecord& CallListModel::call(int row) const {
+    const auto r = static_cast<size_t>(row);
+    if (r < newer_.size()) return newer_[newer_.size() - 1 - r];
+    return loadedCalls_->at(r - newer_.size());
 }
 
 int CallListModel::columnCount(const QModelIndex& parent) const {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
-#include <QPointer>
+#include <memory>
 #include <vector>
 
 #include "history/CallRecord.h"
@@ -33,7 +33,7 @@ class CallListModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
 
-    const history::CallRecord& call(int row) const { return calls_.at(static_cast<size_t>(row)); }
+    const history::CallRecord& call(int row) const;
     // Whether the first load has arrived.
     bool loaded() const { return loaded_; }
 
@@ -41,7 +41,10 @@ class CallListModel : public QAbstractTableModel {
     void loadedChanged();
 
   private:
-    std::vector<history::CallRecord> calls_;  // newest first
+    // The calls as loaded, newest first, shared with the thread that read them; and those
+    // recorded since, oldest first, so that each one is appended.
+    std::shared_ptr<const std::vector<history::CallRecord>> loadedCalls_;
+    std::vector<history::CallRecord> newer_;
     bool loaded_ = false;
 };
 

@@ -71,8 +71,9 @@ void HistoryStore::recordRefused(const CallRecord& call, qint64 entryId) {
 
 void HistoryStore::loadCalls() {
     post([this] {
-        auto calls = std::make_shared<std::vector<CallRecord>>(db_->calls());
-        answer([this, calls] { emit callsLoaded(*calls); });
+        std::shared_ptr<const std::vector<CallRecord>> calls =
+            std::make_shared<std::vector<CallRecord>>(db_->calls());
+        answer([this, calls] { emit callsLoaded(calls); });
     });
 }
 

@@ -33,7 +33,8 @@ class HistoryStore : public QObject {
 
     // Stores the call; recorded() follows with its id.
     void record(const CallRecord& call);
-    // Every call, newest first, through callsLoaded().
+    // Every call, newest first, through callsLoaded(): the list is made on the database's
+    // thread and handed over whole, never copied on this one.
     void loadCalls();
     // Forgets every call; cleared() follows.
     void clear();
@@ -66,7 +67,7 @@ class HistoryStore : public QObject {
 
   signals:
     void recorded(const kestrin::history::CallRecord& call);
-    void callsLoaded(const std::vector<kestrin::history::CallRecord>& calls);
+    void callsLoaded(std::shared_ptr<const std::vector<kestrin::history::CallRecord>> calls);
     void cleared();
     void blocksChanged(const std::vector<kestrin::history::BlockEntry>& entries,
                        bool blockWithheld);

@@ -36,7 +36,7 @@ class CallHistory : public MachineFixture {
         QSignalSpy loaded(store.get(), &history::HistoryStore::callsLoaded);
         store->loadCalls();
         store->flush();
-        auto calls = loaded.at(0).at(0).value<std::vector<CallRecord>>();
+        auto calls = *loaded.at(0).at(0).value<std::shared_ptr<const std::vector<CallRecord>>>();
         std::reverse(calls.begin(), calls.end());
         return calls;
     }

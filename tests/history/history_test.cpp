@@ -293,7 +293,7 @@ TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
     store.loadCalls();
     store.flush();
     ASSERT_EQ(loaded.size(), 1);
-    const auto calls = loaded[0][0].value<std::vector<CallRecord>>();
+    const auto calls = *loaded[0][0].value<std::shared_ptr<const std::vector<CallRecord>>>();
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_EQ(calls[0].number, "0999");
     EXPECT_EQ(calls[1].number, "0456");
@@ -311,7 +311,7 @@ TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
     store.loadCalls();
     store.flush();
     EXPECT_EQ(cleared.size(), 1);
-    EXPECT_TRUE(loaded[1][0].value<std::vector<CallRecord>>().empty());
+    EXPECT_TRUE(loaded[1][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->empty());
 }
 
 }  // namespace
