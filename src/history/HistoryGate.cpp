@@ -38,13 +38,10 @@ void HistoryGate::refused(const platform::telephony::RefusedCall& call) {
         << (call.reason == Reason::Blocked
                 ? QStringLiteral("Call from %1 blocked.").arg(who)
                 : QStringLiteral("Call from %1 refused: the machine is off.").arg(who));
-    // The store lives on the GUI thread; the report may come from a line's own. Held while
-    // posting: the store cannot end in between.
+    // The report may come from a line's own thread: the store takes it from any thread, and
+    // the lock keeps it from ending in between.
     std::lock_guard lock(mutex_);
-    if (!store_) return;
-    HistoryStore* store = store_;
-    QMetaObject::invokeMethod(
-        store, [store, row, entry] { store->recordRefused(row, entry); }, Qt::QueuedConnection);
+    if (store_) store_->recordRefused(row, entry);
 }
 
 void HistoryGate::detach() {

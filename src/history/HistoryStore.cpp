@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <future>
 
 #include "history/HistoryGate.h"
 
@@ -16,36 +17,69 @@ constexpr int pruneEvery = 256;
 HistoryStore::HistoryStore(const QString& programFolder, Retention retention, QObject* parent)
     : QObject(parent),
       file_(QDir(programFolder).filePath(fileName())),
-      worker_(new QObject),
       gate_(std::make_shared<HistoryGate>(*this)) {
-    thread_.setObjectName(QStringLiteral("history"));
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start();
     post([this, retention] {
         db_ = std::make_unique<HistoryDatabase>(file_, retention);
         db_->prune(QDateTime::currentMSecsSinceEpoch());
         publishBlocks();
     });
+    thread_ = std::thread([this] { run(); });
 }
 
 HistoryStore::~HistoryStore() {
     gate_->detach();
     post([this] { db_.reset(); });
-    thread_.quit();
-    thread_.wait();
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
 }
 
-template <typename F>
-void HistoryStore::post(F work) {
-    QMetaObject::invokeMethod(worker_, std::move(work), Qt::QueuedConnection);
+void HistoryStore::post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        jobs_.push_back(std::move(work));
+    }
+    wake_.notify_one();
 }
 
-// The answer is an event posted to this object: one that is gone by then takes its events
-// with it, and the destructor waits for the thread, so nothing is posted after it.
+void HistoryStore::run() {
+    for (;;) {
+        std::function<void()> job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            // Stopping only once every job before it is done (the last one closes the file).
+            if (jobs_.empty()) return;
+            job = std::move(jobs_.front());
+            jobs_.pop_front();
+        }
+        job();
+    }
+}
+
+// The answers wait in a queue of their own, under the same lock as the jobs; a queued call of
+// a slot by name (no data of ours in Qt's event) tells this object's thread to take them. One
+// that is gone by then takes its events with it, and the destructor waits for the thread, so
+// nothing is posted after it.
 template <typename F>
 void HistoryStore::answer(F signal) {
-    QMetaObject::invokeMethod(this, std::move(signal), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(signal));
+    }
+    QMetaObject::invokeMethod(this, "deliverAnswers", Qt::QueuedConnection);
+}
+
+void HistoryStore::deliverAnswers() {
+    std::deque<std::function<void()>> ready;
+    {
+        std::lock_guard lock(mutex_);
+        ready.swap(answers_);
+    }
+    for (auto& a : ready) a();
 }
 
 void HistoryStore::record(const CallRecord& call) {
@@ -149,9 +183,11 @@ void HistoryStore::keepHeardOnly(const QStringList& present) {
 }
 
 void HistoryStore::flush() {
-    QMetaObject::invokeMethod(
-        worker_, [] {}, Qt::BlockingQueuedConnection);
-    QCoreApplication::sendPostedEvents(this);
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    post([&done] { done.set_value(); });
+    finished.wait();
+    deliverAnswers();
 }
 
 }  // namespace kestrin::history

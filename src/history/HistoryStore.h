@@ -3,8 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "history/CallRecord.h"
@@ -19,7 +23,8 @@ class HistoryGate;
 // window ever waits for the database. Answers come back as signals on this object's thread, in
 // the order asked.
 //
-// Made, used and destroyed on one thread (the GUI thread); the destructor waits for what was
+// Made, used and destroyed on one thread (the GUI thread), but for record() and
+// recordRefused(), which any thread may call while it lives; the destructor waits for what was
 // asked before it to be written.
 class HistoryStore : public QObject {
     Q_OBJECT
@@ -54,7 +59,8 @@ class HistoryStore : public QObject {
     void removeBlock(qint64 id);
     void setBlockWithheld(bool on);
     // A call the gate refused: its row, and for a blocked one, the count of the entry that
-    // blocked it (`entryId`, 0 for none).
+    // blocked it (`entryId`, 0 for none). Any thread (the line's that refused it), as long as
+    // this object lives.
     void recordRefused(const CallRecord& call, qint64 entryId);
 
     // The heard marks of the messages (HistoryDatabase::heard), through heardLoaded().
@@ -75,18 +81,25 @@ class HistoryStore : public QObject {
     void heardLoaded(const QStringList& files);
 
   private:
-    // Runs `work` on the database's thread.
-    template <typename F>
-    void post(F work);
+    // Runs `work` on the database's thread, after what was posted before it.
+    void post(std::function<void()> work);
+    void run();
     // On the database's thread: the list read again, handed to the gate and announced.
     void publishBlocks();
     // On the database's thread: `emit`s on this object's thread, if it still exists.
     template <typename F>
     void answer(F signal);
+    Q_INVOKABLE void deliverAnswers();
 
     QString file_;
-    QThread thread_;
-    QObject* worker_;  // lives on thread_, owns the database there
+    // The database's thread and its queue of work. A queue of its own rather than Qt events:
+    // its lock is one the thread sanitizer sees, so the hand-over of each job is checked.
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    std::deque<std::function<void()>> answers_;
+    bool stopping_ = false;
+    std::thread thread_;
     std::unique_ptr<HistoryDatabase> db_;
     int sincePrune_ = 0;
     std::shared_ptr<BlockList> blockList_ = std::make_shared<BlockList>();

@@ -273,8 +273,14 @@ class EventLog : public tel::EventSink {
     }
     // The call gate's part: which numbers are blocked (none unless set), and the calls the
     // line refused.
-    std::function<bool(const QString& number)> blocker;
-    bool blocks(const QString& number) override { return blocker && blocker(number); }
+    void setBlocker(std::function<bool(const QString& number)> blocker) {
+        std::lock_guard lock(mutex_);
+        blocker_ = std::move(blocker);
+    }
+    bool blocks(const QString& number) override {
+        std::lock_guard lock(mutex_);
+        return blocker_ && blocker_(number);
+    }
     void refused(const tel::RefusedCall& call) override {
         std::lock_guard lock(mutex_);
         refused_.push_back(call);
@@ -298,6 +304,7 @@ class EventLog : public tel::EventSink {
     std::condition_variable changed_;
     std::vector<Entry> entries_;
     std::vector<tel::RefusedCall> refused_;
+    std::function<bool(const QString& number)> blocker_;
 };
 
 // A SIP provider with one line on a free port of `host` (loopback unless said), initialised,

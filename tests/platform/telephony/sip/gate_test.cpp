@@ -227,9 +227,8 @@ TEST(SipInviteGate, ASourceBeyondFiveCallsASecondGets503AndNoRetransmissions) {
 
 TEST(SipCallGate, ABlockedCallerIsDeclinedWith603AndNeverOffered) {
     LineUnderTest line;
-    line.events.blocker = [](const QString& number) {
-        return number.isEmpty() || number.startsWith("0900");
-    };
+    line.events.setBlocker(
+        [](const QString& number) { return number.isEmpty() || number.startsWith("0900"); });
     struct Case {
         const char* from;
         int status;
