@@ -36,6 +36,11 @@ std::optional<qint64> BlockList::match(const QString& number) const {
     return std::nullopt;
 }
 
+bool BlockList::blocksAnyone() const {
+    std::lock_guard lock(mutex_);
+    return blockWithheld_ || !entries_.empty();
+}
+
 void BlockList::set(std::vector<BlockEntry> entries, bool blockWithheld) {
     std::lock_guard lock(mutex_);
     entries_ = std::move(entries);

@@ -30,6 +30,8 @@ class BlockList {
     // blocked, none when the call may go on. `number` is "" for a withheld one.
     std::optional<qint64> match(const QString& number) const;
     void set(std::vector<BlockEntry> entries, bool blockWithheld);
+    // Whether it blocks anyone at all.
+    bool blocksAnyone() const;
 
   private:
     mutable std::mutex mutex_;

@@ -24,6 +24,10 @@ bool HistoryGate::blocks(const QString& number) const {
     return list_->match(number).has_value();
 }
 
+bool HistoryGate::screens() const {
+    return list_->blocksAnyone();
+}
+
 void HistoryGate::refused(const platform::telephony::RefusedCall& call) {
     using Reason = platform::telephony::RefusedCall::Reason;
     CallRecord row;

@@ -21,6 +21,7 @@ class HistoryGate : public platform::telephony::CallGate {
     explicit HistoryGate(HistoryStore& store);
 
     bool blocks(const QString& number) const override;
+    bool screens() const override;
     void refused(const platform::telephony::RefusedCall& call) override;
     void detach();
 

@@ -27,6 +27,9 @@ class CallGate {
     virtual ~CallGate() = default;
     // `number` is "" for a caller who withheld it.
     virtual bool blocks(const QString& number) const = 0;
+    // Whether any caller may be blocked at all: a line whose caller-ID comes only after its
+    // first ring (a landline) offers its calls late, after the caller-ID, only while it is.
+    virtual bool screens() const { return true; }
     virtual void refused(const RefusedCall& call) = 0;
 };
 

@@ -20,6 +20,8 @@ class EventSink {
     // The service's call gate (CallGate.h), asked before a new call is offered: true when the
     // caller is to be refused. Any thread.
     virtual bool blocks(const QString& /*number*/) { return false; }
+    // Whether blocks() may say true for any caller (CallGate::screens). Any thread.
+    virtual bool screens() { return false; }
     // A new call the provider refused itself (blocked, or nobody taking calls). Any thread.
     virtual void refused(const RefusedCall& /*call*/) {}
 };

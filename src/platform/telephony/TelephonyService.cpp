@@ -30,6 +30,10 @@ class TelephonyService::Fanout : public EventSink {
         const std::shared_ptr<CallGate> g = gate();
         return g && g->blocks(number);
     }
+    bool screens() override {
+        const std::shared_ptr<CallGate> g = gate();
+        return g && g->screens();
+    }
     void refused(const RefusedCall& call) override {
         if (const std::shared_ptr<CallGate> g = gate()) g->refused(call);
     }
