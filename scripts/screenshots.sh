@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Pictures of Kestrin's windows (the main window, Setup, Record Greeting, Messages, Lines) for the
-# README, taken under a virtual X display (Xvfb) from a fresh home with three messages waiting.
+# Pictures of Kestrin's windows (the main window, Setup, Record Greeting, Messages and its Calls
+# view, Lines) for the README, taken under a virtual X display (Xvfb) from a fresh home with
+# three messages waiting and the calls that left them, among others, in the history.
 # Usage: scripts/screenshots.sh [BUILD_DIR] [OUTPUT_DIR]   (defaults: build, docs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -51,8 +52,27 @@ done <<'LIST'
 LIST
 
 mkdir -p "$out"
-xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ${KESTRIN_WRAP:-} "$bin" --home "$work/home" --screenshot-dir "$out"
-for f in main setup greeting messages lines; do
+shoot() {
+  xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" ${KESTRIN_WRAP:-} "$bin" --home "$work/home" --screenshot-dir "$1"
+}
+# A first start makes the history database (of the program's own layout); the calls go into it,
+# and the second start takes the pictures.
+shoot "$work/first"
+ms() { echo $(( $(date -d "2026-12-22 $1" +%s) * 1000 )); }
+sqlite3 "$work/home/history.sqlite" <<SQL
+INSERT INTO calls (started_ms, line, name, number, outcome, message_file, duration_ms) VALUES
+ ($(ms 08:02:11), 'Local SIP line', 'UNKNOWN', 'UNKNOWN', 'refused-off', '', 0),
+ ($(ms 09:14:31), 'Local SIP line', 'Alice Example', '5551234', 'message', '22-12-2026 09-15-00,Alice Example,5551234.wav', 41000),
+ ($(ms 10:20:05), 'Local SIP line', 'Carol Caller', '5550101', 'no-message', '', 18000),
+ ($(ms 10:58:40), 'Local SIP line', 'Prize Line', '09001234567', 'blocked', '', 0),
+ ($(ms 11:41:20), 'Local SIP line', 'Bob Builder', '5559876', 'message', '22-12-2026 11-42-10,Bob Builder,5559876.wav', 76000),
+ ($(ms 11:43:02), 'Local SIP line', 'Dave Other', '5554444', 'busy', '', 0),
+ ($(ms 12:03:40), 'Local SIP line', 'UNKNOWN', 'UNKNOWN', 'message', '22-12-2026 12-03-55,UNKNOWN,UNKNOWN.wav', 19000),
+ ($(ms 12:30:00), 'Local SIP line', 'Owner', '5551111', 'remote-played', '', 95000);
+INSERT INTO blocked (pattern, name, added_ms, calls) VALUES ('0900*', 'Premium lines', $(ms 07:00:00), 1);
+SQL
+shoot "$out"
+for f in main setup greeting messages calls lines; do
   [ -s "$out/$f.png" ] || { echo "screenshots: $out/$f.png missing" >&2; exit 1; }
 done
-echo "screenshots: $out/main.png $out/setup.png $out/greeting.png $out/messages.png $out/lines.png"
+echo "screenshots: $out/main.png $out/setup.png $out/greeting.png $out/messages.png $out/calls.png $out/lines.png"

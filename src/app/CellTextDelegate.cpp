@@ -25,11 +25,16 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // The text's place as the common style gives it: the cell less a margin on either side.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect rect = opt.rect.adjusted(margin, 0, -margin, 0);
-    if (opt.font != font_) {
+    // New messages are bold beside plain ones: the weight is part of a text's key, so that the
+    // two do not take each other's place; another font makes every text anew.
+    QFont plain = opt.font;
+    plain.setBold(false);
+    if (plain != font_) {
         texts_.clear();
-        font_ = opt.font;
+        font_ = plain;
     }
-    const QString key = QString::number(rect.width()) + QChar(opt.textElideMode) + text;
+    const QString key = QString::number(rect.width()) + QChar(opt.textElideMode) +
+                        QChar(opt.font.bold() ? u'b' : u'n') + text;
     QStaticText* laidOut = texts_.object(key);
     if (!laidOut) {
         const QString shown =

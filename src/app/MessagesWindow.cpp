@@ -1,5 +1,6 @@
 #include "app/MessagesWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -17,18 +18,25 @@
 #include <QShortcut>
 #include <QSortFilterProxyModel>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
 
 #include "app/Accessibility.h"
+#include "app/BlockedCallersDialog.h"
+#include "app/CallHistory.h"
+#include "app/CallsView.h"
 #include "app/CellTextDelegate.h"
 #include "app/Icon.h"
 #include "app/LinesEntry.h"
 #include "app/ListenIn.h"
 #include "app/MachineStatus.h"
 #include "app/MessageListModel.h"
+#include "app/MessageWaiting.h"
+#include "app/NewMessages.h"
 #include "app/SingleInstance.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
@@ -100,12 +108,14 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     : QWidget(&machine, Qt::Window),
       m_(machine),
       model_(new MessageListModel(machine.messageStore(), this)),
+      new_(new NewMessages(CallHistory::instance(), this)),
       sorted_(new QSortFilterProxyModel(this)),
       player_(std::make_unique<MessagePlayer>(machine.services.sound)),
       listenIn_(new ListenIn(machine, this)),
       status_(new MachineStatus(machine, this)),
       positionTimer_(new platform::desktop::Timer(this)) {
-    sorted_->setSourceModel(model_);
+    new_->setSourceModel(model_);
+    sorted_->setSourceModel(new_);
     sorted_->setSortRole(MessageListModel::SortRole);
     sorted_->setDynamicSortFilter(true);
     buildLayout();
@@ -148,6 +158,7 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
 
     connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
+    connect(chkNewOnly, &QCheckBox::toggled, new_, &NewMessages::setNewOnly);
     connect(listenIn_, &ListenIn::failed, this,
             [this](const QString& why) { lblStatus->setToolTip(tr("Listen in: ") + why); });
     lblStatus->setText(status_->text());
@@ -227,6 +238,10 @@ void MessagesWindow::buildLayout() {
     chkListenIn = new QCheckBox(tr("&Listen in"), this);
     chkListenIn->setObjectName(QStringLiteral("chkListenIn"));
     chkListenIn->setToolTip(tr("Hear a caller on the PC while the message is being recorded"));
+    chkNewOnly = new QCheckBox(tr("&New only"), this);
+    chkNewOnly->setObjectName(QStringLiteral("chkNewOnly"));
+    chkNewOnly->setToolTip(tr("Show only the messages not yet heard to their end"));
+    chkNewOnly->setVisible(CallHistory::instance() != nullptr);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setTextFormat(Qt::PlainText);
@@ -234,6 +249,7 @@ void MessagesWindow::buildLayout() {
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cmdPlay, cmdStop, cmdDelete, cmdSaveAs}) buttons->addWidget(b);
     buttons->addStretch();
+    buttons->addWidget(chkNewOnly);
     if (LinesEntry::answered()) {
         cmdLines = button("cmdLines", tr("Li&nes…"));
         connect(cmdLines, &QPushButton::clicked, this, &LinesEntry::request);
@@ -246,8 +262,23 @@ void MessagesWindow::buildLayout() {
     bottom->addWidget(lblStatus, 1);
     bottom->addWidget(chkListenIn);
 
+    tabViews = new QTabWidget(this);
+    tabViews->setObjectName(QStringLiteral("tabViews"));
+    tabViews->setDocumentMode(true);
+    tabViews->addTab(lstMessages, tr("Messages"));
+    if (CallHistory* history = CallHistory::instance()) {
+        calls = new CallsView(*history, tabViews);
+        tabViews->addTab(calls, tr("Calls"));
+        connect(calls, &CallsView::playRequested, this, &MessagesWindow::PlayMessage);
+        actBlockCaller = new QAction(tr("&Block this caller"), lstMessages);
+        connect(actBlockCaller, &QAction::triggered, this, &MessagesWindow::BlockCaller);
+        lstMessages->addAction(actBlockCaller);
+        lstMessages->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    tabViews->tabBar()->setVisible(calls != nullptr);
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(lstMessages, 1);
+    layout->addWidget(tabViews, 1);
     layout->addLayout(position);
     layout->addLayout(buttons);
     layout->addLayout(bottom);
@@ -301,6 +332,31 @@ void MessagesWindow::Play() {
     enableButtons();
 }
 
+void MessagesWindow::PlayMessage(const QString& fileName) {
+    const QString path = m_.messageStore().path(fileName);
+    for (int row = 0; row < sorted_->rowCount(); ++row) {
+        const QModelIndex i = sorted_->index(row, 0);
+        if (i.data(MessageListModel::PathRole).toString() != path) continue;
+        lstMessages->setCurrentIndex(i);
+        Play();
+        return;
+    }
+    MsgBox(tr("The message of this call is no longer waiting."), this);
+}
+
+void MessagesWindow::BlockCaller() {
+    CallHistory* history = CallHistory::instance();
+    const QString file = currentFile();
+    if (!history || file.isEmpty()) return;
+    const Caller c = callerFromFileName(file);
+    if (c.number.isEmpty() || c.number == QLatin1String("UNKNOWN")) {
+        MsgBox(tr("The caller of this message left no number to block."), this);
+        return;
+    }
+    blockCaller(history->store(), c.number,
+                c.name == QLatin1String("UNKNOWN") ? QString() : c.name);
+}
+
 void MessagesWindow::Stop() {
     player_->stop();
     positionTimer_->setEnabled(false);
@@ -342,7 +398,10 @@ void MessagesWindow::showPosition() {
     lblPosition->setText(playing ? lengthText(at) + QStringLiteral(" / ") + lengthText(length)
                                  : QString());
     if (!playing && positionTimer_->isEnabled()) {
+        // It ran to its end (a stop turns the timer off first): the message has been heard.
         positionTimer_->setEnabled(false);
+        if (CallHistory* history = CallHistory::instance())
+            history->markHeard(QFileInfo(player_->file()).fileName());
         enableButtons();
     }
 }

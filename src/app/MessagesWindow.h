@@ -8,7 +8,9 @@ class QCheckBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QAction;
 class QSortFilterProxyModel;
+class QTabWidget;
 class QTableView;
 
 namespace platform::desktop {
@@ -17,11 +19,13 @@ class Timer;
 
 namespace kestrin {
 
+class CallsView;
 class frmMain;
 class ListenIn;
 class MachineStatus;
 class MessageListModel;
 class MessagePlayer;
+class NewMessages;
 class SingleInstance;
 
 // The Messages window, beside the main window: the waiting messages with who called and when,
@@ -51,7 +55,11 @@ class MessagesWindow : public QWidget {
     QString currentFile() const;
 
     // --- Controls. ------------------------------------------------------------------------------
+    // The two views: the messages, and (where the program keeps a call history) the calls.
+    QTabWidget* tabViews;
     QTableView* lstMessages;
+    CallsView* calls = nullptr;
+    QAction* actBlockCaller = nullptr;
     QPushButton* cmdPlay;
     QPushButton* cmdStop;
     QPushButton* cmdDelete;
@@ -60,6 +68,7 @@ class MessagesWindow : public QWidget {
     QProgressBar* barPosition;
     QLabel* lblPosition;
     QCheckBox* chkListenIn;
+    QCheckBox* chkNewOnly;
     QLabel* lblStatus;
 
     MessagePlayer& player() const { return *player_; }
@@ -70,6 +79,10 @@ class MessagesWindow : public QWidget {
     void Stop();
     void Delete();
     void SaveAs();
+    // Plays the message of this bare file name, chosen in the list, if it is still waiting.
+    void PlayMessage(const QString& fileName);
+    // Puts the caller of the current message on the block list.
+    void BlockCaller();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -85,6 +98,7 @@ class MessagesWindow : public QWidget {
 
     frmMain& m_;
     MessageListModel* model_;
+    NewMessages* new_;
     QSortFilterProxyModel* sorted_;
     std::unique_ptr<MessagePlayer> player_;
     ListenIn* listenIn_;

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "app/CallsView.h"
 #include "app/LinesEntry.h"
 #include "app/MessagesWindow.h"
 #include "app/frmMain.h"
@@ -34,19 +36,32 @@ struct Session {
     }
 
     // Opens the Messages window as the tray's "Messages…" does, pictures it with its first
-    // message chosen, then the Lines window.
+    // message chosen, then its Calls view where the program keeps a history, then the Lines
+    // window, and ends the program.
     void messages(const std::shared_ptr<Session>& self) {
         emit window.messagesWindowRequested();
         QTimer::singleShot(settleMs, &window, [this, self] {
-            if (auto* w = window.findChild<MessagesWindow*>()) {
-                w->lstMessages->setFocus();
-                save(*w, QStringLiteral("messages.png"));
-                w->close();
-            } else {
+            auto* w = window.findChild<MessagesWindow*>();
+            if (!w) {
                 std::fprintf(stderr, "kestrin: no Messages window\n");
                 failed = true;
+                end();
+                return;
             }
-            lines(self);
+            w->lstMessages->setFocus();
+            save(*w, QStringLiteral("messages.png"));
+            if (!w->calls) {
+                w->close();
+                lines(self);
+                return;
+            }
+            w->tabViews->setCurrentWidget(w->calls);
+            QTimer::singleShot(settleMs, &window, [this, self, w] {
+                w->calls->lstCalls->setFocus();
+                save(*w, QStringLiteral("calls.png"));
+                w->close();
+                lines(self);
+            });
         });
     }
 
@@ -61,10 +76,14 @@ struct Session {
                 std::fprintf(stderr, "kestrin: no Lines window\n");
                 failed = true;
             }
-            const bool fail = failed;
-            window.close();
-            if (fail) QCoreApplication::exit(1);
+            end();
         });
+    }
+
+    void end() {
+        const bool fail = failed;
+        window.close();
+        if (fail) QCoreApplication::exit(1);
     }
 
     // Clicks `opener`, pictures the modal dialog it opens (which must be of class `expected`),

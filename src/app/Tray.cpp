@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "app/CallHistory.h"
 #include "app/DesktopNotifier.h"
 #include "app/Icon.h"
 #include "app/LinesEntry.h"
@@ -53,6 +54,8 @@ Tray::Tray(frmMain& window)
     connect(
         remote_, &RemoteAlerts::notification, notifier_,
         [this](const QString& summary, const QString& body) { notifier_->notify(summary, body); });
+    CallHistory* history = CallHistory::instance();
+    if (history) connect(history, &CallHistory::missedChanged, this, &Tray::notifyMissed);
     if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
 
     icon_ = new QSystemTrayIcon(this);
@@ -78,9 +81,13 @@ Tray::Tray(frmMain& window)
         }
     });
     connect(model_, &MessageWaiting::countChanged, this, &Tray::showCount);
-    connect(status_, &MachineStatus::changed, this, [this] { icon_->setToolTip(toolTip()); });
-    connect(&window_, &frmMain::lineStateChanged, this, [this] { icon_->setToolTip(toolTip()); });
-    connect(remote_, &RemoteAlerts::lockoutChanged, this, [this] { icon_->setToolTip(toolTip()); });
+    connect(status_, &MachineStatus::changed, this, &Tray::showToolTip);
+    connect(&window_, &frmMain::lineStateChanged, this, &Tray::showToolTip);
+    connect(remote_, &RemoteAlerts::lockoutChanged, this, &Tray::showToolTip);
+    if (history) {
+        connect(history, &CallHistory::missedChanged, this, &Tray::showToolTip);
+        connect(history, &CallHistory::heardChanged, this, &Tray::showToolTip);
+    }
     showCount(model_->count());
     icon_->show();
 }
@@ -90,10 +97,36 @@ void Tray::showCount(int count) {
     icon_->setToolTip(toolTip());
 }
 
+void Tray::showToolTip() {
+    icon_->setToolTip(toolTip());
+}
+
+void Tray::notifyMissed(int missed) {
+    if (missed <= 0) return;
+    const int fresh = CallHistory::instance()->newCount();
+    const QString messages = fresh == 0   ? tr("No new messages")
+                             : fresh == 1 ? tr("1 new message")
+                                          : tr("%1 new messages").arg(fresh);
+    notifier_->notify(tr("Missed call"),
+                      messages + QStringLiteral(", ") + CallHistory::instance()->missedText(),
+                      true);
+}
+
 QString Tray::toolTip() const {
     const QString line = window_.notRegistered;
     const QString lockout = remote_->lockoutLine();
-    QString tip = model_->toolTip() + QLatin1Char('\n') + status_->text();
+    QString counts = model_->toolTip();
+    if (const CallHistory* history = CallHistory::instance()) {
+        const int count = model_->count();
+        const int fresh = history->newCount();
+        if (count > 0 && fresh == count)
+            counts = fresh == 1 ? tr("Kestrin: 1 new message")
+                                : tr("Kestrin: %1 new messages").arg(fresh);
+        else if (fresh > 0)
+            counts = tr("Kestrin: %1 messages, %2 new").arg(count).arg(fresh);
+        if (history->missed() > 0) counts += QStringLiteral(", ") + history->missedText();
+    }
+    QString tip = counts + QLatin1Char('\n') + status_->text();
     if (!line.isEmpty()) tip += QLatin1Char('\n') + line;
     if (!lockout.isEmpty()) tip += QLatin1Char('\n') + lockout;
     return tip;

@@ -30,11 +30,15 @@ class Tray : public QObject {
     QSystemTrayIcon* icon() const { return icon_; }
     RemoteAlerts& remote() const { return *remote_; }
 
-    // The tooltip: the message count and what the machine is doing.
+    // The tooltip: the message count (and the calls missed since the owner last looked at
+    // them) and what the machine is doing.
     QString toolTip() const;
 
   private:
     void showCount(int count);
+    void showToolTip();
+    // A call was missed: the notification says it, with how many messages and missed calls wait.
+    void notifyMissed(int missed);
 
     frmMain& window_;
     MessageWaiting* model_;

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "audio/basStream.h"
+#include "history/CallRecord.h"
 #include "messages/RemoteCode.h"
 #include "messages/RemoteLockout.h"
 #include "platform/desktop/Timer.h"
@@ -128,15 +129,25 @@ class frmMain : public QWidget,
     // The window is closing: the program ends and takes no more calls.
     bool blnClosing = false;
 
-    // What the owner's log says of the current call when it ends (calls/CallLog.cpp).
+    // What the owner's log and the call history say of the current call when it ends
+    // (calls/CallLog.cpp).
     struct CallRecord {
-        QString caller;   // "Name (number)" as the call showed it when answered
-        QString outcome;  // the message stored, or why there is none
+        QString caller;        // "Name (number)" as the call showed it when answered
+        QString name, number;  // the same, apart
+        QString outcome;       // the message stored, or why there is none
         bool answered = false;
+        qint64 offeredMs = 0;  // when the machine took the call
+        QString line;
+        history::Outcome kind = history::Outcome::NoMessage;
+        QString messageFile;
     } callRecord;
+    void CallOffered(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
     void CallAnswered();
-    void CallOutcome(const QString& outcome);
+    void CallOutcome(const QString& outcome, history::Outcome kind = history::Outcome::NoMessage,
+                     const QString& messageFile = {});
     void LogCallEnd();
+    // A second caller, turned away while the machine serves the current one.
+    void CallTurnedAway(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
 
     // --- Switching on and off, settings (app/) ---
     void Form_Load();
@@ -274,6 +285,8 @@ class frmMain : public QWidget,
     // A remote listener kept this message (key 9) after hearing it: it stays in Messages/, and
     // a store of heard marks marks it heard.
     void messageKept(const QString& fileName);
+    // A call the machine saw has ended (or was turned away busy): what became of it.
+    void callEnded(const kestrin::history::CallRecord& call);
 
   protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/CallHistory.h"
 #include "app/CommandLine.h"
 #include "app/FirstPaint.h"
 #include "app/LinesEntry.h"
@@ -17,6 +18,8 @@
 #include "app/Tray.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
+#include "history/HistoryGate.h"
+#include "history/HistoryStore.h"
 #include "lines/LinesWindowOnDemand.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
@@ -186,6 +189,10 @@ int main(int argc, char* argv[]) {
         return 0;
 
     PlatformServices services;
+    // Before the window, which may still end a call as it closes.
+    kestrin::history::HistoryStore history(platform::desktop::programFolder());
+    // Blocked callers are refused by the lines themselves, before the machine sees them.
+    services.telephony.setCallGate(history.gate());
     auto window = std::make_unique<kestrin::frmMain>(
         kestrin::frmMain::Services{services.telephony, services.sound, &services.speech});
     // A termination signal ends the program as closing the window does: the call in progress
@@ -193,6 +200,7 @@ int main(int argc, char* argv[]) {
     platform::desktop::TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
+    new kestrin::CallHistory(*window, history);
     kestrin::logFirstPaint(*window);
     window->show();
     new kestrin::lines::LinesWindowOnDemand(linesServices(services, *window), instance, *window);

@@ -135,7 +135,8 @@ void frmMain::StopRecording() {
             // Unattended: the caption tells the owner later; the samples wait for the next start.
             stream.KeepRecording(info);
             CallOutcome(QStringLiteral("message not saved (%1); it is saved at the next start")
-                            .arg(e.description()));
+                            .arg(e.description()),
+                        history::Outcome::Message, fileName);
             reportUnattended(
                 *this, tr("Message not saved"),
                 tr("SaveWaveFile Failed: %1 The message is kept and saved at the next start.")
@@ -151,7 +152,8 @@ void frmMain::StopRecording() {
     }
     releaseCaptureObjects(stream);
     if (saved && stream.isMessage()) {
-        CallOutcome(QStringLiteral("message stored as %1").arg(fileName));
+        CallOutcome(QStringLiteral("message stored as %1").arg(fileName), history::Outcome::Message,
+                    fileName);
         emit messageRecorded(fileName);
     }
     HangUp();

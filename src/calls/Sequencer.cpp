@@ -95,7 +95,11 @@ void frmMain::AnswerCall() {
 }
 
 void frmMain::HangUp() {
-    if (objCall) LogCallEnd();
+    if (objCall) {
+        // A wrong remote code is part of what the call's record says.
+        EndRemoteTry();
+        LogCallEnd();
+    }
     ResetCallState();
     if (!objCall) return;
     std::shared_ptr<ITBasicCallControl> control;

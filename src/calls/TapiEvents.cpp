@@ -63,6 +63,7 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
         } catch (const platform::Error&) {
             // A second call that is already gone needs no rejecting.
         }
+        m.CallTurnedAway(call);
         return;
     }
     // A caller who hung up before we got here leaves nothing to serve; taking the dead call as
@@ -72,6 +73,7 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
     // this one serving and is the one rejected, so the first caller to arrive is served.
     m.objCall = call;
     m.objMediaControl = call;
+    m.CallOffered(call);
     m.lblName->setText(QStringLiteral("UNKNOWN"));
     m.lblNumber->setText(QStringLiteral("UNKNOWN"));
     m.lblTime->setText(m.GetTimeStamp());

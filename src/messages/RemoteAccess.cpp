@@ -64,6 +64,7 @@ void frmMain::EndRemoteTry() {
                .arg(caller)
                .arg(failures);
     const QDateTime until = locks ? remoteTries.lockedUntil() : QDateTime();
+    callRecord.kind = locks ? history::Outcome::RemoteLockedOut : history::Outcome::RemoteWrongCode;
     if (locks)
         qCWarning(lcRemote).noquote() << QStringLiteral("Remote access is locked until %1.")
                                              .arg(until.toLocalTime().toString(Qt::ISODate));

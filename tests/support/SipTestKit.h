@@ -271,6 +271,25 @@ class EventLog : public tel::EventSink {
         for (auto& e : entries_) n += e.kind == kind;
         return n;
     }
+    // The call gate's part: which numbers are blocked (none unless set), and the calls the
+    // line refused.
+    void setBlocker(std::function<bool(const QString& number)> blocker) {
+        std::lock_guard lock(mutex_);
+        blocker_ = std::move(blocker);
+    }
+    bool blocks(const QString& number) override {
+        std::lock_guard lock(mutex_);
+        return blocker_ && blocker_(number);
+    }
+    void refused(const tel::RefusedCall& call) override {
+        std::lock_guard lock(mutex_);
+        refused_.push_back(call);
+    }
+    std::vector<tel::RefusedCall> refusedCalls() {
+        std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
     // The call of the latest call notification.
     std::shared_ptr<tel::Call> lastCall() {
         std::lock_guard lock(mutex_);
@@ -284,6 +303,8 @@ class EventLog : public tel::EventSink {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<Entry> entries_;
+    std::vector<tel::RefusedCall> refused_;
+    std::function<bool(const QString& number)> blocker_;
 };
 
 // A SIP provider with one line on a free port of `host` (loopback unless said), initialised,

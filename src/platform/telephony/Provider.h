@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/telephony/CallGate.h"
 #include "platform/telephony/Interfaces.h"
 
 namespace platform::telephony {
@@ -16,6 +17,13 @@ class EventSink {
     // `address` is the address the event belongs to; delivery is filtered by its registration.
     virtual void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                        std::shared_ptr<ITAddress> address) = 0;
+    // The service's call gate (CallGate.h), asked before a new call is offered: true when the
+    // caller is to be refused. Any thread.
+    virtual bool blocks(const QString& /*number*/) { return false; }
+    // Whether blocks() may say true for any caller (CallGate::screens). Any thread.
+    virtual bool screens() { return false; }
+    // A new call the provider refused itself (blocked, or nobody taking calls). Any thread.
+    virtual void refused(const RefusedCall& /*call*/) {}
 };
 
 // A telephony service provider: a set of lines (addresses) of one kind. The telephony service

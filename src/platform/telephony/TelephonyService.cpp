@@ -26,9 +26,34 @@ class TelephonyService::Fanout : public EventSink {
         for (EventSink* s : sinks_) s->raise(kind, event, address);
     }
 
+    bool blocks(const QString& number) override {
+        const std::shared_ptr<CallGate> g = gate();
+        return g && g->blocks(number);
+    }
+    bool screens() override {
+        const std::shared_ptr<CallGate> g = gate();
+        return g && g->screens();
+    }
+    void refused(const RefusedCall& call) override {
+        if (const std::shared_ptr<CallGate> g = gate()) g->refused(call);
+    }
+    void setGate(std::shared_ptr<CallGate> g) {
+        std::lock_guard lock(gateMutex_);
+        gate_ = std::move(g);
+    }
+
   private:
+    std::shared_ptr<CallGate> gate() {
+        std::lock_guard lock(gateMutex_);
+        return gate_;
+    }
+
     std::mutex mutex_;
     std::vector<EventSink*> sinks_;
+    // Apart from the sinks' lock: a gate's report may raise nothing, but must never wait for a
+    // delivery in progress.
+    std::mutex gateMutex_;
+    std::shared_ptr<CallGate> gate_;
 };
 
 TelephonyService::TelephonyService() : fanout_(std::make_unique<Fanout>()) {}
@@ -50,6 +75,10 @@ std::shared_ptr<TAPI> TelephonyService::createTapi() {
 
 void TelephonyService::setCreateFailure(const QString& description) {
     createFailure_ = description;
+}
+
+void TelephonyService::setCallGate(std::shared_ptr<CallGate> gate) {
+    fanout_->setGate(std::move(gate));
 }
 
 std::vector<std::shared_ptr<ITAddress>> TelephonyService::addresses() {

@@ -29,6 +29,10 @@ class TelephonyService {
     std::shared_ptr<TAPI> createTapi();
     void setCreateFailure(const QString& description);
 
+    // Which callers are refused before anyone sees their call, and who learns of the calls
+    // refused; none lets every call through.
+    void setCallGate(std::shared_ptr<CallGate> gate);
+
     // Every address of every initialised provider; item i is legacy line device i - 1.
     std::vector<std::shared_ptr<ITAddress>> addresses();
 

@@ -156,6 +156,20 @@ void ModemLine::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event)
     if (EventSink* s = sink_.load()) s->raise(kind, std::move(event), shared_from_this());
 }
 
+bool ModemLine::screens() {
+    EventSink* s = sink_.load();
+    return s && s->screens();
+}
+
+bool ModemLine::blocks(const QString& number) {
+    EventSink* s = sink_.load();
+    return s && s->blocks(number);
+}
+
+void ModemLine::refused(const QString& name, const QString& number, RefusedCall::Reason reason) {
+    if (EventSink* s = sink_.load()) s->refused({AddressName(), name, number, reason});
+}
+
 void ModemLine::setCall(std::shared_ptr<ModemCall> call) {
     std::shared_ptr<ModemCall> last;  // released outside the lock
     std::lock_guard lock(mutex_);

@@ -60,6 +60,11 @@ class ModemLine : public ITAddress, public std::enable_shared_from_this<ModemLin
     // The line's thread.
     bool acceptsCalls() const { return notifications_.load(); }
     void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event);
+    // The call gate's part (any thread): whether callers are screened at all, whether this one
+    // is blocked, and the report of a call refused.
+    bool screens();
+    bool blocks(const QString& number);
+    void refused(const QString& name, const QString& number, RefusedCall::Reason reason);
     void setCall(std::shared_ptr<ModemCall> call);
     // The set-up's verdict: in service (empty reasons), out of service for now, or refused for
     // good (no voice mode). A change raises AE_STATE.

@@ -326,10 +326,15 @@ void ModemWorker::run() {
 }
 
 void ModemWorker::idleTurn() {
-    const bool offering = call_ && call_->CallState() == CS_OFFERING;
+    const bool offering = (call_ && call_->CallState() == CS_OFFERING) || heldRing_;
     const auto ringTimeout = std::chrono::milliseconds(line_.config().ringTimeoutMs);
     waitIo(offering ? lastRing_ + ringTimeout : Clock::time_point::max());
     while (auto l = nextLine()) handleLine(*l);
+    if (heldRing_ && Clock::now() >= lastRing_ + ringTimeout) {
+        // One ring and no more: nobody saw the call.
+        heldRing_ = false;
+        pendingId_ = {};
+    }
     if (call_ && call_->CallState() == CS_OFFERING && Clock::now() >= lastRing_ + ringTimeout) {
         // The rings stopped: the caller gave up before the machine answered.
         pendingId_ = {};
@@ -339,7 +344,45 @@ void ModemWorker::idleTurn() {
 
 void ModemWorker::handleLine(const QString& line) {
     if (line == QLatin1String("RING")) return onRing();
-    if (readCallerIdLine(line, pendingId_) && call_) call_->setCallerId(pendingId_);
+    if (!readCallerIdLine(line, pendingId_)) return;
+    if (call_) {
+        call_->setCallerId(pendingId_);
+        return;
+    }
+    // The number decides a held call (the name may follow it; the call then learns it).
+    if (!heldRing_ || pendingId_.number.isEmpty()) return;
+    // "P" (shown as PRIVATE) is a number the caller withheld.
+    const QString number =
+        pendingId_.number == QLatin1String("PRIVATE") ? QString() : pendingId_.number;
+    if (line_.blocks(number)) {
+        turnAway();
+        return;
+    }
+    offer();
+}
+
+void ModemWorker::turnAway() {
+    const ModemCallerId id = std::exchange(pendingId_, {});
+    heldRing_ = false;
+    ignoreRingsUntil_ = Clock::now() + std::chrono::milliseconds(line_.config().ringTimeoutMs);
+    try {
+        if (!command(QStringLiteral("AT+VLS=1")).ok()) command(QStringLiteral("ATA"));
+        command(QStringLiteral("ATH"));
+    } catch (const Error& e) {
+        qWarning().noquote() << e.description();
+    }
+    line_.refused(id.name, id.number == QLatin1String("PRIVATE") ? QString() : id.number,
+                  RefusedCall::Reason::Blocked);
+}
+
+void ModemWorker::offer() {
+    call_ = std::make_shared<ModemCall>(line_.shared_from_this());
+    line_.setCall(call_);
+    line_.raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call_));
+    if (pendingId_.any()) call_->setCallerId(pendingId_);
+    if (std::exchange(heldRing_, false))
+        line_.raise(TE_ADDRESS,
+                    std::make_shared<ITAddressEvent>(AE_RINGING, line_.shared_from_this(), call_));
 }
 
 void ModemWorker::onRing() {
@@ -352,10 +395,14 @@ void ModemWorker::onRing() {
     }
     if (!call_) {
         if (!line_.acceptsCalls()) return;
-        call_ = std::make_shared<ModemCall>(line_.shared_from_this());
-        line_.setCall(call_);
-        line_.raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call_));
-        if (pendingId_.any()) call_->setCallerId(pendingId_);
+        // The first ring waits for the caller-ID while callers are screened; a second ring
+        // without one offers the call as it is.
+        if (!heldRing_ && line_.screens()) {
+            heldRing_ = true;
+            lastRing_ = now;
+            return;
+        }
+        offer();
     }
     if (call_->CallState() != CS_OFFERING) return;
     lastRing_ = now;

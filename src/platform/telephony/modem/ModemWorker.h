@@ -71,6 +71,10 @@ class ModemWorker {
     void idleTurn();
     void handleLine(const QString& line);
     void onRing();
+    // Offers the call that is ringing (with the first ring, if it was held back).
+    void offer();
+    // Off hook and on hook again at once: the blocked caller's call ends before its second ring.
+    void turnAway();
 
     void mediaTurn();
     void startMedia(Media media);
@@ -92,6 +96,9 @@ class ModemWorker {
     ModemCallerId pendingId_;
     Clock::time_point lastRing_;
     Clock::time_point ignoreRingsUntil_;
+    // The first ring of a call not yet offered: while callers are screened, a call is offered
+    // only once its caller-ID (which comes after the first ring) has been let through.
+    bool heldRing_ = false;
 
     Media media_ = Media::None;
     DleReader dle_;

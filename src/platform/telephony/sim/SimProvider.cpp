@@ -48,6 +48,12 @@ void SimCall::Disconnect(DISCONNECT_CODE code) {
     setState(CS_DISCONNECTED);
 }
 
+void SimCall::refuse(DISCONNECT_CODE code) {
+    refused_ = true;
+    disconnectCode_ = code;
+    state_ = CS_DISCONNECTED;
+}
+
 void SimCall::DetectDigits(int32_t digitMode) {
     if (!failDetect.isEmpty()) throw Error(failDetect);
     if (state_ == CS_DISCONNECTED) throw Error(QStringLiteral("The call is already gone."));
@@ -141,7 +147,16 @@ uint32_t SimLine::waveDeviceId(const QString& deviceClass) {
 }
 
 std::shared_ptr<SimCall> SimLine::offerCall(std::optional<CallerId> id) {
+    const QString name = id ? id->name : QString();
+    const QString number = id ? id->number : QString();
     auto call = std::make_shared<SimCall>(*this, std::move(id));
+    if (sink_ && sink_->blocks(number)) {
+        call->refuse(DC_REJECTED);
+        sink_->refused({config_.name, name, number, RefusedCall::Reason::Blocked});
+        return call;
+    }
+    if (sink_ && !registered_)
+        sink_->refused({config_.name, name, number, RefusedCall::Reason::NotTakingCalls});
     calls_.push_back(call);
     if (out_) out_->clearPlayed();
     raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call));

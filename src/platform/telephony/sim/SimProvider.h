@@ -71,6 +71,10 @@ class SimCall : public Call, public std::enable_shared_from_this<SimCall> {
     // Makes the next call of these operations fail.
     QString failAnswer, failDetect, failGenerate;
 
+    // The line refused the call before offering it (the call gate blocked it): nobody sees it.
+    void refuse(DISCONNECT_CODE code);
+    bool refused() const { return refused_; }
+
   private:
     void setState(CALL_STATE s);
     SimLine& line_;
@@ -80,6 +84,7 @@ class SimCall : public Call, public std::enable_shared_from_this<SimCall> {
     std::optional<DISCONNECT_CODE> disconnectCode_;
     QString generated_;
     int32_t detectMode_ = 0;
+    bool refused_ = false;
 };
 
 class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
@@ -100,7 +105,8 @@ class SimLine : public ITAddress, public std::enable_shared_from_this<SimLine> {
     void openLegacyLine() override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
-    // The test side.
+    // The test side. A caller the call gate blocks is refused at once (refused(), DC_REJECTED)
+    // and never offered; one offered without caller-ID counts as withheld.
     std::shared_ptr<SimCall> offerCall(std::optional<CallerId> id = std::nullopt);
     void ring();  // one ring of each offering call
     // One ring of this call, whatever its state (a line may still report rings of a call

@@ -210,9 +210,16 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
     // While the machine is off the caller's provider may forward the call elsewhere.
     if (!self->line_->acceptsCalls()) {
         sip_reply(self->sip_, msg, 480, "Temporarily Unavailable");
+        // Reported within the rate a caller has, so that a flood while off floods no history.
+        if (!self->gate_.checkRate(msg->src, steadyMs())) {
+            const auto caller = messageCaller(msg);
+            self->line_->refused(caller ? QString::fromStdString(caller->name) : QString(),
+                                 caller ? QString::fromStdString(caller->number) : QString(),
+                                 RefusedCall::Reason::NotTakingCalls);
+        }
         return;
     }
-    // Only INVITEs that would become calls count: a broken one, or one while the machine is off,
+    // Only INVITEs that would become calls (or be reported while off) count: a broken one
     // costs no more than its stateless answer.
     if (auto r = self->gate_.checkRate(msg->src, steadyMs())) {
         reject(self->sip_, msg, *r);
@@ -220,6 +227,16 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
     }
 
     auto caller = messageCaller(msg);
+    // A blocked caller is declined at once, without a ring: the machine never sees the call.
+    {
+        const QString name = caller ? QString::fromStdString(caller->name) : QString();
+        const QString number = caller ? QString::fromStdString(caller->number) : QString();
+        if (self->line_->blocks(number)) {
+            sip_reply(self->sip_, msg, 603, "Decline");
+            self->line_->refused(name, number, RefusedCall::Reason::Blocked);
+            return;
+        }
+    }
     auto call = std::make_shared<SipCall>(self->line_, self->loop_, std::move(caller));
     auto session = std::make_shared<CallSession>(*self, call);
     if (!session->accept(self->sessions_, msg)) return;

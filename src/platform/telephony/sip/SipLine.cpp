@@ -100,6 +100,15 @@ void SipLine::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event) {
     if (EventSink* s = sink_.load()) s->raise(kind, std::move(event), shared_from_this());
 }
 
+bool SipLine::blocks(const QString& number) {
+    EventSink* s = sink_.load();
+    return s && s->blocks(number);
+}
+
+void SipLine::refused(const QString& name, const QString& number, RefusedCall::Reason reason) {
+    if (EventSink* s = sink_.load()) s->refused({config_.name, name, number, reason});
+}
+
 void SipLine::addCall(std::shared_ptr<SipCall> call) {
     std::lock_guard lock(callsMutex_);
     calls_.push_back(std::move(call));

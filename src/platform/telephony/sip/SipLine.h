@@ -58,6 +58,9 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     bool acceptsCalls() const { return notifications_.load() && reachable_.load(); }
     void attach(EventSink* sink) { sink_.store(sink); }
     void raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event);
+    // The call gate's answer for a new caller, and the report of a call refused (any thread).
+    bool blocks(const QString& number);
+    void refused(const QString& name, const QString& number, RefusedCall::Reason reason);
     void addCall(std::shared_ptr<SipCall> call);
     void removeCall(const SipCall* call);
 

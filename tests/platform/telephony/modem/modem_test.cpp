@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <numbers>
 
@@ -64,11 +65,35 @@ class Events : public EventSink {
         return digits_;
     }
 
+    // The call gate's part: none unless a blocker is set.
+    void setBlocker(std::function<bool(const QString&)> blocker) {
+        std::lock_guard lock(mutex_);
+        blocker_ = std::move(blocker);
+    }
+    bool screens() override {
+        std::lock_guard lock(mutex_);
+        return bool(blocker_);
+    }
+    bool blocks(const QString& number) override {
+        std::lock_guard lock(mutex_);
+        return blocker_ && blocker_(number);
+    }
+    void refused(const RefusedCall& call) override {
+        std::lock_guard lock(mutex_);
+        refused_.push_back(call);
+    }
+    std::vector<RefusedCall> refusedCalls() {
+        std::lock_guard lock(mutex_);
+        return refused_;
+    }
+
   private:
     std::mutex mutex_;
     std::shared_ptr<Call> call_;
     int rings_ = 0, callerIds_ = 0;
     std::string digits_;
+    std::function<bool(const QString&)> blocker_;
+    std::vector<RefusedCall> refused_;
 };
 
 class Recording : public platform::sound::CaptureSink {
@@ -246,6 +271,51 @@ TEST_F(ModemLineTest, CallerIdInEachFormReachesTheCall) {
     line->setNotificationsRegistered(true);
     auto call = ring();
     EXPECT_THROW(call->CallInfoString(CIS_CALLERIDNUMBER), platform::Error);
+}
+
+TEST_F(ModemLineTest, ABlockedCallerIsTakenOffHookAndHungUpBeforeTheSecondRingUnseen) {
+    struct Case {
+        std::vector<std::string> callerId;
+        bool blocked;
+        const char* reported;
+    } cases[] = {
+        {{"DATE = 0321", "TIME = 1405", "NMBR = 09001234", "NAME = PRIZE"}, true, "09001234"},
+        {{"NMBR = P"}, true, ""},  // withheld
+        {{"NMBR = 5551234", "NAME = ALICE"}, false, nullptr},
+        {{}, false, nullptr},  // no caller-ID: offered at the second ring
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.callerId.empty() ? "none" : c.callerId.back());
+        open(rockwell());
+        events->setBlocker([](const QString& n) { return n.isEmpty() || n.startsWith("0900"); });
+        line->setNotificationsRegistered(true);
+        modem->line("RING");
+        for (const auto& l : c.callerId) modem->line(l);
+        if (c.blocked) {
+            ASSERT_TRUE(modem->waitUntil([&] { return modem->received("ATH"); }));
+            EXPECT_TRUE(modem->received("AT+VLS=1") || modem->received("ATA"));
+            EXPECT_FALSE(modem->offHook());
+            modem->line("RING");
+            modem->line("RING");
+            ASSERT_TRUE(modem->waitUntil([&] { return events->refusedCalls().size() == 1; }));
+            EXPECT_EQ(events->refusedCalls()[0].number, QString::fromLatin1(c.reported));
+            EXPECT_EQ(events->refusedCalls()[0].reason, RefusedCall::Reason::Blocked);
+            EXPECT_FALSE(events->call()) << "the machine never saw it";
+            EXPECT_EQ(events->rings(), 0);
+        } else {
+            if (!c.callerId.empty()) {
+                EXPECT_TRUE(modem->waitUntil([&] { return events->rings() == 1; }))
+                    << "offered with its first ring once the caller-ID let it through";
+            }
+            modem->line("RING");
+            EXPECT_TRUE(modem->waitUntil([&] { return events->rings() == 2; }));
+            ASSERT_TRUE(events->call());
+            EXPECT_EQ(events->call()->CallState(), CS_OFFERING);
+            EXPECT_TRUE(events->refusedCalls().empty());
+            EXPECT_FALSE(modem->received("ATH"));
+        }
+        TearDown();
+    }
 }
 
 // A whole call on each kind of chipset: answer, the greeting and the beep reach the caller, the

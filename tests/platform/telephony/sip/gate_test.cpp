@@ -279,5 +279,60 @@ TEST(SipInviteGate, ASourceBeyondFiveCallsASecondGets503AndNoRetransmissions) {
     EXPECT_FALSE(flood.receive(1200ms)) << "a refusal was retransmitted";
 }
 
+TEST(SipCallGate, ABlockedCallerIsDeclinedWith603AndNeverOffered) {
+    LineUnderTest line;
+    line.events.setBlocker(
+        [](const QString& number) { return number.isEmpty() || number.startsWith("0900"); });
+    struct Case {
+        const char* from;
+        int status;
+        const char* reported;  // the number in the refused call's report, none if not refused
+    } cases[] = {
+        {"\"Pay\" <sip:09001234@127.0.0.1>;tag=b1", 603, "09001234"},
+        {"\"Anonymous\" <sip:anonymous@anonymous.invalid>;tag=b2", 603, ""},
+        {"\"Friend\" <sip:0301234@127.0.0.1>;tag=b3", 180, nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from);
+        UdpPeer peer;
+        Invite inv;
+        inv.from = c.from;
+        inv.callId = "gate-" + std::to_string(++n);
+        inv.branch = "z9hG4bK-gate" + std::to_string(n);
+        const int offeredBefore = line.events.count(tel::TE_CALLNOTIFICATION);
+        const size_t refusedBefore = line.events.refusedCalls().size();
+        peer.send(inv.text(peer.port(), line.port), line.port);
+        auto m = peer.receiveSip();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->status, c.status) << m->raw;
+        const auto refused = line.events.refusedCalls();
+        if (c.reported) {
+            ASSERT_EQ(refused.size(), refusedBefore + 1);
+            EXPECT_EQ(refused.back().number, QString::fromLatin1(c.reported));
+            EXPECT_EQ(refused.back().reason, tel::RefusedCall::Reason::Blocked);
+            EXPECT_EQ(line.events.count(tel::TE_CALLNOTIFICATION), offeredBefore);
+        } else {
+            EXPECT_EQ(refused.size(), refusedBefore);
+            EXPECT_GE(line.events.waitKind(tel::TE_CALLNOTIFICATION), 0);
+        }
+    }
+}
+
+TEST(SipCallGate, ACallWhileNobodyTakesCallsIsReportedRefused) {
+    LineUnderTest line({}, false);
+    UdpPeer peer;
+    Invite inv;
+    peer.send(inv.text(peer.port(), line.port), line.port);
+    auto m = peer.receiveSip();
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->status, 480);
+    const auto refused = line.events.refusedCalls();
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].number, "5551234");
+    EXPECT_EQ(refused[0].name, "Alice Example");
+    EXPECT_EQ(refused[0].reason, tel::RefusedCall::Reason::NotTakingCalls);
+}
+
 }  // namespace
 }  // namespace kestrin::siptest

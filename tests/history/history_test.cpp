@@ -1,0 +1,318 @@
+// The call history's database and its thread: migrations from every earlier layout, files that
+// cannot be used, a writer killed mid-write, retention, and the round trip through the store.
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <csignal>
+
+#include "history/HistoryDatabase.h"
+#include "history/HistorySchema.h"
+#include "history/HistoryStore.h"
+
+namespace kestrin::history {
+namespace {
+
+// The lines logged under kestrin.history while it lives.
+class HistoryLog {
+  public:
+    HistoryLog() {
+        current = this;
+        previous_ =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext& c, const QString& text) {
+                if (current && QLatin1String(c.category) == QLatin1String("kestrin.history"))
+                    current->lines << text;
+            });
+    }
+    ~HistoryLog() {
+        qInstallMessageHandler(previous_);
+        current = nullptr;
+    }
+    QStringList lines;
+
+  private:
+    static inline HistoryLog* current = nullptr;
+    QtMessageHandler previous_;
+};
+
+CallRecord call(qint64 startedMs, const QString& number, Outcome outcome = Outcome::NoMessage) {
+    CallRecord c;
+    c.startedMs = startedMs;
+    c.number = number;
+    c.outcome = outcome;
+    return c;
+}
+
+QByteArray contents(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(HistoryDatabase, EveryEarlierVersionIsBroughtUpToDateKeepingItsCalls) {
+    for (int from = 0; from < schema::current; ++from) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+        {
+            // The file as that version of the program left it.
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+            db.setDatabaseName(file);
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(schema::migrate(db, from));
+            ASSERT_EQ(schema::version(db), from);
+            if (from >= 1) {
+                ASSERT_TRUE(QSqlQuery(db).exec(
+                    "INSERT INTO calls (started_ms, number, outcome) VALUES (5, '0123', 'busy')"));
+            }
+            if (from >= 2) {
+                ASSERT_TRUE(QSqlQuery(db).exec(
+                    "INSERT INTO blocked (pattern, added_ms) VALUES ('0900*', 5)"));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("old");
+        HistoryDatabase db(file);
+        EXPECT_TRUE(db.setAside().isEmpty()) << from;
+        EXPECT_EQ(schema::version(db.db()), schema::current) << from;
+        std::vector<CallRecord> calls = db.calls();
+        if (from >= 1) {
+            ASSERT_EQ(calls.size(), 1u) << from;
+            EXPECT_EQ(calls[0].number, "0123");
+            EXPECT_EQ(calls[0].outcome, Outcome::Busy);
+        }
+        EXPECT_EQ(db.blocks().size(), from >= 2 ? 1u : 0u) << from;
+        CallRecord c = call(6, "0456");
+        EXPECT_TRUE(db.addCall(c)) << from;
+        BlockEntry b{0, "0123", {}, 6, 0};
+        QString why;
+        EXPECT_TRUE(db.addBlock(b, why)) << from;
+        db.markHeard("t,Ann,0123.wav", 7);
+        EXPECT_EQ(db.heard(), QStringList{"t,Ann,0123.wav"}) << from;
+    }
+}
+
+TEST(HistoryDatabase, AFileThatCannotBeUsedIsMovedAsideNamedInTheLogAndANewOneStarts) {
+    QByteArray valid;
+    {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("h.sqlite");
+        {
+            HistoryDatabase db(file);
+            for (int i = 0; i < 200; ++i) {
+                CallRecord c = call(i, QString(500, QLatin1Char('9')));
+                db.addCall(c);
+            }
+        }
+        valid = contents(file);
+    }
+    ASSERT_GT(valid.size(), 8192);
+    QByteArray torn = valid;
+    // The pages' contents overwritten in the middle, the header left intact.
+    for (qsizetype i = 4096; i < torn.size() - 4096; ++i) torn[i] = char(0xA5);
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        bool newer;  // made by a newer program rather than written here
+    } cases[] = {
+        {"not a database", QByteArray("RIFF\0\0\0\0WAVEfmt ", 16).repeated(64), false},
+        {"damaged pages", torn, false},
+        {"a newer version's", {}, true},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath("history.sqlite");
+        if (c.newer) {
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "newer");
+                db.setDatabaseName(file);
+                ASSERT_TRUE(db.open());
+                QSqlQuery(db).exec("PRAGMA user_version = 99");
+                db.close();
+            }
+            QSqlDatabase::removeDatabase("newer");
+        } else {
+            write(file, c.bytes);
+        }
+        const QByteArray before = contents(file);
+        HistoryLog log;
+        HistoryDatabase db(file);
+        ASSERT_FALSE(db.setAside().isEmpty()) << c.what;
+        EXPECT_TRUE(db.onDisk()) << c.what;
+        EXPECT_EQ(contents(db.setAside()), before) << c.what << ": nothing of it is lost";
+        EXPECT_TRUE(db.setAside().startsWith(file + ".damaged-")) << c.what;
+        EXPECT_TRUE(log.lines.join('\n').contains(db.setAside())) << c.what;
+        CallRecord r = call(1, "0123");
+        EXPECT_TRUE(db.addCall(r)) << c.what;
+        EXPECT_EQ(db.calls().size(), 1u) << c.what;
+    }
+}
+
+TEST(HistoryCrash, AWriterKilledWhileWritingLeavesAFileThatOpensWithItsCommittedCalls) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("history.sqlite");
+    for (int round = 0; round < 3; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(HISTORY_WRITER), {file});
+        ASSERT_TRUE(writer.waitForStarted(30000));
+        // Killed once it has committed a few hundred calls, in the middle of the next ones.
+        qint64 committed = -1;
+        QByteArray out;
+        const QDeadlineTimer deadline(60000);
+        while (committed < 300 && !deadline.hasExpired()) {
+            writer.waitForReadyRead(1000);
+            out += writer.readAllStandardOutput();
+            const qsizetype end = out.lastIndexOf('\n');
+            if (end <= 0) continue;
+            const qsizetype start = out.lastIndexOf('\n', end - 1) + 1;
+            committed = out.mid(start, end - start).toLongLong();
+        }
+        ASSERT_GE(committed, 300);
+        ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);
+        writer.waitForFinished(30000);
+
+        HistoryDatabase db(file);
+        EXPECT_TRUE(db.setAside().isEmpty()) << round;
+        const std::vector<CallRecord> calls = db.calls();
+        // Each round starts its numbers at 0 again: the calls numbered 0 count the rounds.
+        qsizetype highest = -1, zeros = 0;
+        for (const CallRecord& c : calls) {
+            if (c.number == "0") ++zeros;
+            highest = std::max<qsizetype>(highest, c.number.toLongLong());
+        }
+        EXPECT_EQ(zeros, round + 1);
+        EXPECT_GE(highest, committed) << "every call reported committed is there";
+    }
+}
+
+TEST(HistoryDatabase, KeepsAYearAndAtMostItsBound) {
+    QTemporaryDir dir;
+    constexpr qint64 day = 24LL * 3600 * 1000;
+    const qint64 now = 1000 * day;
+    HistoryDatabase db(dir.filePath("h.sqlite"), Retention{365, 3});
+    for (const qint64 age : {400 * day, 366 * day, 364 * day, 3 * day, 2 * day, day}) {
+        CallRecord c = call(now - age, QString::number(age / day));
+        db.addCall(c);
+    }
+    db.prune(now);
+    QStringList kept;
+    for (const CallRecord& c : db.calls()) kept << c.number;
+    EXPECT_EQ(kept, QStringList({"1", "2", "3"}));
+    db.clearCalls();
+    EXPECT_TRUE(db.calls().empty());
+}
+
+TEST(HistoryBlockList, ExactNumbersPrefixesAndWithheldNumbers) {
+    BlockList list;
+    list.set({{1, "0301234", {}, 0, 0}, {2, "0900*", {}, 0, 0}}, false);
+    struct Case {
+        const char* number;
+        std::optional<qint64> entry;
+    } cases[] = {
+        {"0301234", 1}, {"03012345", std::nullopt}, {"030123", std::nullopt}, {"0900", 2},
+        {"09001", 2},   {"+49900", std::nullopt},   {"", std::nullopt},  // withheld, while those
+                                                                         // are let through
+    };
+    for (const Case& c : cases) EXPECT_EQ(list.match(c.number), c.entry) << c.number;
+    list.set({}, true);
+    EXPECT_EQ(list.match(""), -1);
+    EXPECT_EQ(list.match("0301234"), std::nullopt);
+
+    for (const char* bad : {"", "  ", "*", "09*00", "*0900"}) {
+        QString why;
+        EXPECT_FALSE(blockPattern(bad, &why)) << bad;
+        EXPECT_FALSE(why.isEmpty()) << bad;
+    }
+    EXPECT_EQ(blockPattern(" 0900* "), "0900*");
+}
+
+TEST(HistoryBlockList, EntriesAreKeptEditedAndRemovedAndADuplicateIsRefused) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("h.sqlite");
+    qint64 id = 0;
+    {
+        HistoryDatabase db(file);
+        BlockEntry a{0, " 0900* ", "Premium", 10, 0};
+        QString why;
+        ASSERT_TRUE(db.addBlock(a, why)) << why.toStdString();
+        id = a.id;
+        EXPECT_EQ(a.pattern, "0900*");
+        BlockEntry again{0, "0900*", {}, 11, 0};
+        EXPECT_FALSE(db.addBlock(again, why));
+        EXPECT_TRUE(why.contains("0900*")) << why.toStdString();
+        BlockEntry bad{0, "*", {}, 12, 0};
+        EXPECT_FALSE(db.addBlock(bad, why));
+        db.countBlocked(id);
+        db.setBlockWithheld(true);
+    }
+    HistoryDatabase db(file);
+    auto entries = db.blocks();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].pattern, "0900*");
+    EXPECT_EQ(entries[0].name, "Premium");
+    EXPECT_EQ(entries[0].addedMs, 10);
+    EXPECT_EQ(entries[0].calls, 1);
+    EXPECT_TRUE(db.blockWithheld());
+    QString why;
+    entries[0].pattern = "0901*";
+    EXPECT_TRUE(db.updateBlock(entries[0], why));
+    EXPECT_EQ(db.blocks().at(0).pattern, "0901*");
+    db.removeBlock(id);
+    EXPECT_TRUE(db.blocks().empty());
+}
+
+TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
+    QTemporaryDir dir;
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+    {
+        HistoryStore store(dir.path());
+        QSignalSpy recorded(&store, &HistoryStore::recorded);
+        CallRecord first = call(t + 1000, "0123", Outcome::Message);
+        first.line = "Line 1";
+        first.name = "Ann";
+        first.messageFile = "2026-05-01 10.00.00,Ann,0123.wav";
+        first.durationMs = 42000;
+        store.record(first);
+        store.record(call(t + 3000, "0999", Outcome::Blocked));
+        store.record(call(t + 2000, "0456", Outcome::Busy));
+        store.flush();
+        ASSERT_EQ(recorded.size(), 3);
+        EXPECT_GT(recorded[0][0].value<CallRecord>().id, 0);
+    }
+    // The next run finds them, and every field as it was given.
+    HistoryStore store(dir.path());
+    QSignalSpy loaded(&store, &HistoryStore::callsLoaded);
+    store.loadCalls();
+    store.flush();
+    ASSERT_EQ(loaded.size(), 1);
+    const auto calls = *loaded[0][0].value<std::shared_ptr<const std::vector<CallRecord>>>();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].number, "0999");
+    EXPECT_EQ(calls[1].number, "0456");
+    const CallRecord& c = calls[2];
+    EXPECT_EQ(c.startedMs, t + 1000);
+    EXPECT_EQ(c.line, "Line 1");
+    EXPECT_EQ(c.name, "Ann");
+    EXPECT_EQ(c.number, "0123");
+    EXPECT_EQ(c.outcome, Outcome::Message);
+    EXPECT_EQ(c.messageFile, "2026-05-01 10.00.00,Ann,0123.wav");
+    EXPECT_EQ(c.durationMs, 42000);
+
+    QSignalSpy cleared(&store, &HistoryStore::cleared);
+    store.clear();
+    store.loadCalls();
+    store.flush();
+    EXPECT_EQ(cleared.size(), 1);
+    EXPECT_TRUE(loaded[1][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->empty());
+}
+
+}  // namespace
+}  // namespace kestrin::history
