@@ -286,7 +286,7 @@ TEST_F(ModemLineTest, ABlockedCallerIsTakenOffHookAndHungUpBeforeTheSecondRingUn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.callerId.empty() ? "none" : c.callerId.back());
-        open(rockwell());
+        open(rockwellProfile());
         events->setBlocker([](const QString& n) { return n.isEmpty() || n.startsWith("0900"); });
         line->setNotificationsRegistered(true);
         modem->line("RING");
