@@ -91,7 +91,7 @@ void ModemWorker::waitIo(Clock::time_point until) {
         throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
 }
 
-void ModemWorker::waitTick(Clock::time_point until) {
+void ModemWorker::sleepUntilWoken(Clock::time_point until) {
     struct pollfd p {
         line_.wakeFd(), POLLIN, 0
     };
@@ -101,6 +101,10 @@ void ModemWorker::waitTick(Clock::time_point until) {
         uint64_t n;
         (void)!::read(line_.wakeFd(), &n, sizeof n);
     }
+}
+
+void ModemWorker::waitTick(Clock::time_point until) {
+    sleepUntilWoken(until);
     if (!port_->read(in_))
         throw Error(Text::tr("The modem at %1 went away (unplugged?).").arg(line_.config().device));
 }
@@ -108,15 +112,7 @@ void ModemWorker::waitTick(Clock::time_point until) {
 void ModemWorker::waitWake(Clock::time_point until) {
     while (!line_.stopping() && Clock::now() < until) {
         runWork();
-        struct pollfd p {
-            line_.wakeFd(), POLLIN, 0
-        };
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (::poll(&p, 1, static_cast<int>(std::max<int64_t>(left, 0))) > 0) {
-            uint64_t n;
-            (void)!::read(line_.wakeFd(), &n, sizeof n);
-        }
+        sleepUntilWoken(until);
     }
 }
 

@@ -58,6 +58,8 @@ class ModemWorker {
     std::optional<QString> nextLine();
     void waitIo(Clock::time_point until);
     void waitWake(Clock::time_point until);
+    // Sleeps until `until` or until the line is woken, whichever comes first.
+    void sleepUntilWoken(Clock::time_point until);
     // During a call: until the next frame (or a request), then takes what the modem sent
     // meanwhile. However the device cuts the stream into pieces (a USB modem sends 64 bytes at
     // a time), the line wakes once a frame.

@@ -60,6 +60,25 @@ struct SipProvider::Teardown {
     }
 };
 
+namespace {
+
+// On the SIP thread: the line's agent, listening; null when it cannot, and then the line says
+// why when the machine asks (the other lines still work).
+std::unique_ptr<LineAgent> startAgent(const std::shared_ptr<SipLine>& line,
+                                      const std::shared_ptr<SipLoop>& loop) {
+    auto agent = std::make_unique<LineAgent>(line, loop);
+    try {
+        agent->start();
+    } catch (const Error& e) {
+        qWarning().noquote() << e.description();
+        line->setUnavailable(e.description());
+        return nullptr;
+    }
+    return agent;
+}
+
+}  // namespace
+
 SipProvider::SipProvider(sound::SoundService& sound, std::vector<LineConfig> lines)
     : sound_(sound), backend_(std::make_shared<sound::LineAudioBackend>()) {
     for (uint32_t i = 0; i < lines.size(); ++i)
@@ -69,18 +88,8 @@ SipProvider::SipProvider(sound::SoundService& sound, std::vector<LineConfig> lin
     auto loop = std::make_shared<SipLoop>();
     try {
         loop->start([this, loop] {
-            for (auto& line : lines_) {
-                auto agent = std::make_unique<LineAgent>(line, loop);
-                try {
-                    agent->start();
-                } catch (const Error& e) {
-                    // The other lines still work; this one says why when the machine asks.
-                    qWarning().noquote() << e.description();
-                    line->setUnavailable(e.description());
-                    continue;
-                }
-                agents_.push_back(std::move(agent));
-            }
+            for (auto& line : lines_)
+                if (auto agent = startAgent(line, loop)) agents_.push_back(std::move(agent));
         });
         loop_ = std::move(loop);
     } catch (const Error& e) {
@@ -148,14 +157,8 @@ std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t
     if (initialized_) line->attach(sink_);
     const bool registering = initialized_;
     loop_->call([this, line, registering, loop = loop_] {
-        auto agent = std::make_unique<LineAgent>(line, loop);
-        try {
-            agent->start();
-        } catch (const Error& e) {
-            qWarning().noquote() << e.description();
-            line->setUnavailable(e.description());
-            return;
-        }
+        auto agent = startAgent(line, loop);
+        if (!agent) return;
         if (registering && !line->config().passwordInKeyring) agent->startRegistration();
         agents_.push_back(std::move(agent));
     });
