@@ -259,13 +259,16 @@ TEST_F(LinesWindowKamailio, TestRegistersWithTheFormsValuesWithoutSavingThem) {
         type(form, "registrar", QStringLiteral("127.0.0.1:%1").arg(k.port()));
         type(form, "user", "5551234");
         type(form, "password", "a-wrong-one");
+        // A registrar on the same machine may answer before the click returns: the verdict is
+        // then in already.
         QSignalSpy tested(&form, &ProviderForm::tested);
         QTest::mouseClick(form.cmdTest, Qt::LeftButton);
-        ASSERT_TRUE(tested.wait(15000));
+        ASSERT_TRUE(tested.count() > 0 || tested.wait(15000));
         EXPECT_EQ(form.lblTest->text(), "not registered: 401 Unauthorized");
         type(form, "password", "the-right-one");
+        tested.clear();
         QTest::mouseClick(form.cmdTest, Qt::LeftButton);
-        ASSERT_TRUE(tested.wait(15000));
+        ASSERT_TRUE(tested.count() > 0 || tested.wait(15000));
         EXPECT_EQ(form.lblTest->text(), "registered");
         // The form keeps the owner's values whatever the outcome.
         EXPECT_EQ(form.field("password")->edit->text(), "the-right-one");
