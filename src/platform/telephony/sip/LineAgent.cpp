@@ -209,14 +209,15 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
     }
     // While the machine is off the caller's provider may forward the call elsewhere.
     if (!self->line_->acceptsCalls()) {
-        sip_reply(self->sip_, msg, 480, "Temporarily Unavailable");
-        // Reported within the rate a caller has, so that a flood while off floods no history.
+        // Reported within the rate a caller has, so that a flood while off floods no history;
+        // and before the answer, so that the report is made by the time the caller has it.
         if (!self->gate_.checkRate(msg->src, steadyMs())) {
             const auto caller = messageCaller(msg);
             self->line_->refused(caller ? QString::fromStdString(caller->name) : QString(),
                                  caller ? QString::fromStdString(caller->number) : QString(),
                                  RefusedCall::Reason::NotTakingCalls);
         }
+        sip_reply(self->sip_, msg, 480, "Temporarily Unavailable");
         return;
     }
     // Only INVITEs that would become calls (or be reported while off) count: a broken one
@@ -232,8 +233,8 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
         const QString name = caller ? QString::fromStdString(caller->name) : QString();
         const QString number = caller ? QString::fromStdString(caller->number) : QString();
         if (self->line_->blocks(number)) {
-            sip_reply(self->sip_, msg, 603, "Decline");
             self->line_->refused(name, number, RefusedCall::Reason::Blocked);
+            sip_reply(self->sip_, msg, 603, "Decline");
             return;
         }
     }
