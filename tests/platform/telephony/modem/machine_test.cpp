@@ -225,15 +225,18 @@ TEST_P(ModemMachine, ACallerLeavesAMessage) {
 // keyed over the modem plays them back over the line, and keys 1, 2 and 3 are next, repeat and
 // stop. A message played to its end is deleted; stop hangs up.
 TEST_P(ModemMachine, TheOwnerCallsInAndPlaysMessagesOverTheLine) {
+    // A plays to its end; B and C last long enough that a key pressed while they play still
+    // finds them playing on a busy machine.
     const struct {
         const char* name;
         double hz;
-    } stored[] = {{"A", 500}, {"B", 800}, {"C", 1200}};
+        double seconds;
+    } stored[] = {{"A", 500, 0.6}, {"B", 800, 4.0}, {"C", 1200, 4.0}};
     auto path = [&](int i) {
         return messagesDir() + QStringLiteral("/t%1,%2,10%1.wav").arg(i).arg(stored[i].name);
     };
     start();
-    for (int i = 0; i < 3; ++i) writeWav(path(i), tone(0.6, stored[i].hz));
+    for (int i = 0; i < 3; ++i) writeWav(path(i), tone(stored[i].seconds, stored[i].hz));
     frmMain& m = machine();
     EXPECT_FALSE(ring());
     ASSERT_TRUE(ring());

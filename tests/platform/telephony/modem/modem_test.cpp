@@ -22,6 +22,7 @@
 #include "platform/telephony/modem/ModemProvider.h"
 #include "platform/telephony/modem/UucpLock.h"
 #include "support/ModemProfiles.h"
+#include "support/RtpKit.h"
 #include "support/SimModem.h"
 
 using namespace platform::telephony;
@@ -96,21 +97,8 @@ class Events : public EventSink {
     std::vector<RefusedCall> refused_;
 };
 
-class Recording : public platform::sound::CaptureSink {
-  public:
-    void write(const int16_t* s, size_t n) override {
-        std::lock_guard lock(mutex_);
-        samples_.insert(samples_.end(), s, s + n);
-    }
-    std::vector<int16_t> samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::vector<int16_t> samples_;
-};
+// What the line's capture delivers, as the SIP tests collect it.
+using Recording = kestrin::siptest::CollectingSink;
 
 class Tone : public platform::sound::PlaybackSource {
   public:
