@@ -141,6 +141,14 @@ void ModemWorker::waitForDevice(Clock::time_point until, DeviceWatch::Look befor
 }
 
 std::optional<QString> ModemWorker::nextLine() {
+    // A key pressed while a half-duplex line turns from sending to receiving reaches us between
+    // two audio sessions, as its DLE pair in the modem's answers: it is a key of the call, and
+    // no part of an answer.
+    for (size_t at = in_.find(kDle); at != std::string::npos && at + 1 < in_.size();
+         at = in_.find(kDle, at)) {
+        onKey(in_[at + 1]);
+        in_.erase(at, 2);
+    }
     for (;;) {
         const size_t end = in_.find_first_of("\r\n");
         if (end == std::string::npos) return std::nullopt;
@@ -494,7 +502,9 @@ void ModemWorker::endMedia() {
         while (!ended) {
             std::string bytes = std::exchange(in_, {});
             for (size_t i = 0; i < bytes.size(); ++i) {
-                if (dle_.feed(bytes[i]) == DleReader::Result::End) {
+                const auto r = dle_.feed(bytes[i]);
+                if (r == DleReader::Result::Event) onKey(dle_.event());
+                if (r == DleReader::Result::End) {
                     in_ = bytes.substr(i + 1);
                     ended = true;
                     break;
