@@ -141,19 +141,21 @@ void ModemWorker::waitForDevice(Clock::time_point until, DeviceWatch::Look befor
 }
 
 std::optional<QString> ModemWorker::nextLine() {
-    // A key pressed while a half-duplex line turns from sending to receiving reaches us between
-    // two audio sessions, as its DLE pair in the modem's answers: it is a key of the call, and
-    // no part of an answer.
-    for (size_t at = in_.find(kDle); at != std::string::npos && at + 1 < in_.size();
-         at = in_.find(kDle, at)) {
-        onKey(in_[at + 1]);
-        in_.erase(at, 2);
-    }
     for (;;) {
         const size_t end = in_.find_first_of("\r\n");
         if (end == std::string::npos) return std::nullopt;
-        QString l = QString::fromLatin1(in_.data(), static_cast<qsizetype>(end)).trimmed();
+        std::string text = in_.substr(0, end);
         in_.erase(0, end + 1);
+        // A key pressed while a half-duplex line turns from sending to receiving reaches us
+        // between two audio sessions, as its DLE pair in one of the modem's answers: it is a
+        // key of the call, and no part of the answer. (What follows CONNECT is voice data, left
+        // in `in_` untouched.)
+        for (size_t at = text.find(kDle); at != std::string::npos && at + 1 < text.size();
+             at = text.find(kDle, at)) {
+            onKey(text[at + 1]);
+            text.erase(at, 2);
+        }
+        QString l = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())).trimmed();
         if (!l.isEmpty()) return l;
     }
 }
