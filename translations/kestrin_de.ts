@@ -17,338 +17,6 @@
     </message>
 </context>
 <context>
-    <name>LinesWindow</name>
-    <message>
-        <source>Lines</source>
-        <translation>Leitungen</translation>
-    </message>
-    <message>
-        <source>Line</source>
-        <translation>Leitung</translation>
-    </message>
-    <message>
-        <source>Kind</source>
-        <translation>Art</translation>
-    </message>
-    <message>
-        <source>State</source>
-        <translation>Zustand</translation>
-    </message>
-    <message>
-        <source>&amp;Add provider…</source>
-        <translation>Anbieter &amp;hinzufügen…</translation>
-    </message>
-    <message>
-        <source>Add &amp;modem…</source>
-        <translation>&amp;Modem hinzufügen…</translation>
-    </message>
-    <message>
-        <source>&amp;Edit…</source>
-        <translation>&amp;Bearbeiten…</translation>
-    </message>
-    <message>
-        <source>Re&amp;move…</source>
-        <translation>&amp;Entfernen…</translation>
-    </message>
-    <message>
-        <source>&amp;Reload</source>
-        <translation>&amp;Neu laden</translation>
-    </message>
-    <message>
-        <source>voice modem</source>
-        <translation>Sprachmodem</translation>
-    </message>
-    <message>
-        <source>SIP provider</source>
-        <translation>SIP-Anbieter</translation>
-    </message>
-    <message>
-        <source>local SIP</source>
-        <translation>lokales SIP</translation>
-    </message>
-    <message>
-        <source>not in use until Kestrin starts again</source>
-        <translation>erst nach einem Neustart von Kestrin in Gebrauch</translation>
-    </message>
-    <message>
-        <source>registered</source>
-        <translation>angemeldet</translation>
-    </message>
-    <message>
-        <source>ready</source>
-        <translation>bereit</translation>
-    </message>
-    <message>
-        <source>registering</source>
-        <translation>meldet sich an</translation>
-    </message>
-    <message>
-        <source>not registered: %1</source>
-        <translation>nicht angemeldet: %1</translation>
-    </message>
-    <message>
-        <source>lines.ini was changed outside this window. Reload it to see the change; nothing here overwrites it.</source>
-        <translation>lines.ini wurde außerhalb dieses Fensters geändert. Laden Sie die Datei neu, um die Änderung zu sehen; dieses Fenster überschreibt sie nicht.</translation>
-    </message>
-    <message>
-        <source>lines.ini was changed outside this window since it was read, so nothing was saved. Reload it and make the change again.</source>
-        <translation>lines.ini wurde seit dem Lesen außerhalb dieses Fensters geändert, daher wurde nichts gespeichert. Laden Sie die Datei neu und nehmen Sie die Änderung noch einmal vor.</translation>
-    </message>
-    <message>
-        <source>lines.ini cannot be written: %1</source>
-        <translation>lines.ini kann nicht geschrieben werden: %1</translation>
-    </message>
-    <message>
-        <source>Add a SIP provider</source>
-        <translation>Einen SIP-Anbieter hinzufügen</translation>
-    </message>
-    <message>
-        <source>Edit the line &quot;%1&quot;</source>
-        <translation>Die Leitung „%1“ bearbeiten</translation>
-    </message>
-    <message>
-        <source>The modem line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
-        <translation>Die Modemleitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
-    </message>
-    <message>
-        <source>The machine is on the line &quot;%1&quot;: switch it off before you remove the line.</source>
-        <translation>Der Anrufbeantworter ist auf der Leitung „%1“: Schalten Sie ihn aus, bevor Sie die Leitung entfernen.</translation>
-    </message>
-    <message>
-        <source>Remove a line</source>
-        <translation>Eine Leitung entfernen</translation>
-    </message>
-    <message>
-        <source>Remove the line &quot;%1&quot; from lines.ini?</source>
-        <translation>Die Leitung „%1“ aus lines.ini entfernen?</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; is removed; Kestrin stops using it when it starts again.</source>
-        <translation>Die Leitung „%1“ ist entfernt; Kestrin benutzt sie nach dem nächsten Start nicht mehr.</translation>
-    </message>
-    <message>
-        <source>The password is kept in lines.ini, readable by you only.</source>
-        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar.</translation>
-    </message>
-    <message>
-        <source>The password is in the keyring.</source>
-        <translation>Das Passwort liegt im Schlüsselbund.</translation>
-    </message>
-    <message>
-        <source>The password is kept in lines.ini, readable by you only: %1.</source>
-        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar: %1.</translation>
-    </message>
-    <message>
-        <source>The change is saved; the line uses it when Kestrin starts again.</source>
-        <translation>Die Änderung ist gespeichert; die Leitung übernimmt sie nach dem nächsten Start von Kestrin.</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; is saved and ready: Setup lists it.</source>
-        <translation>Die Leitung „%1“ ist gespeichert und bereit: Setup führt sie auf.</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
-        <translation>Die Leitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
-    </message>
-</context>
-<context>
-    <name>ModemForm</name>
-    <message>
-        <source>Voice modem</source>
-        <translation>Sprachmodem</translation>
-    </message>
-    <message>
-        <source>&amp;Name:</source>
-        <translation>&amp;Name:</translation>
-    </message>
-    <message>
-        <source>&amp;Device:</source>
-        <translation>&amp;Gerät:</translation>
-    </message>
-    <message>
-        <source>&amp;Probe</source>
-        <translation>&amp;Prüfen</translation>
-    </message>
-    <message>
-        <source>&amp;Save</source>
-        <translation>&amp;Speichern</translation>
-    </message>
-    <message>
-        <source>no device chosen</source>
-        <translation>kein Gerät gewählt</translation>
-    </message>
-    <message>
-        <source>the name is empty</source>
-        <translation>der Name ist leer</translation>
-    </message>
-    <message>
-        <source>Asking the modem at %1…</source>
-        <translation>Frage das Modem an %1…</translation>
-    </message>
-    <message>
-        <source>A line cannot use it: %1.</source>
-        <translation>Eine Leitung kann es nicht benutzen: %1.</translation>
-    </message>
-    <message>
-        <source>%1: voice mode, %2; compressions: %3. A line uses %4.</source>
-        <translation>%1: Sprachmodus, %2; Kompressionen: %3. Eine Leitung benutzt %4.</translation>
-    </message>
-    <message>
-        <source>a modem</source>
-        <translation>ein Modem</translation>
-    </message>
-    <message>
-        <source>caller ID</source>
-        <translation>Rufnummernanzeige</translation>
-    </message>
-    <message>
-        <source>no caller ID</source>
-        <translation>keine Rufnummernanzeige</translation>
-    </message>
-</context>
-<context>
-    <name>ProviderForm</name>
-    <message>
-        <source>SIP provider</source>
-        <translation>SIP-Anbieter</translation>
-    </message>
-    <message>
-        <source>&amp;Advanced</source>
-        <translation>&amp;Erweitert</translation>
-    </message>
-    <message>
-        <source>Keep the password in the desktop&apos;s &amp;keyring</source>
-        <translation>Das Passwort im &amp;Schlüsselbund des Desktops aufbewahren</translation>
-    </message>
-    <message>
-        <source>&amp;Test</source>
-        <translation>&amp;Testen</translation>
-    </message>
-    <message>
-        <source>&amp;Save</source>
-        <translation>&amp;Speichern</translation>
-    </message>
-    <message>
-        <source>kept in the keyring</source>
-        <translation>im Schlüsselbund aufbewahrt</translation>
-    </message>
-    <message>
-        <source>The password is in the keyring; type one here to change it.</source>
-        <translation>Das Passwort liegt im Schlüsselbund; geben Sie hier ein neues ein, um es zu ändern.</translation>
-    </message>
-    <message>
-        <source>The password is in lines.ini. Tick the box to move it to the keyring.</source>
-        <translation>Das Passwort steht in lines.ini. Setzen Sie das Häkchen, um es in den Schlüsselbund zu verschieben.</translation>
-    </message>
-    <message>
-        <source>the provider is missing</source>
-        <translation>der Anbieter fehlt</translation>
-    </message>
-    <message>
-        <source>Registering with %1…</source>
-        <translation>Anmeldung bei %1…</translation>
-    </message>
-    <message>
-        <source>not registered: no answer within %1 s</source>
-        <translation>nicht angemeldet: keine Antwort innerhalb von %1 s</translation>
-    </message>
-    <message>
-        <source>registered</source>
-        <translation>angemeldet</translation>
-    </message>
-    <message>
-        <source>not registered: %1</source>
-        <translation>nicht angemeldet: %1</translation>
-    </message>
-</context>
-<context>
-    <name>Text</name>
-    <message>
-        <source>libpulse could not start</source>
-        <translation>libpulse konnte nicht starten</translation>
-    </message>
-    <message>
-        <source>libpulse could not start its thread</source>
-        <translation>libpulse konnte seinen Thread nicht starten</translation>
-    </message>
-    <message>
-        <source>the sound server did not answer</source>
-        <translation>der Tonserver hat nicht geantwortet</translation>
-    </message>
-    <message>
-        <source>The sound system could not start (%1).</source>
-        <translation>Das Tonsystem konnte nicht starten (%1).</translation>
-    </message>
-    <message>
-        <source>The call is not offering.</source>
-        <translation>Der Anruf wird nicht mehr angeboten.</translation>
-    </message>
-    <message>
-        <source>The call&apos;s session description cannot be made.</source>
-        <translation>Die Sitzungsbeschreibung des Anrufs kann nicht erstellt werden.</translation>
-    </message>
-    <message>
-        <source>The call cannot be answered: %1</source>
-        <translation>Der Anruf kann nicht angenommen werden: %1</translation>
-    </message>
-    <message>
-        <source>The call has no audio to send the tones in.</source>
-        <translation>Der Anruf hat keinen Ton, in dem die Töne gesendet werden könnten.</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; has no valid address to listen on (%2).</source>
-        <translation>Die Leitung „%1“ hat keine gültige Adresse zum Empfangen (%2).</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; cannot use TLS: %2</source>
-        <translation>Die Leitung „%1“ kann TLS nicht benutzen: %2</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; cannot listen on %2 port %3: %4</source>
-        <translation>Die Leitung „%1“ kann nicht auf %2 Port %3 empfangen: %4</translation>
-    </message>
-    <message>
-        <source>no answer within %1 s</source>
-        <translation>keine Antwort innerhalb von %1 s</translation>
-    </message>
-    <message>
-        <source>cannot resolve %1</source>
-        <translation>%1 kann nicht aufgelöst werden</translation>
-    </message>
-    <message>
-        <source>the connection to the registrar was lost: %1</source>
-        <translation>die Verbindung zum Registrar ist abgebrochen: %1</translation>
-    </message>
-    <message>
-        <source>The file %1 cannot be read as written, so no telephone line of it is used:<byte value="xd"/>%2<byte value="xd"/>Correct the file and start Kestrin again.</source>
-        <translation>Die Datei %1 kann so, wie sie geschrieben ist, nicht gelesen werden; keine ihrer Telefonleitungen wird benutzt:&lt;byte value=&quot;xd&quot;/&gt;%2&lt;byte value=&quot;xd&quot;/&gt;Korrigieren Sie die Datei und starten Sie Kestrin neu.</translation>
-    </message>
-    <message>
-        <source>The caller&apos;s identity was not delivered.</source>
-        <translation>Die Kennung des Anrufers wurde nicht übermittelt.</translation>
-    </message>
-    <message>
-        <source>No such call information.</source>
-        <translation>Diese Anrufinformation gibt es nicht.</translation>
-    </message>
-    <message>
-        <source>The line &quot;%1&quot; is not registered with %2: %3</source>
-        <translation>Die Leitung „%1“ ist nicht bei %2 angemeldet: %3</translation>
-    </message>
-    <message>
-        <source>The line has no device of the class %1.</source>
-        <translation>Die Leitung hat kein Gerät der Klasse %1.</translation>
-    </message>
-    <message>
-        <source>Another SIP stack is already running in this program.</source>
-        <translation>In diesem Programm läuft schon ein anderer SIP-Stack.</translation>
-    </message>
-    <message>
-        <source>The SIP stack cannot start: %1</source>
-        <translation>Der SIP-Stack kann nicht starten: %1</translation>
-    </message>
-</context>
-<context>
     <name>kestrin::BlockedCallersDialog</name>
     <message>
         <source>Blocked callers</source>
@@ -1088,6 +756,196 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>kestrin::lines::LinesWindow</name>
+    <message>
+        <source>Lines</source>
+        <translation>Leitungen</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Leitung</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>&amp;Add provider…</source>
+        <translation>Anbieter &amp;hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add &amp;modem…</source>
+        <translation>&amp;Modem hinzufügen…</translation>
+    </message>
+    <message>
+        <source>&amp;Edit…</source>
+        <translation>&amp;Bearbeiten…</translation>
+    </message>
+    <message>
+        <source>Re&amp;move…</source>
+        <translation>&amp;Entfernen…</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>voice modem</source>
+        <translation>Sprachmodem</translation>
+    </message>
+    <message>
+        <source>SIP provider</source>
+        <translation>SIP-Anbieter</translation>
+    </message>
+    <message>
+        <source>local SIP</source>
+        <translation>lokales SIP</translation>
+    </message>
+    <message>
+        <source>not in use until Kestrin starts again</source>
+        <translation>erst nach einem Neustart von Kestrin in Gebrauch</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>angemeldet</translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <translation>bereit</translation>
+    </message>
+    <message>
+        <source>registering</source>
+        <translation>meldet sich an</translation>
+    </message>
+    <message>
+        <source>not registered: %1</source>
+        <translation>nicht angemeldet: %1</translation>
+    </message>
+    <message>
+        <source>lines.ini was changed outside this window. Reload it to see the change; nothing here overwrites it.</source>
+        <translation>lines.ini wurde außerhalb dieses Fensters geändert. Laden Sie die Datei neu, um die Änderung zu sehen; dieses Fenster überschreibt sie nicht.</translation>
+    </message>
+    <message>
+        <source>lines.ini was changed outside this window since it was read, so nothing was saved. Reload it and make the change again.</source>
+        <translation>lines.ini wurde seit dem Lesen außerhalb dieses Fensters geändert, daher wurde nichts gespeichert. Laden Sie die Datei neu und nehmen Sie die Änderung noch einmal vor.</translation>
+    </message>
+    <message>
+        <source>lines.ini cannot be written: %1</source>
+        <translation>lines.ini kann nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Add a SIP provider</source>
+        <translation>Einen SIP-Anbieter hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit the line &quot;%1&quot;</source>
+        <translation>Die Leitung „%1“ bearbeiten</translation>
+    </message>
+    <message>
+        <source>The modem line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
+        <translation>Die Modemleitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>The machine is on the line &quot;%1&quot;: switch it off before you remove the line.</source>
+        <translation>Der Anrufbeantworter ist auf der Leitung „%1“: Schalten Sie ihn aus, bevor Sie die Leitung entfernen.</translation>
+    </message>
+    <message>
+        <source>Remove a line</source>
+        <translation>Eine Leitung entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the line &quot;%1&quot; from lines.ini?</source>
+        <translation>Die Leitung „%1“ aus lines.ini entfernen?</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is removed; Kestrin stops using it when it starts again.</source>
+        <translation>Die Leitung „%1“ ist entfernt; Kestrin benutzt sie nach dem nächsten Start nicht mehr.</translation>
+    </message>
+    <message>
+        <source>The password is kept in lines.ini, readable by you only.</source>
+        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar.</translation>
+    </message>
+    <message>
+        <source>The password is in the keyring.</source>
+        <translation>Das Passwort liegt im Schlüsselbund.</translation>
+    </message>
+    <message>
+        <source>The password is kept in lines.ini, readable by you only: %1.</source>
+        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar: %1.</translation>
+    </message>
+    <message>
+        <source>The change is saved; the line uses it when Kestrin starts again.</source>
+        <translation>Die Änderung ist gespeichert; die Leitung übernimmt sie nach dem nächsten Start von Kestrin.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is saved and ready: Setup lists it.</source>
+        <translation>Die Leitung „%1“ ist gespeichert und bereit: Setup führt sie auf.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
+        <translation>Die Leitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::lines::ModemForm</name>
+    <message>
+        <source>Voice modem</source>
+        <translation>Sprachmodem</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Device:</source>
+        <translation>&amp;Gerät:</translation>
+    </message>
+    <message>
+        <source>&amp;Probe</source>
+        <translation>&amp;Prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>no device chosen</source>
+        <translation>kein Gerät gewählt</translation>
+    </message>
+    <message>
+        <source>the name is empty</source>
+        <translation>der Name ist leer</translation>
+    </message>
+    <message>
+        <source>Asking the modem at %1…</source>
+        <translation>Frage das Modem an %1…</translation>
+    </message>
+    <message>
+        <source>A line cannot use it: %1.</source>
+        <translation>Eine Leitung kann es nicht benutzen: %1.</translation>
+    </message>
+    <message>
+        <source>%1: voice mode, %2; compressions: %3. A line uses %4.</source>
+        <translation>%1: Sprachmodus, %2; Kompressionen: %3. Eine Leitung benutzt %4.</translation>
+    </message>
+    <message>
+        <source>a modem</source>
+        <translation>ein Modem</translation>
+    </message>
+    <message>
+        <source>caller ID</source>
+        <translation>Rufnummernanzeige</translation>
+    </message>
+    <message>
+        <source>no caller ID</source>
+        <translation>keine Rufnummernanzeige</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::lines::ProviderForm</name>
     <message>
         <source>&amp;Name:</source>
@@ -1225,6 +1083,58 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>Seconds between rings (default 6).</source>
         <translation>Sekunden zwischen zwei Klingelzeichen (Vorgabe 6).</translation>
     </message>
+    <message>
+        <source>SIP provider</source>
+        <translation>SIP-Anbieter</translation>
+    </message>
+    <message>
+        <source>&amp;Advanced</source>
+        <translation>&amp;Erweitert</translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s &amp;keyring</source>
+        <translation>Das Passwort im &amp;Schlüsselbund des Desktops aufbewahren</translation>
+    </message>
+    <message>
+        <source>&amp;Test</source>
+        <translation>&amp;Testen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>kept in the keyring</source>
+        <translation>im Schlüsselbund aufbewahrt</translation>
+    </message>
+    <message>
+        <source>The password is in the keyring; type one here to change it.</source>
+        <translation>Das Passwort liegt im Schlüsselbund; geben Sie hier ein neues ein, um es zu ändern.</translation>
+    </message>
+    <message>
+        <source>The password is in lines.ini. Tick the box to move it to the keyring.</source>
+        <translation>Das Passwort steht in lines.ini. Setzen Sie das Häkchen, um es in den Schlüsselbund zu verschieben.</translation>
+    </message>
+    <message>
+        <source>the provider is missing</source>
+        <translation>der Anbieter fehlt</translation>
+    </message>
+    <message>
+        <source>Registering with %1…</source>
+        <translation>Anmeldung bei %1…</translation>
+    </message>
+    <message>
+        <source>not registered: no answer within %1 s</source>
+        <translation>nicht angemeldet: keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>angemeldet</translation>
+    </message>
+    <message>
+        <source>not registered: %1</source>
+        <translation>nicht angemeldet: %1</translation>
+    </message>
 </context>
 <context>
     <name>platform::desktop::Keyring</name>
@@ -1316,6 +1226,13 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::sound::PaSession</name>
+    <message>
+        <source>The sound system could not start (%1).</source>
+        <translation>Das Tonsystem konnte nicht starten (%1).</translation>
+    </message>
+</context>
+<context>
     <name>platform::sound::PcSound</name>
     <message>
         <source>No sound playback device</source>
@@ -1376,6 +1293,21 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>Default sound input</source>
         <translation>Standard-Toneingabe</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::PulseContext</name>
+    <message>
+        <source>libpulse could not start</source>
+        <translation>libpulse konnte nicht starten</translation>
+    </message>
+    <message>
+        <source>libpulse could not start its thread</source>
+        <translation>libpulse konnte seinen Thread nicht starten</translation>
+    </message>
+    <message>
+        <source>the sound server did not answer</source>
+        <translation>der Tonserver hat nicht geantwortet</translation>
     </message>
 </context>
 <context>
@@ -1513,6 +1445,55 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::telephony::sip::CallSession</name>
+    <message>
+        <source>The call is not offering.</source>
+        <translation>Der Anruf wird nicht mehr angeboten.</translation>
+    </message>
+    <message>
+        <source>The call&apos;s session description cannot be made.</source>
+        <translation>Die Sitzungsbeschreibung des Anrufs kann nicht erstellt werden.</translation>
+    </message>
+    <message>
+        <source>The call cannot be answered: %1</source>
+        <translation>Der Anruf kann nicht angenommen werden: %1</translation>
+    </message>
+    <message>
+        <source>The call has no audio to send the tones in.</source>
+        <translation>Der Anruf hat keinen Ton, in dem die Töne gesendet werden könnten.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::LineAgent</name>
+    <message>
+        <source>The line &quot;%1&quot; has no valid address to listen on (%2).</source>
+        <translation>Die Leitung „%1“ hat keine gültige Adresse zum Empfangen (%2).</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; cannot listen on %2 port %3: %4</source>
+        <translation>Die Leitung „%1“ kann nicht auf %2 Port %3 empfangen: %4</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; cannot use TLS: %2</source>
+        <translation>Die Leitung „%1“ kann TLS nicht benutzen: %2</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::LineRegistration</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>cannot resolve %1</source>
+        <translation>%1 kann nicht aufgelöst werden</translation>
+    </message>
+    <message>
+        <source>the connection to the registrar was lost: %1</source>
+        <translation>die Verbindung zum Registrar ist abgebrochen: %1</translation>
+    </message>
+</context>
+<context>
     <name>platform::telephony::sip::LinesConfig</name>
     <message>
         <source>the name is empty</source>
@@ -1533,6 +1514,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>line &quot;%1&quot;: a registrar without a user</source>
         <translation>Leitung „%1“: ein Registrar ohne Benutzer</translation>
+    </message>
+    <message>
+        <source>The file %1 cannot be read as written, so no telephone line of it is used:<byte value="xd"/>%2<byte value="xd"/>Correct the file and start Kestrin again.</source>
+        <translation>Die Datei %1 kann so, wie sie geschrieben ist, nicht gelesen werden; keine ihrer Telefonleitungen wird benutzt:<byte value="xd"/>%2<byte value="xd"/>Korrigieren Sie die Datei und starten Sie Kestrin neu.</translation>
     </message>
     <message>
         <source>no [group], so no line</source>
@@ -1589,9 +1574,40 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>The call is already gone.</source>
         <translation>Der Anruf ist schon beendet.</translation>
     </message>
+    <message>
+        <source>The caller&apos;s identity was not delivered.</source>
+        <translation>Die Kennung des Anrufers wurde nicht übermittelt.</translation>
+    </message>
+    <message>
+        <source>No such call information.</source>
+        <translation>Diese Anrufinformation gibt es nicht.</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::SipLine</name>
+    <message>
+        <source>no answer within %1 s</source>
+        <translation>keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is not registered with %2: %3</source>
+        <translation>Die Leitung „%1“ ist nicht bei %2 angemeldet: %3</translation>
+    </message>
+    <message>
+        <source>The line has no device of the class %1.</source>
+        <translation>Die Leitung hat kein Gerät der Klasse %1.</translation>
+    </message>
 </context>
 <context>
     <name>platform::telephony::sip::SipLoop</name>
+    <message>
+        <source>Another SIP stack is already running in this program.</source>
+        <translation>In diesem Programm läuft schon ein anderer SIP-Stack.</translation>
+    </message>
+    <message>
+        <source>The SIP stack cannot start: %1</source>
+        <translation>Der SIP-Stack kann nicht starten: %1</translation>
+    </message>
     <message>
         <source>The telephone line is shut down.</source>
         <translation>Die Telefonleitung ist abgeschaltet.</translation>
