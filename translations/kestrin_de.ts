@@ -1093,7 +1093,7 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
     <message>
         <source>Keep the password in the desktop&apos;s &amp;keyring</source>
-        <translation>Das Passwort im &amp;Schlüsselbund des Desktops aufbewahren</translation>
+        <translation>Das Passwort im Sch&amp;lüsselbund des Desktops aufbewahren</translation>
     </message>
     <message>
         <source>&amp;Test</source>
