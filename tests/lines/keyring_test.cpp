@@ -10,17 +10,11 @@
 #include <QTreeWidget>
 
 #include "lines/LinesFixture.h"
+#include "lines/PrivateDesktop.h"
 #include "platform/desktop/Keyring.h"
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/sip/SipLine.h"
 #include "support/Kamailio.h"
-#include "support/PrivateKeyring.h"
-#include "support/PrivateNetwork.h"
-
-namespace {
-const bool isolated = kestrin::siptest::enterPrivateNetwork();
-const auto& keyringDaemons = kestrin::test::PrivateKeyring::instance();
-}  // namespace
 
 namespace kestrin::lines {
 namespace {
@@ -132,9 +126,10 @@ TEST_F(LinesKeyringKamailio, ALineRegistersWithThePasswordFromTheKeyring) {
                        EXPECT_EQ(problem, "");
                        written = true;
                    });
-    QTRY_VERIFY_WITH_TIMEOUT(written, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
     auto line = startLine(k);
-    QTRY_COMPARE_WITH_TIMEOUT(line->registrationVerdict(), std::optional<QString>(""), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->registrationVerdict().has_value(); }, 10000));
+    EXPECT_EQ(line->registrationVerdict(), std::optional<QString>(""));
 }
 
 TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword) {
@@ -142,7 +137,7 @@ TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword
     k.start();
     ASSERT_TRUE(test::PrivateKeyring::lock());
     auto line = startLine(k);
-    QTRY_VERIFY_WITH_TIMEOUT(line->registrationVerdict().has_value(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->registrationVerdict().has_value(); }, 10000));
     EXPECT_EQ(line->OutOfServiceReason().toStdString(), "the keyring is locked");
     try {
         line->setNotificationsRegistered(true);
