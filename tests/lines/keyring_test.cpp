@@ -149,5 +149,72 @@ TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword
     EXPECT_TRUE(k.registersCarryingCredentials().empty()) << k.log().toStdString();
 }
 
+// The Lines window's Test of a line being edited, against kamailio: the box left empty leaves
+// the password where it is, and Test uses it from there.
+class LinesKeyringTest : public LinesKeyring {
+  protected:
+    void SetUp() override {
+        if (!isolated) GTEST_SKIP() << "not root: no network namespace for kamailio";
+        if (siptest::kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
+        LinesKeyring::SetUp();
+    }
+};
+
+TEST_F(LinesKeyringTest, TestOfAnEditedLineUsesItsStoredPasswordUnlessOneIsTyped) {
+    struct Case {
+        const char* what;
+        const char* where;  // the password's row in lines.ini
+        bool locked;        // the keyring is locked when Test is clicked
+        const char* typed;  // typed in the password box; null: the box as the form filled it
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"in the keyring", "keyring=yes", false, nullptr, "registered"},
+        {"in lines.ini", "password=the-right-one", false, nullptr, "registered"},
+        {"typed over the keyring's", "keyring=yes", false, "a-wrong-one",
+         "not registered: 401 Unauthorized"},
+        {"in a locked keyring", "keyring=yes", true, nullptr, "not tested: the keyring is locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::PrivateKeyring::unlock());
+        siptest::Kamailio k("the-right-one");
+        k.start();
+        bool written = false;
+        QObject context;
+        keyring::write(keyring::lineKey("kr"), "the-right-one", &context, [&](const QString& p) {
+            EXPECT_EQ(p, "");
+            written = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
+        if (c.locked) {
+            ASSERT_TRUE(test::PrivateKeyring::lock());
+        }
+        const QByteArray file =
+            QStringLiteral("[kr]\nname=Edited\nregistrar=%1\nuser=5551234\n%2\n")
+                .arg(k.registrar(), c.where)
+                .toUtf8();
+        write(file);
+        LinesWindow& w = open();
+        w.formHook = [&](ProviderForm& form) {
+            if (c.typed) type(form, "password", c.typed);
+            QSignalSpy tested(&form, &ProviderForm::tested);
+            QTest::mouseClick(form.cmdTest, Qt::LeftButton);
+            ASSERT_TRUE(tested.count() > 0 || tested.wait(15000));
+            EXPECT_EQ(form.lblTest->text().toStdString(), c.verdict);
+            // The stored password never shows in the form.
+            EXPECT_EQ(form.field("password")->edit->text().isEmpty(),
+                      !c.typed && !QByteArray(c.where).startsWith("password"));
+            QTest::mouseClick(form.cmdCancel, Qt::LeftButton);
+        };
+        w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+        QTest::mouseClick(w.cmdEdit, Qt::LeftButton);
+        EXPECT_EQ(contents(), file);
+        if (c.locked) {
+            EXPECT_TRUE(k.registersCarryingCredentials().empty()) << k.log().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestrin::lines
