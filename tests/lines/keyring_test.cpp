@@ -15,6 +15,7 @@
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/sip/SipLine.h"
 #include "support/Kamailio.h"
+#include "support/LogCapture.h"
 
 namespace kestrin::lines {
 namespace {
@@ -175,6 +176,7 @@ TEST_F(LinesKeyringTest, TestOfAnEditedLineUsesItsStoredPasswordUnlessOneIsTyped
          "not registered: 401 Unauthorized"},
         {"in a locked keyring", "keyring=yes", true, nullptr, "not tested: the keyring is locked"},
     };
+    test::LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(test::PrivateKeyring::unlock());
@@ -214,6 +216,7 @@ TEST_F(LinesKeyringTest, TestOfAnEditedLineUsesItsStoredPasswordUnlessOneIsTyped
             EXPECT_TRUE(k.registersCarryingCredentials().empty()) << k.log().toStdString();
         }
     }
+    EXPECT_FALSE(log.contains("the-right-one")) << log.lines();
 }
 
 }  // namespace
