@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <utility>
+
 namespace platform::desktop::keyring {
 
 namespace {
@@ -59,6 +61,7 @@ Job* makeJob(const QString& key) {
     job->setAutoDelete(true);
     return job;
 }
+
 // One wait for the keyring to change, ended by the first sign of one.
 class ChangeWait : public QObject {
     Q_OBJECT
