@@ -2,7 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
+
+#include <algorithm>
 
 #include "platform/Error.h"
 #include "platform/desktop/Keyring.h"
@@ -145,6 +146,8 @@ void SipProvider::shutdown() {
     }
     for (auto& l : lines_) l->attach(nullptr);
     sink_ = nullptr;
+    // A keyring's answer or wait of this run would otherwise count in the next one.
+    keyringAnswers_.reset();
 }
 
 std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t index) {
@@ -166,13 +169,14 @@ std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t
     return line;
 }
 
-void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
+void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line, uint32_t failures) {
     if (!keyringAnswers_) keyringAnswers_ = std::make_unique<QObject>();
-    // Until the keyring answers, the line is registering: switching on waits for its verdict.
-    line->registrationStarted();
+    // Until the keyring first answers, the line says that it waits for it; a switch-on meanwhile
+    // does not wait (the answer comes on this thread).
+    if (failures == 0) line->awaitingKeyring();
     desktop::keyring::read(
         desktop::keyring::lineKey(line->config().group), keyringAnswers_.get(),
-        [this, line](desktop::keyring::Answer answer) {
+        [this, line, failures](desktop::keyring::Answer answer) {
             if (!initialized_) return;
             if (answer.secret && !answer.secret->isEmpty()) {
                 loop_->post([this, line, password = *answer.secret] {
@@ -187,8 +191,12 @@ void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
                 answer.secret ? QCoreApplication::translate("platform::telephony::sip::SipProvider",
                                                             "the keyring holds an empty password")
                               : answer.problem);
-            QTimer::singleShot(line->config().retryMinMs, keyringAnswers_.get(), [this, line] {
-                if (initialized_) fetchPassword(line);
+            // Asked again as soon as the keyring may say otherwise; where nothing tells, rarely.
+            const LineConfig& c = line->config();
+            const int waitMs = static_cast<int>(std::min<int64_t>(
+                int64_t{c.retryMinMs} << std::min<uint32_t>(failures, 20), c.retryMaxMs));
+            desktop::keyring::whenChanged(keyringAnswers_.get(), waitMs, [this, line, failures] {
+                if (initialized_) fetchPassword(line, failures + 1);
             });
         });
 }
