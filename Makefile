@@ -32,10 +32,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program and the PortAudio module it loads where no sound server answers: no tests, no
+# The program and the ALSA module it loads where no sound server answers: no tests, no
 # benchmarks.
 build-program: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kestrin kestrin_portaudio
+	cmake --build $(BUILD) -j $(JOBS) --target kestrin kestrin_alsa
 
 run: build-program
 	$(BUILD)/src/kestrin $(ARGS)
