@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 #include "platform/sound/AlsaModule.h"
@@ -138,11 +139,12 @@ class AlsaBackend : public Backend {
     void addNamed() {
         void** hints = nullptr;
         if (snd_device_name_hint(-1, "pcm", &hints) < 0) return;
+        std::set<std::string> named;  // a name the hints give twice is listed once
         for (void** h = hints; *h; ++h) {
             const std::string name = taken(snd_device_name_get_hint(*h, "NAME"));
             const std::string io = taken(snd_device_name_get_hint(*h, "IOID"));
             if (name.empty() || name == "default" || name.find(':') != std::string::npos ||
-                !isDevice(name.c_str()))
+                !named.insert(name).second || !isDevice(name.c_str()))
                 continue;
             add(name, QString::fromUtf8(name), io != "Input", io != "Output");
         }

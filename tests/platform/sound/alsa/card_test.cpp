@@ -46,10 +46,10 @@ bool mapped(const char* name) {
 }
 
 template <class Device>
-QStringList namesOf(const std::vector<std::shared_ptr<Device>>& devices) {
+std::string namesOf(const std::vector<std::shared_ptr<Device>>& devices) {
     QStringList names;
     for (const auto& d : devices) names << d->info().name;
-    return names;
+    return names.join(QStringLiteral(", ")).toStdString();
 }
 
 class AlsaCard : public testing::Test {
@@ -169,8 +169,7 @@ TEST(AlsaCardAmongOthers, OnlyTheChosenDeviceIsOpenedAndOnlyItsPlugInLoaded) {
                                          "pcm.nothing { type null }\n")
                               .arg(other));
     auto backend = loadAlsaBackend();
-    const QStringList listed{QStringLiteral("default"), QStringLiteral("card"),
-                             QStringLiteral("other"), QStringLiteral("server")};
+    const std::string listed = "default, card, other, server";
     EXPECT_EQ(namesOf(backend->outputs()), listed);
     EXPECT_EQ(namesOf(backend->inputs()), listed);
     // (ALSA keeps a plug-in it has loaded once, so the card's own may be there from before.)
