@@ -9,7 +9,6 @@
 #include <string>
 
 #include "platform/sound/pulse/PcSound.h"
-#include "support/AlsaPlugins.h"
 #include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
@@ -66,7 +65,7 @@ TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoading
 TEST(PcSoundWithoutServer, FallsBackToAlsa) {
     QTemporaryDir dir;
     PulseServerVariable nowhere(QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
-    keepAlsaPluginsLoaded();  // so that the leak check sees only this program's leaks
+
     auto backend = platform::sound::makePcSoundBackend();
     backend->outputs();
     EXPECT_TRUE(fallbackLibraries().contains(QStringLiteral("kestrin_alsa")));
