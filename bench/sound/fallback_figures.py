@@ -178,7 +178,7 @@ def kestrin_run(binary, card_module, display):
             f.write("[Settings]\nCard=Local SIP line\nNumRings=1\n")
         log = open(os.path.join(root, "log.txt"), "w")
         env = dict(environment(root, home, display.name),
-                   QT_LOGGING_RULES="kestrin.sound*.debug=true")
+                   QT_LOGGING_RULES="kestrin.sound.choice.debug=true")
         proc = subprocess.Popen([binary, "--home", machine, "--switch-on", "--messages"],
                                 env=env, stdout=log, stderr=log)
         try:
@@ -201,6 +201,7 @@ def kestrin_run(binary, card_module, display):
             except subprocess.TimeoutExpired:
                 proc.kill()
                 proc.wait()
+            log.close()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 
