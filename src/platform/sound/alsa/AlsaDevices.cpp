@@ -208,6 +208,35 @@ struct Playback {
     }
 };
 
+// Playbacks whose Stream has gone while their sound plays out. Each thread is joined once its
+// device has closed, when the next one comes, and the rest when the process ends, so that none
+// outlives what it uses. GUI thread only, as the destruction of a Stream is.
+class Draining {
+  public:
+    static Draining& list() {
+        static Draining draining;
+        return draining;
+    }
+    ~Draining() {
+        for (Entry& e : entries_) e.thread.join();
+    }
+    void add(std::thread thread, std::shared_ptr<Playback> playback) {
+        std::erase_if(entries_, [](Entry& e) {
+            if (!e.playback->finished.load()) return false;
+            e.thread.join();
+            return true;
+        });
+        entries_.push_back({std::move(thread), std::move(playback)});
+    }
+
+  private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<Playback> playback;
+    };
+    std::vector<Entry> entries_;
+};
+
 class AlsaPlayback final : public Stream {
   public:
     AlsaPlayback(const std::string& device, const QString& name,
@@ -225,7 +254,7 @@ class AlsaPlayback final : public Stream {
     // own, so the GUI thread never waits for a device; anything else stops at once.
     ~AlsaPlayback() override {
         if (shared_->ended.load() && !shared_->finished.load()) {
-            thread_.detach();
+            Draining::list().add(std::move(thread_), shared_);
             return;
         }
         shared_->stop.store(true);
