@@ -32,10 +32,10 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program and the PortAudio module it loads where no sound server answers: no tests, no
+# The program and the ALSA module it loads where no sound server answers: no tests, no
 # benchmarks.
 build-program: configure
-	cmake --build $(BUILD) -j $(JOBS) --target kestrin kestrin_portaudio
+	cmake --build $(BUILD) -j $(JOBS) --target kestrin kestrin_alsa
 
 run: build-program
 	$(BUILD)/src/kestrin $(ARGS)
@@ -105,8 +105,8 @@ fuzz: deps $(BUILD_FUZZ)/build.ninja
 	done
 
 # The parts that run threads of their own: the SIP line's loop and media clock (the registrar
-# cases among them, with kamailio beside the line), the lines' audio, and the machine that
-# receives their events: the test programs labelled `threads`.
+# cases among them, with kamailio beside the line), the lines' audio, the ALSA backend's streams,
+# and the machine that receives their events: the test programs labelled `threads`.
 build-tsan: deps
 	cmake -S . -B $(BUILD_TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIN_TSAN=ON \
 	  -DKESTRIN_WERROR=ON -DKESTRIN_BENCH=OFF $(CMAKE_FLAGS)

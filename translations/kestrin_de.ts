@@ -1187,30 +1187,25 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
-    <name>platform::sound::PaDevices</name>
+    <name>platform::sound::AlsaBackend</name>
     <message>
-        <source>no usable format</source>
-        <translation>kein verwendbares Format</translation>
+        <source>ALSA&apos;s configuration cannot be read.</source>
+        <translation>ALSAs Konfiguration kann nicht gelesen werden.</translation>
     </message>
     <message>
-        <source>The sound device &quot;%1&quot; cannot %2 (%3).</source>
-        <translation>Das Tongerät „%1“ kann nicht %2 (%3).</translation>
+        <source>No sound playback device was found.</source>
+        <translation>Es wurde kein Wiedergabegerät gefunden.</translation>
     </message>
     <message>
-        <source>record</source>
-        <translation>aufnehmen</translation>
+        <source>No sound capture device was found.</source>
+        <translation>Es wurde kein Aufnahmegerät gefunden.</translation>
     </message>
+</context>
+<context>
+    <name>platform::sound::AlsaDevices</name>
     <message>
-        <source>play</source>
-        <translation>abspielen</translation>
-    </message>
-    <message>
-        <source>The sound device &quot;%1&quot; is gone.</source>
-        <translation>Das Tongerät „%1“ ist nicht mehr da.</translation>
-    </message>
-    <message>
-        <source>The sound device &quot;%1&quot; cannot play (%2).</source>
-        <translation>Das Tongerät „%1“ kann nicht abspielen (%2).</translation>
+        <source>The sound device cannot be waited for (%1).</source>
+        <translation>Auf das Tongerät kann nicht gewartet werden (%1).</translation>
     </message>
     <message>
         <source>The sound device &quot;%1&quot; cannot record (%2).</source>
@@ -1226,10 +1221,29 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
-    <name>platform::sound::PaSession</name>
+    <name>platform::sound::AlsaModule</name>
     <message>
-        <source>The sound system could not start (%1).</source>
-        <translation>Das Tonsystem konnte nicht starten (%1).</translation>
+        <source>%1 has no ALSA backend</source>
+        <translation>%1 enthält kein ALSA-Backend</translation>
+    </message>
+    <message>
+        <source>the ALSA module is not installed</source>
+        <translation>das ALSA-Modul ist nicht installiert</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::AlsaPcm</name>
+    <message>
+        <source>The sound device &quot;%1&quot; cannot %2 (%3).</source>
+        <translation>Das Tongerät „%1“ kann nicht %2 (%3).</translation>
+    </message>
+    <message>
+        <source>record</source>
+        <translation>aufnehmen</translation>
+    </message>
+    <message>
+        <source>play</source>
+        <translation>abspielen</translation>
     </message>
 </context>
 <context>
@@ -1243,8 +1257,8 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <translation>Kein Aufnahmegerät</translation>
     </message>
     <message>
-        <source>No sound server answers (%1), and PortAudio is not available (%2).</source>
-        <translation>Kein Tonserver antwortet (%1), und PortAudio ist nicht verfügbar (%2).</translation>
+        <source>No sound server answers (%1), and ALSA is not available (%2).</source>
+        <translation>Kein Tonserver antwortet (%1), und ALSA ist nicht verfügbar (%2).</translation>
     </message>
 </context>
 <context>
@@ -1260,28 +1274,6 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>%1 is not a playable WAV file (mono or stereo WAV expected).</source>
         <translation>%1 ist keine abspielbare WAV-Datei (erwartet wird Mono- oder Stereo-WAV).</translation>
-    </message>
-</context>
-<context>
-    <name>platform::sound::PortAudioBackend</name>
-    <message>
-        <source>No sound playback device was found.</source>
-        <translation>Es wurde kein Wiedergabegerät gefunden.</translation>
-    </message>
-    <message>
-        <source>No sound capture device was found.</source>
-        <translation>Es wurde kein Aufnahmegerät gefunden.</translation>
-    </message>
-</context>
-<context>
-    <name>platform::sound::PortAudioModule</name>
-    <message>
-        <source>%1 has no PortAudio backend</source>
-        <translation>%1 enthält kein PortAudio-Backend</translation>
-    </message>
-    <message>
-        <source>the PortAudio module is not installed</source>
-        <translation>das PortAudio-Modul ist nicht installiert</translation>
     </message>
 </context>
 <context>

@@ -1,4 +1,4 @@
-// The PC's sound, measured: the sound-server backend (libpulse) and the PortAudio fallback
+// The PC's sound, measured: the sound-server backend (libpulse) and the ALSA fallback
 // (through ALSA's PulseAudio plug-in) side by side in one run, paplay as the reference, all
 // against a private PulseAudio server with a null sink.
 //  - switch-on: resident memory and ALSA plug-in libraries mapped once the PC's sound has been
@@ -26,8 +26,8 @@
 #include <functional>
 #include <thread>
 
+#include "platform/sound/AlsaModule.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/pulse/PcSound.h"
 #include "platform/sound/pulse/PulseBackend.h"
@@ -255,19 +255,19 @@ int main(int argc, char** argv) {
     pump(200ms);
     std::printf(
         "switch-on with a server: RSS %+ld kB; ALSA plug-in libraries mapped %d -> %d; "
-        "PortAudio module mapped: %s\n",
+        "ALSA module mapped: %s\n",
         rssKb() - rss0, plugins0, mapped("libasound_module_"),
-        mapped("kestrin_portaudio") ? "yes" : "no");
+        mapped("kestrin_alsa") ? "yes" : "no");
 
     QString why;
     auto pulse = makePulseBackend(5s, &why);
-    auto pa = pulse ? loadPortAudioBackend(&why) : nullptr;
+    auto pa = pulse ? loadAlsaBackend(&why) : nullptr;
     if (!pulse || !pa) {
         std::fprintf(stderr, "bench_sound: a backend is missing: %s\n", qPrintable(why));
         return 1;
     }
     Side sides[] = {{"sound server (libpulse)", pulse, nullptr, pulse->defaultInput()},
-                    {"PortAudio (ALSA pulse plug-in)", pa, nullptr, nullptr}};
+                    {"ALSA (its pulse plug-in)", pa, nullptr, nullptr}};
     const QString nullSink = stableGuid(QStringLiteral("pulse/out/") + PulseServer::kSink);
     for (auto& d : pulse->outputs())
         if (d->info().guid == nullSink) sides[0].out = d;
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
     for (auto& d : pa->inputs())
         if (d->info().name == QStringLiteral("pulse")) sides[1].in = d;
     std::printf(
-        "PortAudio loaded as well (its device scan): RSS %+ld kB; ALSA plug-in libraries "
+        "ALSA loaded as well (its device list): RSS %+ld kB; ALSA plug-in libraries "
         "mapped %d\n",
         rssKb() - rss0, mapped("libasound_module_"));
     for (auto& s : sides)

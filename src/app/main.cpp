@@ -101,7 +101,7 @@ struct PlatformServices {
             platform::telephony::modem::makeModemProvider(sound, sipLines, &modemProblem));
         if (linesProblem.isEmpty()) linesProblem = modemProblem;
         // After the lines' devices, so that finding those at switch-on and at each call does
-        // not wait for a sound server to answer or PortAudio to load. The default device, which
+        // not wait for a sound server to answer or ALSA to load. The default device, which
         // the lines do not have, is still the PC's.
         sound.addBackend(platform::sound::makePcSoundBackend());
     }

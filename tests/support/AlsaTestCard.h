@@ -24,12 +24,13 @@ struct TestCardTone {
 // ALSA with nothing but the test card (tests/support/alsa/TestCard.cpp), a sound card that plays
 // in real time into a file and whose microphone hears a tone, as the only configuration while
 // this lives: no sound server, no hardware, none of the system's devices. The card is "card" and
-// ALSA's default, for playing and for recording.
+// ALSA's default, for playing and for recording. `more` is added to the configuration as it is
+// (further PCMs, say). As in the system's configuration, every PCM defined is listed by name.
 class AlsaTestCard {
   public:
     using Tone = TestCardTone;
 
-    explicit AlsaTestCard(Tone tone = {}) : tone_(tone) {
+    explicit AlsaTestCard(Tone tone = {}, const QString& more = {}) : tone_(tone) {
         heard_ = dir_.filePath(QStringLiteral("heard.raw"));
         const QString config = dir_.filePath(QStringLiteral("asound.conf"));
         QFile f(config);
@@ -43,9 +44,11 @@ class AlsaTestCard {
                 .arg(tone.level, 0, 'f', 3)
                 .arg(tone.from, 0, 'f', 3)
                 .arg(tone.seconds, 0, 'f', 3);
-        QTextStream(&f) << "pcm_type.kestrin_test_card { lib \"" << KESTRIN_TEST_CARD << "\" }\n"
+        QTextStream(&f) << "defaults.namehint.showall on\n"
+                        << "pcm_type.kestrin_test_card { lib \"" << KESTRIN_TEST_CARD << "\" }\n"
                         << "pcm.card " << device << "\n"
-                        << "pcm.!default " << device << "\n";
+                        << "pcm.!default " << device << "\n"
+                        << more << "\n";
         if (const char* old = std::getenv("ALSA_CONFIG_PATH")) old_ = QByteArray(old);
         qputenv("ALSA_CONFIG_PATH", QFile::encodeName(config));
     }

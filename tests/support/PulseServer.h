@@ -2,8 +2,8 @@
 
 // A private PulseAudio server with one null sink, for tests and benchmarks that need a real
 // sound server: its own runtime folder and socket, so it neither meets nor disturbs the user's
-// server, and PortAudio reaches it through ALSA's "pulse" device because PULSE_SERVER points at
-// it. Runs as root too (in per-user mode, which PulseAudio only warns about).
+// server, and the ALSA backend reaches it through ALSA's "pulse" device because PULSE_SERVER points
+// at it. Runs as root too (in per-user mode, which PulseAudio only warns about).
 
 #include <QByteArray>
 #include <QFile>

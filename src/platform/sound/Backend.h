@@ -7,7 +7,7 @@
 #include <vector>
 
 // The small interface every sound-device backend implements: the PC's sound (the desktop's sound
-// server, or PortAudio where none answers), a telephone line's audio, the virtual devices of the
+// server, or ALSA where none answers), a telephone line's audio, the virtual devices of the
 // tests.
 //
 // Threads: start() and the destruction of a Stream happen on the GUI thread. A backend calls

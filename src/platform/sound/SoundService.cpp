@@ -71,7 +71,7 @@ std::shared_ptr<Device> oneOf(const std::vector<std::shared_ptr<Backend>>& backe
         throw Error(none);
     }
     // Backend by backend, so that finding a line's device does not wake the PC's sound (which
-    // may mean connecting to a sound server or loading PortAudio) when the line comes first.
+    // may mean connecting to a sound server or loading ALSA) when the line comes first.
     for (auto& b : backends)
         for (auto& d : ((*b).*list)())
             if (d->info().guid.compare(guid, Qt::CaseInsensitive) == 0) return d;

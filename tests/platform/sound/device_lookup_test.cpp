@@ -1,5 +1,5 @@
 // Finding a telephone line's sound device leaves the PC's sound asleep: asking the PC's backend
-// for its devices may mean waiting for a sound server or loading PortAudio, and a call must not
+// for its devices may mean waiting for a sound server or loading ALSA, and a call must not
 // wait for that.
 #include <gtest/gtest.h>
 

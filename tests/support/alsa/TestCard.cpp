@@ -1,4 +1,4 @@
-// A sound card for ALSA made of a clock and a file, for the tests of the PortAudio backend on a
+// A sound card for ALSA made of a clock and a file, for the tests of the ALSA backend on a
 // machine without sound hardware or a sound server. ALSA's own null and file plug-ins take every
 // frame at once and report no delay, so a sound "plays" in no time on them; this card plays in
 // real time instead: its hardware position advances with the monotonic clock at the stream's

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "platform/Error.h"
-#include "platform/sound/PortAudioModule.h"
+#include "platform/sound/AlsaModule.h"
 #include "platform/sound/pulse/PulseBackend.h"
 
 namespace platform::sound {
@@ -84,13 +84,13 @@ class PcSoundBackend : public Backend {
             qCDebug(lcPcSound, "PC sound through the sound server");
             return backend_.get();
         }
-        backend_ = loadPortAudioBackend(&noModule);
+        backend_ = loadAlsaBackend(&noModule);
         if (backend_) {
-            qCDebug(lcPcSound, "No sound server (%s): PC sound through PortAudio",
+            qCDebug(lcPcSound, "No sound server (%s): PC sound through ALSA",
                     qUtf8Printable(noServer));
             return backend_.get();
         }
-        reason_ = Text::tr("No sound server answers (%1), and PortAudio is not available (%2).")
+        reason_ = Text::tr("No sound server answers (%1), and ALSA is not available (%2).")
                       .arg(noServer, noModule);
         return nullptr;
     }

@@ -7,7 +7,7 @@
 namespace platform::sound {
 
 // The PC's sound devices as the program uses them: the desktop's sound server when one answers
-// (PulseAudio, or PipeWire with pipewire-pulse), else PortAudio on the sound cards, loaded only
+// (PulseAudio, or PipeWire with pipewire-pulse), else ALSA on the sound cards, loaded only
 // then. Without either, the enumerations are empty and the "" devices fail from start() saying
 // why.
 //

@@ -14,7 +14,7 @@ namespace platform::sound {
 // stay the same across runs.
 //
 // Returns null when no server answers within `timeout` (`why` then says why); the caller then
-// falls back to PortAudio. When the server goes away later, the devices fail with a description
+// falls back to ALSA. When the server goes away later, the devices fail with a description
 // and the next enumeration connects anew. GUI thread only, like every Backend.
 std::shared_ptr<Backend> makePulseBackend(std::chrono::milliseconds timeout,
                                           QString* why = nullptr);

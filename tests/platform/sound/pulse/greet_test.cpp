@@ -1,7 +1,6 @@
 // The Record Greeting dialog on the PC's sound as the program chooses it: with a sound server
 // running (here a private PulseAudio or PipeWire whose default source is its null sink's monitor),
-// the machine records through the server, and PortAudio, ALSA and ALSA's plug-ins stay out of the
-// process.
+// the machine records through the server, and ALSA and its plug-ins stay out of the process.
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,6 @@
 #include <string>
 
 #include "platform/sound/pulse/PcSound.h"
-#include "support/AlsaPlugins.h"
 #include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
 #include "support/PulseServer.h"
@@ -21,14 +19,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Libraries of the PortAudio path that are mapped into this process.
+// Libraries of the ALSA path that are mapped into this process.
 QStringList fallbackLibraries() {
     QFile maps(QStringLiteral("/proc/self/maps"));
     QStringList found;
     if (!maps.open(QIODevice::ReadOnly)) return found;
     for (const QByteArray& line : maps.readAll().split('\n'))
-        for (const char* lib :
-             {"libasound_module_", "libportaudio", "kestrin_portaudio", "libasound.so"})
+        for (const char* lib : {"libasound_module_", "kestrin_alsa", "libasound.so"})
             if (line.contains(lib) && !found.contains(QString::fromLatin1(lib)))
                 found << QString::fromLatin1(lib);
     return found;
@@ -49,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Servers, GreetOnTheSoundServer,
                          testing::Values(ServerKind::PulseAudio, ServerKind::PipeWire),
                          [](const auto& info) { return std::string(nameOf(info.param)); });
 
-TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoadingPortAudio) {
+TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoadingAlsa) {
     const QStringList before = fallbackLibraries();
     useLine();
     setSetting(QStringLiteral("MaxMessage"), QStringLiteral("60"));
@@ -61,17 +58,17 @@ TEST_P(GreetOnTheSoundServer, RecordThenStopWritesTheWholeGreetingWithoutLoading
     ASSERT_TRUE(recordToneAsGreeting(*out, kSeconds));
     expectGreetingHoldsTone(kSeconds);
 
-    EXPECT_EQ(fallbackLibraries(), before) << "the PortAudio path was loaded beside the server";
+    EXPECT_EQ(fallbackLibraries(), before) << "the ALSA path was loaded beside the server";
 }
 
-// Where no server answers, the same choice falls back to PortAudio, loaded only now.
-TEST(PcSoundWithoutServer, FallsBackToPortAudio) {
+// Where no server answers, the same choice falls back to ALSA, loaded only now.
+TEST(PcSoundWithoutServer, FallsBackToAlsa) {
     QTemporaryDir dir;
     PulseServerVariable nowhere(QStringLiteral("unix:") + dir.filePath(QStringLiteral("none")));
-    keepAlsaPluginsLoaded();  // so that the leak check sees only this program's leaks
+
     auto backend = platform::sound::makePcSoundBackend();
     backend->outputs();
-    EXPECT_TRUE(fallbackLibraries().contains(QStringLiteral("kestrin_portaudio")));
+    EXPECT_TRUE(fallbackLibraries().contains(QStringLiteral("kestrin_alsa")));
     EXPECT_TRUE(backend->defaultOutput());
 }
 

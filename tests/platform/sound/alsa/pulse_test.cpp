@@ -1,4 +1,4 @@
-// The PortAudio backend against a real sound server: a private PulseAudio with a null sink,
+// The ALSA backend against a real sound server: a private PulseAudio with a null sink,
 // reached through ALSA's "pulse" device: what it lists, and how it fails once the server has
 // gone. How the backend plays, records and opens and closes a device stream is checked on the
 // test card (card_test.cpp), without the plug-in between.
@@ -10,7 +10,7 @@
 #include <chrono>
 
 #include "platform/Error.h"
-#include "platform/sound/PortAudioModule.h"
+#include "platform/sound/AlsaModule.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
 
@@ -53,7 +53,7 @@ class PulseAudioDevices : public testing::Test {
         ASSERT_TRUE(server_ && server_->running())
             << "The PulseAudio server for the sound tests did not start: "
             << (server_ ? server_->error().toStdString() : std::string());
-        backend_ = loadPortAudioBackend();
+        backend_ = loadAlsaBackend();
     }
     void TearDown() override {
         // A sound that ended plays its last buffers out on its own and is closed from the event
@@ -105,9 +105,9 @@ TEST_F(PulseAudioDevices, ListsDevicesWithIdentifiersThatSurviveARestart) {
     for (const auto& d : backend_->inputs()) first.push_back(d->info().guid);
     out.reset();
     in.reset();
-    backend_.reset();  // ends PortAudio, as ending the program does
+    backend_.reset();  // as ending the program does
 
-    backend_ = loadPortAudioBackend();
+    backend_ = loadAlsaBackend();
     std::vector<QString> second;
     for (const auto& d : backend_->outputs()) second.push_back(d->info().guid);
     for (const auto& d : backend_->inputs()) second.push_back(d->info().guid);
@@ -122,7 +122,7 @@ TEST_F(PulseAudioDevices, DeviceWhoseServerHasGoneFailsWithADescription) {
     std::shared_ptr<InputDevice> in;
     {
         PulseServerVariable there(gone.address());
-        backend = loadPortAudioBackend();
+        backend = loadAlsaBackend();
         out = byName(backend->outputs(), QStringLiteral("pulse"));
         in = byName(backend->inputs(), QStringLiteral("pulse"));
         ASSERT_TRUE(out && in);

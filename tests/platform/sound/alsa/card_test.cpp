@@ -1,4 +1,4 @@
-// The PortAudio backend on a sound card without any sound server: ALSA with nothing but the test
+// The ALSA backend on a sound card without any sound server: ALSA with nothing but the test
 // card, which plays in real time into a file and says when it played each frame, and whose
 // microphone hears a tone in real time. What the backend played is read from that file,
 // independently of the code under test. The sounds are
@@ -13,8 +13,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/sound/AlsaModule.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
 #include "support/AlsaTestCard.h"
 #include "support/Signal.h"
@@ -39,15 +39,28 @@ double seconds(Clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// Whether a library whose file name contains `name` is mapped into this process.
+bool mapped(const char* name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+template <class Device>
+std::string namesOf(const std::vector<std::shared_ptr<Device>>& devices) {
+    QStringList names;
+    for (const auto& d : devices) names << d->info().name;
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
 class AlsaCard : public testing::Test {
   protected:
     void SetUp() override {
-        backend_ = loadPortAudioBackend();
+        backend_ = loadAlsaBackend();
         for (const auto& d : backend_->outputs())
             if (d->info().name == QStringLiteral("card")) out_ = d;
         for (const auto& d : backend_->inputs())
             if (d->info().name == QStringLiteral("card")) in_ = d;
-        ASSERT_TRUE(out_ && in_) << "PortAudio does not list the test card for both ways";
+        ASSERT_TRUE(out_ && in_) << "the backend does not list the test card for both ways";
     }
     // A sound that ended plays its last buffers out on its own and is closed from the event
     // loop, as the program's loop does it.
@@ -142,6 +155,37 @@ TEST_F(AlsaCard, DeviceIsOpenOnlyWhileSomethingPlays) {
     const auto h = heard();
     EXPECT_LT(h.playedBy(loudSpan(h.mono, kLoud).end), before + 100ms)
         << "the card played on after the stream was destroyed";
+}
+
+// Listing opens no device and loads no plug-in; playing opens the chosen device alone. Beside the
+// card, the configuration names a second card, a PCM of the PulseAudio plug-in, a filter over the
+// card and a discarding PCM: the filter and the discarding one are not devices to choose.
+TEST(AlsaCardAmongOthers, OnlyTheChosenDeviceIsOpenedAndOnlyItsPlugInLoaded) {
+    QTemporaryDir dir;
+    const QString other = dir.filePath(QStringLiteral("other.raw"));
+    AlsaTestCard card({}, QStringLiteral("pcm.other { type kestrin_test_card file \"%1\" }\n"
+                                         "pcm.server { type pulse }\n"
+                                         "pcm.slow { type rate slave { pcm card rate 8000 } }\n"
+                                         "pcm.nothing { type null }\n")
+                              .arg(other));
+    auto backend = loadAlsaBackend();
+    const std::string listed = "default, card, other, server";
+    EXPECT_EQ(namesOf(backend->outputs()), listed);
+    EXPECT_EQ(namesOf(backend->inputs()), listed);
+    // (ALSA keeps a plug-in it has loaded once, so the card's own may be there from before.)
+    EXPECT_FALSE(mapped("libasound_module_pcm_pulse")) << "listing loaded a plug-in";
+
+    std::shared_ptr<OutputDevice> out;
+    for (const auto& d : backend->outputs())
+        if (d->info().name == QStringLiteral("card")) out = d;
+    ASSERT_TRUE(out);
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 0.3, kAmplitude), 8000, 1);
+    auto stream = out->start(source);
+    EXPECT_TRUE(mapped("libasound_module_pcm_kestrin_test_card"));
+    EXPECT_FALSE(mapped("libasound_module_pcm_pulse")) << "the unused plug-in was loaded";
+    ASSERT_TRUE(waitFor([&] { return source->ended() && stream->playedOut(); }, 10s));
+    EXPECT_GT(loudSpan(card.heard().value_or(AlsaTestCard::Heard{}).mono, kLoud).length(), 0u);
+    EXPECT_FALSE(QFile::exists(other)) << "the other card was opened";
 }
 
 class AlsaCardWav : public AlsaCard, public testing::WithParamInterface<WavCase> {};

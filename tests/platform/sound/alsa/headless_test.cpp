@@ -1,6 +1,6 @@
-// A machine without any sound device, as a server or a CI runner is: the backend lists nothing,
-// playing and recording fail with a description the machine can show, nothing hangs, and
-// PortAudio's start-up leaves the terminal alone.
+// A machine without any sound card, as a server or a CI runner is: the backend lists no card and
+// no default, playing and recording fail with a description the machine can show, nothing hangs,
+// no plug-in is loaded, and ALSA's complaints about the missing card stay off the terminal.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,10 +12,9 @@
 #include <cstdio>
 
 #include "platform/Error.h"
+#include "platform/sound/AlsaModule.h"
 #include "platform/sound/DirectSound.h"
-#include "platform/sound/PortAudioModule.h"
 #include "platform/sound/SoundService.h"
-#include "support/AlsaPlugins.h"
 #include "support/PulseServer.h"
 #include "support/Signal.h"
 
@@ -23,9 +22,6 @@ using namespace kestrin::test;
 using namespace platform::sound;
 
 namespace {
-
-// Once for the whole test program, before any test starts PortAudio.
-[[maybe_unused]] const bool alsaPluginsKept = keepAlsaPluginsLoaded();
 
 // Sends this process's standard error into a file while it lives.
 class CapturedStderr {
@@ -56,7 +52,7 @@ class CapturedStderr {
     int saved_ = -1;
 };
 
-TEST(PortAudioWithoutDevices, ListsNothingAndFailsWithADescriptionQuietly) {
+TEST(AlsaWithoutCards, ListsNoCardAndFailsWithADescriptionQuietly) {
     if (!QDir(QStringLiteral("/dev/snd")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot))
         GTEST_SKIP() << "this machine has sound cards";
     QTemporaryDir dir;
@@ -77,9 +73,15 @@ TEST(PortAudioWithoutDevices, ListsNothingAndFailsWithADescriptionQuietly) {
 
     const auto start = std::chrono::steady_clock::now();
     CapturedStderr err(dir.filePath(QStringLiteral("stderr.txt")));
-    auto backend = loadPortAudioBackend();
-    EXPECT_TRUE(backend->outputs().empty());
-    EXPECT_TRUE(backend->inputs().empty());
+    auto backend = loadAlsaBackend();
+    // What the configuration names beside the cards (the PulseAudio or JACK plug-in's PCM) may be
+    // listed; no card, and not ALSA's default, which needs one here.
+    for (const auto& d : backend->outputs()) {
+        EXPECT_NE(d->info().name, QStringLiteral("default"));
+        EXPECT_FALSE(d->info().name.contains(QStringLiteral("(hw:")))
+            << d->info().name.toStdString();
+    }
+    for (const auto& d : backend->inputs()) EXPECT_NE(d->info().name, QStringLiteral("default"));
 
     // The machine's way: "" selects the device; the failure comes from starting it.
     SoundService service;
@@ -107,6 +109,9 @@ TEST(PortAudioWithoutDevices, ListsNothingAndFailsWithADescriptionQuietly) {
         recordError = e.description();
     }
     const QString chatter = err.text();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(maps.readAll().contains("libasound_module_pcm_")) << "a plug-in was loaded";
 
     EXPECT_EQ(playError, QStringLiteral("No sound playback device was found."));
     EXPECT_EQ(recordError, QStringLiteral("No sound capture device was found."));

@@ -1,12 +1,12 @@
 // The Record Greeting dialog on a PC without a sound server: the machine records through the
-// PortAudio backend from the device that "" selects, here the test card, whose microphone hears a
+// ALSA backend from the device that "" selects, here the test card, whose microphone hears a
 // tone in real time, as a real microphone would, with no sound server or ALSA plug-in between.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "platform/sound/PortAudioModule.h"
+#include "platform/sound/AlsaModule.h"
 #include "support/AlsaTestCard.h"
 #include "support/GreetRecording.h"
 #include "support/MachineFixture.h"
@@ -21,11 +21,11 @@ class GreetOnTheTestCard : public GreetOnPcSound {
   protected:
     void SetUp() override {
         GreetOnPcSound::SetUp();
-        backend_ = platform::sound::loadPortAudioBackend();
+        backend_ = platform::sound::loadAlsaBackend();
         sound.addBackend(backend_);
     }
 
-    // Half a second of silence, then the tone; ALSA reads this before PortAudio starts.
+    // Half a second of silence, then the tone; ALSA reads this when the backend lists its devices.
     AlsaTestCard card_{{.hz = 1000, .level = 10000, .from = 0.5, .seconds = 1.2}};
     std::shared_ptr<platform::sound::Backend> backend_;
 };

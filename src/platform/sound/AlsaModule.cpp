@@ -1,4 +1,4 @@
-#include "platform/sound/PortAudioModule.h"
+#include "platform/sound/AlsaModule.h"
 
 #include <dlfcn.h>
 
@@ -10,26 +10,26 @@ namespace platform::sound {
 namespace {
 // The texts of this file, in the user's language.
 struct Text {
-    Q_DECLARE_TR_FUNCTIONS(platform::sound::PortAudioModule)
+    Q_DECLARE_TR_FUNCTIONS(platform::sound::AlsaModule)
 };
 }  // namespace
 
 namespace {
 
-// Where the module is: beside the installed program (KESTRIN_PORTAUDIO_MODULE_RELATIVE, from the
+// Where the module is: beside the installed program (KESTRIN_ALSA_MODULE_RELATIVE, from the
 // program's folder), else where the build put it.
 QStringList candidates() {
     QStringList list;
     if (QCoreApplication::instance())
         list << QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                    QStringLiteral(KESTRIN_PORTAUDIO_MODULE_RELATIVE);
-    list << QStringLiteral(KESTRIN_PORTAUDIO_MODULE_BUILT);
+                    QStringLiteral(KESTRIN_ALSA_MODULE_RELATIVE);
+    list << QStringLiteral(KESTRIN_ALSA_MODULE_BUILT);
     return list;
 }
 
 }  // namespace
 
-std::shared_ptr<Backend> loadPortAudioBackend(QString* why) {
+std::shared_ptr<Backend> loadAlsaBackend(QString* why) {
     using Entry = Backend* (*)();
     static Entry entry = nullptr;
     static QString failure;
@@ -42,12 +42,11 @@ std::shared_ptr<Backend> loadPortAudioBackend(QString* why) {
                 failure = QString::fromLocal8Bit(dlerror());
                 break;
             }
-            entry = reinterpret_cast<Entry>(dlsym(module, kPortAudioEntry));
-            if (!entry) failure = Text::tr("%1 has no PortAudio backend").arg(path);
+            entry = reinterpret_cast<Entry>(dlsym(module, kAlsaEntry));
+            if (!entry) failure = Text::tr("%1 has no ALSA backend").arg(path);
             break;
         }
-        if (!entry && failure.isEmpty())
-            failure = Text::tr("the PortAudio module is not installed");
+        if (!entry && failure.isEmpty()) failure = Text::tr("the ALSA module is not installed");
     }
     if (!entry) {
         if (why) *why = failure;
