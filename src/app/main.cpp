@@ -124,10 +124,18 @@ struct PlatformServices {
 // at once, the next free number for a line's audio devices, and the line the machine is on.
 kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services,
                                                     const kestrin::frmMain& machine) {
+    // The providers' own lists, which hold the lines also before the first switch-on (the
+    // telephony service lists none until then, and the window says so).
+    const auto lines = [&services] {
+        auto all = services.sipProvider->addresses();
+        const auto modemLines = services.modemProvider->addresses();
+        all.insert(all.end(), modemLines.begin(), modemLines.end());
+        return all;
+    };
     return {[&services] { return services.telephony.addresses(); }, services.sipProvider.get(),
-            [&services] {
+            [lines] {
                 uint32_t next = 0;
-                for (const auto& a : services.telephony.addresses()) try {
+                for (const auto& a : lines()) try {
                         next = std::max(next, a->waveDeviceId(QStringLiteral("wave/out")) + 1);
                     } catch (const platform::Error&) {
                         // A line without audio devices takes no number.

@@ -336,6 +336,7 @@ void LinesWindow::Remove() {
 }
 
 void LinesWindow::machineSwitched() {
+    if (held_.empty()) return;
     for (auto it = held_.begin(); it != held_.end();) {
         if (inUse(it->first)) {
             ++it;
