@@ -25,6 +25,7 @@
 #include "platform/sound/SoundService.h"
 #include "platform/telephony/TAPI.h"
 #include "platform/telephony/TelephonyService.h"
+#include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipProviderImpl.h"
 #include "support/Kamailio.h"
 #include "support/LogCapture.h"
@@ -392,6 +393,27 @@ TEST_F(LinesWindowKamailio, AChangeToTheLineInUseWaitsForTheNextSwitchOnAndAnyOt
         << w.lblNotice->text().toStdString();
     QTRY_COMPARE_WITH_TIMEOUT(state(0), QString("not registered: 401 Unauthorized"), 15000);
     EXPECT_FALSE(bound(k, "5559876"));
+}
+
+// Changed again while the old values are still unregistering: the newest values alone follow,
+// once the port is free.
+TEST_F(LinesWindowKamailio, ALineChangedTwiceInARowEndsWithTheNewestValuesAlone) {
+    siptest::Kamailio k("the-right-one");
+    k.start();
+    startWith(providerLine(k).toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bound(k, "5551234"); }, 10000));
+    tel::sip::LineConfig line = provider->lines().front()->config();
+    line.user = QStringLiteral("5550001");
+    provider->replaceLine(QStringLiteral("p"), line);
+    line.user = QStringLiteral("5550002");
+    const auto newest = provider->replaceLine(QStringLiteral("p"), line);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(setupNames(), QStringList{"Provider"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newest->registrationVerdict() == QString(); }, 10000))
+        << newest->OutOfServiceReason().toStdString();
+    EXPECT_TRUE(bound(k, "5550002"));
+    EXPECT_FALSE(bound(k, "5550001"));
+    EXPECT_FALSE(bound(k, "5551234"));
 }
 
 TEST_F(LinesWindowKamailio, ARemovedLineLeavesSetupsListAndTheRegistrar) {
