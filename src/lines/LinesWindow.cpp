@@ -273,17 +273,19 @@ void LinesWindow::EditModem(const QString& group) {
         emit stored();
         return;
     }
-    modem::ModemLineConfig line;
+    std::optional<modem::ModemLineConfig> line;
     for (const modem::ModemLineConfig& l : modem::parseModemLines(text.text()).lines)
         if (l.group == title) line = l;
+    if (!line) line.emplace().name = keys.front().second;
     const QString name = runningName(title);
-    if (!services_.modem || (!group.isEmpty() && !runsModemLine(group))) {
+    if (!services_.modem || line->device.isEmpty() || (!group.isEmpty() && !runsModemLine(group))) {
         tell(tr("The modem line \"%1\" is saved; Kestrin uses it when it starts again.")
-                 .arg(line.name));
+                 .arg(line->name));
     } else if (group.isEmpty()) {
-        services_.modem->addLine(line, services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);
-        tell(tr("The modem line \"%1\" is saved and ready: Setup lists it.").arg(line.name));
-    } else if (applyOrHold(title, [modems = services_.modem, title, line, name] {
+        services_.modem->addLine(*line,
+                                 services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);
+        tell(tr("The modem line \"%1\" is saved and ready: Setup lists it.").arg(line->name));
+    } else if (applyOrHold(title, [modems = services_.modem, title, line = *line, name] {
                    modems->replaceLine(title, line);
                    keepChoice(name, line.name);
                })) {
