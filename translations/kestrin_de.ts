@@ -17,6 +17,150 @@
     </message>
 </context>
 <context>
+    <name>kestrin::BlockedCallersDialog</name>
+    <message>
+        <source>Blocked callers</source>
+        <translation>Gesperrte Anrufer</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Added</source>
+        <translation>Hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Calls since</source>
+        <translation>Anrufe seitdem</translation>
+    </message>
+    <message>
+        <source>0301234567, or 0900* for every number that begins so</source>
+        <translation>0301234567, oder 0900* für jede Nummer, die so beginnt</translation>
+    </message>
+    <message>
+        <source>&amp;Add</source>
+        <translation>&amp;Hinzufügen</translation>
+    </message>
+    <message>
+        <source>C&amp;hange</source>
+        <translation>&amp;Ändern</translation>
+    </message>
+    <message>
+        <source>&amp;Remove</source>
+        <translation>&amp;Entfernen</translation>
+    </message>
+    <message>
+        <source>Block callers who &amp;withhold their number</source>
+        <translation>Anrufer &amp;sperren, die ihre Nummer unterdrücken</translation>
+    </message>
+    <message>
+        <source>N&amp;umber:</source>
+        <translation>N&amp;ummer:</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::CallHistory</name>
+    <message>
+        <source>1 missed call</source>
+        <translation>1 verpasster Anruf</translation>
+    </message>
+    <message>
+        <source>%1 missed calls</source>
+        <translation>%1 verpasste Anrufe</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::CallListModel</name>
+    <message>
+        <source>Message</source>
+        <translation>Nachricht</translation>
+    </message>
+    <message>
+        <source>Missed: no message</source>
+        <translation>Verpasst: keine Nachricht</translation>
+    </message>
+    <message>
+        <source>Missed: line busy</source>
+        <translation>Verpasst: Leitung besetzt</translation>
+    </message>
+    <message>
+        <source>Missed: machine off</source>
+        <translation>Verpasst: Anrufbeantworter aus</translation>
+    </message>
+    <message>
+        <source>Blocked</source>
+        <translation>Gesperrt</translation>
+    </message>
+    <message>
+        <source>Remote: played</source>
+        <translation>Fernabfrage: abgehört</translation>
+    </message>
+    <message>
+        <source>Remote: wrong code</source>
+        <translation>Fernabfrage: falscher Code</translation>
+    </message>
+    <message>
+        <source>Remote: locked out</source>
+        <translation>Fernabfrage: gesperrt</translation>
+    </message>
+    <message>
+        <source>When</source>
+        <translation>Wann</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Von</translation>
+    </message>
+    <message>
+        <source>Number</source>
+        <translation>Nummer</translation>
+    </message>
+    <message>
+        <source>Outcome</source>
+        <translation>Ergebnis</translation>
+    </message>
+    <message>
+        <source>Length</source>
+        <translation>Länge</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::CallsView</name>
+    <message>
+        <source>Calls</source>
+        <translation>Anrufe</translation>
+    </message>
+    <message>
+        <source>&amp;Block this caller</source>
+        <translation>Diesen Anrufer s&amp;perren</translation>
+    </message>
+    <message>
+        <source>Blocked &amp;callers…</source>
+        <translation>Gesperrte &amp;Anrufer…</translation>
+    </message>
+    <message>
+        <source>C&amp;lear history</source>
+        <translation>Verlauf &amp;leeren</translation>
+    </message>
+    <message>
+        <source>Clear history</source>
+        <translation>Verlauf leeren</translation>
+    </message>
+    <message>
+        <source>Forget every call in the history? The messages stay.</source>
+        <translation>Alle Anrufe im Verlauf vergessen? Die Nachrichten bleiben.</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::CommandLine</name>
     <message>
         <source>A telephone answering machine: answers calls on a SIP line, plays the greeting, records the caller&apos;s message, and plays the messages on the PC or to the owner calling in.</source>
@@ -41,6 +185,10 @@
     <message>
         <source>Open the Messages window; in the Kestrin already running, if one is.</source>
         <translation>Öffnet das Fenster „Nachrichten“; in dem schon laufenden Kestrin, falls es eines gibt.</translation>
+    </message>
+    <message>
+        <source>Open the Lines window, which adds and tests telephone lines; in the Kestrin already running, if one is.</source>
+        <translation>Öffnet das Fenster „Leitungen“, das Telefonleitungen hinzufügt und testet; in dem schon laufenden Kestrin, falls es eines gibt.</translation>
     </message>
 </context>
 <context>
@@ -192,6 +340,42 @@
         <source>The message could not be saved as %1: %2</source>
         <translation>Die Nachricht konnte nicht als %1 gespeichert werden: %2</translation>
     </message>
+    <message>
+        <source>Messages waiting</source>
+        <translation>Wartende Nachrichten</translation>
+    </message>
+    <message>
+        <source>Playing position</source>
+        <translation>Abspielposition</translation>
+    </message>
+    <message>
+        <source>&amp;New only</source>
+        <translation>Nur &amp;neue</translation>
+    </message>
+    <message>
+        <source>Show only the messages not yet heard to their end</source>
+        <translation>Nur die Nachrichten zeigen, die noch nicht bis zum Ende gehört wurden</translation>
+    </message>
+    <message>
+        <source>Li&amp;nes…</source>
+        <translation>Lei&amp;tungen…</translation>
+    </message>
+    <message>
+        <source>Calls</source>
+        <translation>Anrufe</translation>
+    </message>
+    <message>
+        <source>&amp;Block this caller</source>
+        <translation>Diesen Anrufer s&amp;perren</translation>
+    </message>
+    <message>
+        <source>The message of this call is no longer waiting.</source>
+        <translation>Die Nachricht dieses Anrufs wartet nicht mehr.</translation>
+    </message>
+    <message>
+        <source>The caller of this message left no number to block.</source>
+        <translation>Der Anrufer dieser Nachricht hat keine Nummer hinterlassen, die sich sperren ließe.</translation>
+    </message>
 </context>
 <context>
     <name>kestrin::Recovery</name>
@@ -271,6 +455,38 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>&amp;Quit</source>
         <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Lines…</source>
+        <translation>&amp;Leitungen…</translation>
+    </message>
+    <message>
+        <source>No new messages</source>
+        <translation>Keine neuen Nachrichten</translation>
+    </message>
+    <message>
+        <source>1 new message</source>
+        <translation>1 neue Nachricht</translation>
+    </message>
+    <message>
+        <source>%1 new messages</source>
+        <translation>%1 neue Nachrichten</translation>
+    </message>
+    <message>
+        <source>Missed call</source>
+        <translation>Verpasster Anruf</translation>
+    </message>
+    <message>
+        <source>Kestrin: 1 new message</source>
+        <translation>Kestrin: 1 neue Nachricht</translation>
+    </message>
+    <message>
+        <source>Kestrin: %1 new messages</source>
+        <translation>Kestrin: %1 neue Nachrichten</translation>
+    </message>
+    <message>
+        <source>Kestrin: %1 messages, %2 new</source>
+        <translation>Kestrin: %1 Nachrichten, %2 neu</translation>
     </message>
 </context>
 <context>
@@ -540,6 +756,410 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>kestrin::lines::LinesWindow</name>
+    <message>
+        <source>Lines</source>
+        <translation>Leitungen</translation>
+    </message>
+    <message>
+        <source>Line</source>
+        <translation>Leitung</translation>
+    </message>
+    <message>
+        <source>Kind</source>
+        <translation>Art</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>&amp;Add provider…</source>
+        <translation>Anbieter &amp;hinzufügen…</translation>
+    </message>
+    <message>
+        <source>Add &amp;modem…</source>
+        <translation>&amp;Modem hinzufügen…</translation>
+    </message>
+    <message>
+        <source>&amp;Edit…</source>
+        <translation>&amp;Bearbeiten…</translation>
+    </message>
+    <message>
+        <source>Re&amp;move…</source>
+        <translation>&amp;Entfernen…</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>&amp;Neu laden</translation>
+    </message>
+    <message>
+        <source>voice modem</source>
+        <translation>Sprachmodem</translation>
+    </message>
+    <message>
+        <source>SIP provider</source>
+        <translation>SIP-Anbieter</translation>
+    </message>
+    <message>
+        <source>local SIP</source>
+        <translation>lokales SIP</translation>
+    </message>
+    <message>
+        <source>not in use until Kestrin starts again</source>
+        <translation>erst nach einem Neustart von Kestrin in Gebrauch</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>angemeldet</translation>
+    </message>
+    <message>
+        <source>ready</source>
+        <translation>bereit</translation>
+    </message>
+    <message>
+        <source>registering</source>
+        <translation>meldet sich an</translation>
+    </message>
+    <message>
+        <source>not registered: %1</source>
+        <translation>nicht angemeldet: %1</translation>
+    </message>
+    <message>
+        <source>lines.ini was changed outside this window. Reload it to see the change; nothing here overwrites it.</source>
+        <translation>lines.ini wurde außerhalb dieses Fensters geändert. Laden Sie die Datei neu, um die Änderung zu sehen; dieses Fenster überschreibt sie nicht.</translation>
+    </message>
+    <message>
+        <source>lines.ini was changed outside this window since it was read, so nothing was saved. Reload it and make the change again.</source>
+        <translation>lines.ini wurde seit dem Lesen außerhalb dieses Fensters geändert, daher wurde nichts gespeichert. Laden Sie die Datei neu und nehmen Sie die Änderung noch einmal vor.</translation>
+    </message>
+    <message>
+        <source>lines.ini cannot be written: %1</source>
+        <translation>lines.ini kann nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Add a SIP provider</source>
+        <translation>Einen SIP-Anbieter hinzufügen</translation>
+    </message>
+    <message>
+        <source>Edit the line &quot;%1&quot;</source>
+        <translation>Die Leitung „%1“ bearbeiten</translation>
+    </message>
+    <message>
+        <source>The modem line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
+        <translation>Die Modemleitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>The machine is on the line &quot;%1&quot;: switch it off before you remove the line.</source>
+        <translation>Der Anrufbeantworter ist auf der Leitung „%1“: Schalten Sie ihn aus, bevor Sie die Leitung entfernen.</translation>
+    </message>
+    <message>
+        <source>Remove a line</source>
+        <translation>Eine Leitung entfernen</translation>
+    </message>
+    <message>
+        <source>Remove the line &quot;%1&quot; from lines.ini?</source>
+        <translation>Die Leitung „%1“ aus lines.ini entfernen?</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is removed; Kestrin stops using it when it starts again.</source>
+        <translation>Die Leitung „%1“ ist entfernt; Kestrin benutzt sie nach dem nächsten Start nicht mehr.</translation>
+    </message>
+    <message>
+        <source>The password is kept in lines.ini, readable by you only.</source>
+        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar.</translation>
+    </message>
+    <message>
+        <source>The password is in the keyring.</source>
+        <translation>Das Passwort liegt im Schlüsselbund.</translation>
+    </message>
+    <message>
+        <source>The password is kept in lines.ini, readable by you only: %1.</source>
+        <translation>Das Passwort steht in lines.ini, nur für Sie lesbar: %1.</translation>
+    </message>
+    <message>
+        <source>The change is saved; the line uses it when Kestrin starts again.</source>
+        <translation>Die Änderung ist gespeichert; die Leitung übernimmt sie nach dem nächsten Start von Kestrin.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is saved and ready: Setup lists it.</source>
+        <translation>Die Leitung „%1“ ist gespeichert und bereit: Setup führt sie auf.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
+        <translation>Die Leitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::lines::ModemForm</name>
+    <message>
+        <source>Voice modem</source>
+        <translation>Sprachmodem</translation>
+    </message>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>&amp;Device:</source>
+        <translation>&amp;Gerät:</translation>
+    </message>
+    <message>
+        <source>&amp;Probe</source>
+        <translation>&amp;Prüfen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>no device chosen</source>
+        <translation>kein Gerät gewählt</translation>
+    </message>
+    <message>
+        <source>the name is empty</source>
+        <translation>der Name ist leer</translation>
+    </message>
+    <message>
+        <source>Asking the modem at %1…</source>
+        <translation>Frage das Modem an %1…</translation>
+    </message>
+    <message>
+        <source>A line cannot use it: %1.</source>
+        <translation>Eine Leitung kann es nicht benutzen: %1.</translation>
+    </message>
+    <message>
+        <source>%1: voice mode, %2; compressions: %3. A line uses %4.</source>
+        <translation>%1: Sprachmodus, %2; Kompressionen: %3. Eine Leitung benutzt %4.</translation>
+    </message>
+    <message>
+        <source>a modem</source>
+        <translation>ein Modem</translation>
+    </message>
+    <message>
+        <source>caller ID</source>
+        <translation>Rufnummernanzeige</translation>
+    </message>
+    <message>
+        <source>no caller ID</source>
+        <translation>keine Rufnummernanzeige</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::lines::ProviderForm</name>
+    <message>
+        <source>&amp;Name:</source>
+        <translation>&amp;Name:</translation>
+    </message>
+    <message>
+        <source>The line&apos;s name, as Setup lists it.</source>
+        <translation>Der Name der Leitung, wie Setup sie aufführt.</translation>
+    </message>
+    <message>
+        <source>&amp;Provider:</source>
+        <translation>&amp;Anbieter:</translation>
+    </message>
+    <message>
+        <source>Your provider&apos;s domain or registrar, e.g. sip.example.com.</source>
+        <translation>Die Domain oder der Registrar Ihres Anbieters, z. B. sip.example.com.</translation>
+    </message>
+    <message>
+        <source>&amp;User name:</source>
+        <translation>&amp;Benutzername:</translation>
+    </message>
+    <message>
+        <source>Your user name at the provider, often your number.</source>
+        <translation>Ihr Benutzername beim Anbieter, oft Ihre Nummer.</translation>
+    </message>
+    <message>
+        <source>Pass&amp;word:</source>
+        <translation>Pass&amp;wort:</translation>
+    </message>
+    <message>
+        <source>The password the provider gave you.</source>
+        <translation>Das Passwort, das Ihnen der Anbieter gegeben hat.</translation>
+    </message>
+    <message>
+        <source>Sign-in name:</source>
+        <translation>Anmeldename:</translation>
+    </message>
+    <message>
+        <source>The name to sign in with, when it differs from the user name.</source>
+        <translation>Der Name für die Anmeldung, wenn er sich vom Benutzernamen unterscheidet.</translation>
+    </message>
+    <message>
+        <source>Outbound proxy:</source>
+        <translation>Ausgehender Proxy:</translation>
+    </message>
+    <message>
+        <source>A proxy every request goes through, e.g. sip:proxy.example.com:5060.</source>
+        <translation>Ein Proxy, über den jede Anfrage geht, z. B. sip:proxy.example.com:5060.</translation>
+    </message>
+    <message>
+        <source>Transport:</source>
+        <translation>Transport:</translation>
+    </message>
+    <message>
+        <source>udp, tcp or tls (default: udp, or what the provider&apos;s address asks for).</source>
+        <translation>udp, tcp oder tls (Vorgabe: udp, oder was die Adresse des Anbieters verlangt).</translation>
+    </message>
+    <message>
+        <source>Encrypted audio:</source>
+        <translation>Verschlüsselter Ton:</translation>
+    </message>
+    <message>
+        <source>off, offer or require: encrypt a call&apos;s audio never, when the caller offers it, or always (default off); use it over tls.</source>
+        <translation>off, offer oder require: den Ton eines Anrufs nie, wenn der Anrufer es anbietet, oder immer verschlüsseln (Vorgabe off); über tls zu benutzen.</translation>
+    </message>
+    <message>
+        <source>Listen on:</source>
+        <translation>Empfangen auf:</translation>
+    </message>
+    <message>
+        <source>The local address and port for SIP, e.g. 0.0.0.0:5070.</source>
+        <translation>Die lokale Adresse und der Port für SIP, z. B. 0.0.0.0:5070.</translation>
+    </message>
+    <message>
+        <source>Registration lasts:</source>
+        <translation>Anmeldung gilt:</translation>
+    </message>
+    <message>
+        <source>Seconds, at least 60 (default 3600).</source>
+        <translation>Sekunden, mindestens 60 (Vorgabe 3600).</translation>
+    </message>
+    <message>
+        <source>Keep-alive:</source>
+        <translation>Keep-alive:</translation>
+    </message>
+    <message>
+        <source>Seconds between keep-alives that keep a router passing calls (default 25; 0 = off).</source>
+        <translation>Sekunden zwischen Keep-alives, die einen Router Anrufe durchlassen lassen (Vorgabe 25; 0 = aus).</translation>
+    </message>
+    <message>
+        <source>Audio ports:</source>
+        <translation>Audio-Ports:</translation>
+    </message>
+    <message>
+        <source>Local UDP ports for the audio, e.g. 10000-20000.</source>
+        <translation>Lokale UDP-Ports für den Ton, z. B. 10000-20000.</translation>
+    </message>
+    <message>
+        <source>Calls from anyone:</source>
+        <translation>Anrufe von jedem:</translation>
+    </message>
+    <message>
+        <source>yes: take calls from anyone, not only through the provider (default no).</source>
+        <translation>yes: Anrufe von jedem annehmen, nicht nur über den Anbieter (Vorgabe no).</translation>
+    </message>
+    <message>
+        <source>Registration wait:</source>
+        <translation>Wartezeit der Anmeldung:</translation>
+    </message>
+    <message>
+        <source>Seconds to wait for the provider&apos;s answer (default 5).</source>
+        <translation>Sekunden, die auf die Antwort des Anbieters gewartet wird (Vorgabe 5).</translation>
+    </message>
+    <message>
+        <source>Try again after:</source>
+        <translation>Neuer Versuch nach:</translation>
+    </message>
+    <message>
+        <source>Seconds before a failed registration is tried again, first and longest (default 30-600).</source>
+        <translation>Sekunden, bis eine gescheiterte Anmeldung erneut versucht wird, erstes und längstes Mal (Vorgabe 30-600).</translation>
+    </message>
+    <message>
+        <source>Silent caller:</source>
+        <translation>Stiller Anrufer:</translation>
+    </message>
+    <message>
+        <source>Seconds without any sound from a caller before the call ends (default 60).</source>
+        <translation>Sekunden ohne jeden Ton vom Anrufer, bevor der Anruf endet (Vorgabe 60).</translation>
+    </message>
+    <message>
+        <source>Ring every:</source>
+        <translation>Klingeln alle:</translation>
+    </message>
+    <message>
+        <source>Seconds between rings (default 6).</source>
+        <translation>Sekunden zwischen zwei Klingelzeichen (Vorgabe 6).</translation>
+    </message>
+    <message>
+        <source>SIP provider</source>
+        <translation>SIP-Anbieter</translation>
+    </message>
+    <message>
+        <source>&amp;Advanced</source>
+        <translation>&amp;Erweitert</translation>
+    </message>
+    <message>
+        <source>Keep the password in the desktop&apos;s &amp;keyring</source>
+        <translation>Das Passwort im Sch&amp;lüsselbund des Desktops aufbewahren</translation>
+    </message>
+    <message>
+        <source>&amp;Test</source>
+        <translation>&amp;Testen</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Speichern</translation>
+    </message>
+    <message>
+        <source>kept in the keyring</source>
+        <translation>im Schlüsselbund aufbewahrt</translation>
+    </message>
+    <message>
+        <source>The password is in the keyring; type one here to change it.</source>
+        <translation>Das Passwort liegt im Schlüsselbund; geben Sie hier ein neues ein, um es zu ändern.</translation>
+    </message>
+    <message>
+        <source>The password is in lines.ini. Tick the box to move it to the keyring.</source>
+        <translation>Das Passwort steht in lines.ini. Setzen Sie das Häkchen, um es in den Schlüsselbund zu verschieben.</translation>
+    </message>
+    <message>
+        <source>the provider is missing</source>
+        <translation>der Anbieter fehlt</translation>
+    </message>
+    <message>
+        <source>Registering with %1…</source>
+        <translation>Anmeldung bei %1…</translation>
+    </message>
+    <message>
+        <source>not registered: no answer within %1 s</source>
+        <translation>nicht angemeldet: keine Antwort innerhalb von %1 s</translation>
+    </message>
+    <message>
+        <source>registered</source>
+        <translation>angemeldet</translation>
+    </message>
+    <message>
+        <source>not registered: %1</source>
+        <translation>nicht angemeldet: %1</translation>
+    </message>
+</context>
+<context>
+    <name>platform::desktop::Keyring</name>
+    <message>
+        <source>the keyring is locked</source>
+        <translation>der Schlüsselbund ist gesperrt</translation>
+    </message>
+    <message>
+        <source>the keyring holds no password for it</source>
+        <translation>der Schlüsselbund enthält kein Passwort dafür</translation>
+    </message>
+    <message>
+        <source>the keyring refused access: %1</source>
+        <translation>der Schlüsselbund hat den Zugriff verweigert: %1</translation>
+    </message>
+    <message>
+        <source>no keyring answers</source>
+        <translation>kein Schlüsselbund antwortet</translation>
+    </message>
+    <message>
+        <source>no keyring answers: %1</source>
+        <translation>kein Schlüsselbund antwortet: %1</translation>
+    </message>
+</context>
+<context>
     <name>platform::sound::CaptureBuffer</name>
     <message>
         <source>The capture format is not supported (8000 Hz mono PCM only).</source>
@@ -760,6 +1380,48 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::telephony::LinesIni</name>
+    <message>
+        <source>the port is not a number from 1 to 65535</source>
+        <translation>der Port ist keine Zahl von 1 bis 65535</translation>
+    </message>
+    <message>
+        <source>not a number of seconds from %1 to %2</source>
+        <translation>keine Zahl von Sekunden von %1 bis %2</translation>
+    </message>
+    <message>
+        <source>not a range such as %1-%2 within %1 to %2</source>
+        <translation>kein Bereich wie %1-%2 zwischen %1 und %2</translation>
+    </message>
+    <message>
+        <source>neither yes nor no</source>
+        <translation>weder yes noch no</translation>
+    </message>
+    <message>
+        <source>no such key</source>
+        <translation>diesen Schlüssel gibt es nicht</translation>
+    </message>
+    <message>
+        <source>line %1, key &quot;%2&quot;: %3</source>
+        <translation>Zeile %1, Schlüssel „%2“: %3</translation>
+    </message>
+    <message>
+        <source>line %1: neither a [group] nor a key=value</source>
+        <translation>Zeile %1: weder eine [Gruppe] noch ein Schlüssel=Wert</translation>
+    </message>
+    <message>
+        <source>comes before the first [group]</source>
+        <translation>steht vor der ersten [Gruppe]</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::LinesWriter</name>
+    <message>
+        <source>cannot make the folder %1</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+</context>
+<context>
     <name>platform::telephony::TAPI</name>
     <message>
         <source>The telephony object is already initialised.</source>
@@ -811,6 +1473,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>The line &quot;%1&quot; cannot listen on %2 port %3: %4</source>
         <translation>Die Leitung „%1“ kann nicht auf %2 Port %3 empfangen: %4</translation>
     </message>
+    <message>
+        <source>The line &quot;%1&quot; cannot use TLS: %2</source>
+        <translation>Die Leitung „%1“ kann TLS nicht benutzen: %2</translation>
+    </message>
 </context>
 <context>
     <name>platform::telephony::sip::LineRegistration</name>
@@ -822,40 +1488,9 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>cannot resolve %1</source>
         <translation>%1 kann nicht aufgelöst werden</translation>
     </message>
-</context>
-<context>
-    <name>platform::telephony::LinesIni</name>
     <message>
-        <source>the port is not a number from 1 to 65535</source>
-        <translation>der Port ist keine Zahl von 1 bis 65535</translation>
-    </message>
-    <message>
-        <source>not a number of seconds from %1 to %2</source>
-        <translation>keine Zahl von Sekunden von %1 bis %2</translation>
-    </message>
-    <message>
-        <source>not a range such as %1-%2 within %1 to %2</source>
-        <translation>kein Bereich wie %1-%2 zwischen %1 und %2</translation>
-    </message>
-    <message>
-        <source>neither yes nor no</source>
-        <translation>weder yes noch no</translation>
-    </message>
-    <message>
-        <source>no such key</source>
-        <translation>diesen Schlüssel gibt es nicht</translation>
-    </message>
-    <message>
-        <source>line %1, key &quot;%2&quot;: %3</source>
-        <translation>Zeile %1, Schlüssel „%2“: %3</translation>
-    </message>
-    <message>
-        <source>line %1: neither a [group] nor a key=value</source>
-        <translation>Zeile %1: weder eine [Gruppe] noch ein Schlüssel=Wert</translation>
-    </message>
-    <message>
-        <source>comes before the first [group]</source>
-        <translation>steht vor der ersten [Gruppe]</translation>
+        <source>the connection to the registrar was lost: %1</source>
+        <translation>die Verbindung zum Registrar ist abgebrochen: %1</translation>
     </message>
 </context>
 <context>
@@ -873,16 +1508,8 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <translation>keine Zahl von Sekunden von 0 (aus) bis 3600</translation>
     </message>
     <message>
-        <source>not a SIP address such as sip:sip.example.com</source>
-        <translation>keine SIP-Adresse wie sip:sip.example.com</translation>
-    </message>
-    <message>
         <source>not a whole number of seconds of at least 60</source>
         <translation>keine ganze Zahl von mindestens 60 Sekunden</translation>
-    </message>
-    <message>
-        <source>not a SIP address such as sip:proxy.example.com:5060</source>
-        <translation>keine SIP-Adresse wie sip:proxy.example.com:5060</translation>
     </message>
     <message>
         <source>line &quot;%1&quot;: a registrar without a user</source>
@@ -895,6 +1522,50 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>no [group], so no line</source>
         <translation>keine [Gruppe], also keine Leitung</translation>
+    </message>
+    <message>
+        <source>asks for transport %1, but the line already uses %2</source>
+        <translation>verlangt den Transport %1, aber die Leitung benutzt schon %2</translation>
+    </message>
+    <message>
+        <source>not a SIP address such as %1</source>
+        <translation>keine SIP-Adresse wie %1</translation>
+    </message>
+    <message>
+        <source>the transport is none of udp, tcp and tls</source>
+        <translation>der Transport ist keiner von udp, tcp und tls</translation>
+    </message>
+    <message>
+        <source>a sips: address travels over tls only</source>
+        <translation>eine sips:-Adresse geht nur über tls</translation>
+    </message>
+    <message>
+        <source>none of udp, tcp and tls</source>
+        <translation>keiner von udp, tcp und tls</translation>
+    </message>
+    <message>
+        <source>none of off, offer and require</source>
+        <translation>keiner von off, offer und require</translation>
+    </message>
+    <message>
+        <source>no file named</source>
+        <translation>keine Datei dieses Namens</translation>
+    </message>
+    <message>
+        <source>cannot read it: %1</source>
+        <translation>kann nicht gelesen werden: %1</translation>
+    </message>
+    <message>
+        <source>line &quot;%1&quot;: tls without a registrar</source>
+        <translation>Leitung „%1“: tls ohne Registrar</translation>
+    </message>
+    <message>
+        <source>line &quot;%1&quot;: a password in the file and keyring=yes</source>
+        <translation>Leitung „%1“: ein Passwort in der Datei und keyring=yes</translation>
+    </message>
+    <message>
+        <source>line &quot;%1&quot;: tls_ca on a line that does not use tls</source>
+        <translation>Leitung „%1“: tls_ca auf einer Leitung ohne tls</translation>
     </message>
 </context>
 <context>
@@ -943,6 +1614,36 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
 </context>
 <context>
+    <name>platform::telephony::sip::SipProvider</name>
+    <message>
+        <source>the keyring holds an empty password</source>
+        <translation>der Schlüsselbund enthält ein leeres Passwort</translation>
+    </message>
+</context>
+<context>
+    <name>platform::telephony::sip::TlsTrust</name>
+    <message>
+        <source>certificate not trusted: %1</source>
+        <translation>Zertifikat nicht vertrauenswürdig: %1</translation>
+    </message>
+    <message>
+        <source>TLS is not available: %1</source>
+        <translation>TLS ist nicht verfügbar: %1</translation>
+    </message>
+    <message>
+        <source>the system&apos;s CA certificates cannot be read</source>
+        <translation>die CA-Zertifikate des Systems können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>the CA file %1 holds no certificate</source>
+        <translation>die CA-Datei %1 enthält kein Zertifikat</translation>
+    </message>
+    <message>
+        <source>no host name to check the certificate against</source>
+        <translation>kein Hostname, gegen den das Zertifikat geprüft werden kann</translation>
+    </message>
+</context>
+<context>
     <name>speech::Speech</name>
     <message>
         <source>en</source>
@@ -974,8 +1675,8 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     </message>
     <message>
         <source>dddd, MMMM d, h:mm AP</source>
-        <comment>how a message's time is said (a QDateTime format)</comment>
-        <translation>dddd, d. MMMM, H:mm 'Uhr'</translation>
+        <comment>how a message&apos;s time is said (a QDateTime format)</comment>
+        <translation>dddd, d. MMMM, H:mm &apos;Uhr&apos;</translation>
     </message>
     <message>
         <source>from %1, %2</source>

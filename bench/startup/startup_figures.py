@@ -3,7 +3,8 @@
 answers calls (an OPTIONS probe answered 200, as an INVITE would be taken) and until the main
 window is first painted, with 0, 10,000 and 50,000 messages; its wake-ups and CPU while idle,
 switched on and off; and the CPU one message costs as it comes or goes with the Messages window
-open. Each figure is the median of several runs.
+open; how soon `kestrin --messages` paints the list of a fresh start; and the memory a waiting
+message costs. Each figure is the median of several runs.
 
 Usage: startup_figures.py KESTRIN_BINARY [--runs N] [--counts 0,10000,50000] [--idle SECONDS]
                           [--changes N]
@@ -102,6 +103,7 @@ class Program:
         args = [binary, "--home", self.home] + (["--switch-on"] if switch_on else []) + (
             ["--messages"] if open_messages else [])
         self.painted = None
+        self.shown = {}  # what the program said it painted, and when
         self.t0 = time.monotonic()
         self.proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.PIPE)
@@ -112,6 +114,8 @@ class Program:
         for line in self.proc.stderr:
             if self.painted is None and b"main window painted" in line:
                 self.painted = time.monotonic() - self.t0
+            if b"messages list painted" in line:
+                self.shown.setdefault("messages list", time.monotonic() - self.t0)
 
     def wait_answer(self, answer=b"SIP/2.0 200", timeout=60):
         """Seconds from exec until an OPTIONS probe is answered with `answer`."""
@@ -179,6 +183,19 @@ class Program:
         while self.painted is None and time.monotonic() - self.t0 < timeout:
             time.sleep(0.005)
         return self.painted
+
+    def wait_shown(self, what, timeout=60):
+        """Seconds from exec until the program said it painted `what` (None: it never did)."""
+        while what not in self.shown and time.monotonic() - self.t0 < timeout:
+            time.sleep(0.005)
+        return self.shown.get(what)
+
+    def rss_kb(self):
+        with open("/proc/%d/status" % self.proc.pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return None
 
     def stop(self):
         if self.proc.poll() is None:
@@ -280,6 +297,39 @@ def main():
         print("%d messages, Messages window open: CPU per message added or removed %.2f ms "
               "(median of %d runs of %d each)" % (big, median(per_change), a.runs,
                                                    2 * a.changes))
+
+        for c in counts:
+            listed = []
+            for _ in range(a.runs):
+                k = Program(binary, folders[c], switch_on=False, open_messages=True)
+                try:
+                    listed.append(k.wait_shown("messages list"))
+                finally:
+                    k.stop()
+            print("%6d messages: kestrin --messages, exec -> the list painted %.0f ms (median of %d)"
+                  % (c, 1000 * median(listed), a.runs))
+
+        # Resident memory once started and settled, with and without the Messages window.
+        rss = {}
+        for open_messages in (False, True):
+            for c in counts:
+                got = []
+                for _ in range(a.runs):
+                    k = Program(binary, folders[c], open_messages=open_messages)
+                    try:
+                        k.wait_answer()
+                        k.wait_shown("messages list") if open_messages else k.wait_painted()
+                        time.sleep(1)
+                        got.append(k.rss_kb())
+                    finally:
+                        k.stop()
+                rss[(open_messages, c)] = median(got)
+            for c in counts[1:]:
+                print("%6d messages, Messages window %s: %.0f kB resident, %.3f kB per message "
+                      "more than with %d (medians of %d)"
+                      % (c, "open" if open_messages else "closed", rss[(open_messages, c)],
+                         (rss[(open_messages, c)] - rss[(open_messages, counts[0])]) / c,
+                         counts[0], a.runs))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

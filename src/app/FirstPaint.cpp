@@ -12,24 +12,27 @@ Q_LOGGING_CATEGORY(lcStartup, "kestrin.startup", QtInfoMsg)
 
 class FirstPaint : public QObject {
   public:
-    using QObject::QObject;
+    FirstPaint(QObject* parent, const char* what) : QObject(parent), what_(what) {}
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
-            qCDebug(lcStartup, "main window painted");
+            qCDebug(lcStartup, "%s painted", what_);
             watched->removeEventFilter(this);
             deleteLater();
         }
         return false;
     }
+
+  private:
+    const char* what_;
 };
 
 }  // namespace
 
-void logFirstPaint(QWidget& window) {
+void logFirstPaint(QWidget& widget, const char* what) {
     if (!lcStartup().isDebugEnabled()) return;
-    window.installEventFilter(new FirstPaint(&window));
+    widget.installEventFilter(new FirstPaint(&widget, what));
 }
 
 }  // namespace kestrin

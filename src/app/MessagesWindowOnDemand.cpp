@@ -2,7 +2,9 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QTableView>
 
+#include "app/FirstPaint.h"
 #include "app/MessagesWindow.h"
 #include "app/SingleInstance.h"
 #include "app/frmMain.h"
@@ -28,6 +30,7 @@ void MessagesWindowOnDemand::open() {
         machine_.lblNumMsg->removeEventFilter(this);
         machine_.Label1->removeEventFilter(this);
         window_ = new MessagesWindow(machine_);
+        logFirstPaint(*window_->lstMessages->viewport(), "messages list");
     }
     window_->open();
 }

@@ -213,7 +213,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&terminationSignals, &platform::desktop::TerminationSignals::received,
                      window.get(), [&window](int) { window->close(); });
     new kestrin::CallHistory(*window, history);
-    kestrin::logFirstPaint(*window);
+    kestrin::logFirstPaint(*window, "main window");
     window->show();
     auto* lines = new kestrin::lines::LinesWindowOnDemand(linesServices(services, *window),
                                                           instance, *window);

@@ -250,7 +250,7 @@ void LinesWindow::Edit() {
         if (g.title == title) keys = keysOf(g);
     ProviderForm form(services_.sip, this);
     form.setWindowTitle(tr("Edit the line \"%1\"").arg(item->text(ColName)));
-    form.load(keys);
+    form.load(keys, title);
     if (execModal<ProviderForm>(form, formHook) != QDialog::Accepted) return;
     const bool inKeyring = std::any_of(keys.begin(), keys.end(), [](const auto& k) {
         return k.first == QLatin1String("keyring") && k.second.toLower() == QLatin1String("yes");

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/desktop/Keyring.h"
 #include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipProviderImpl.h"
 
@@ -210,7 +211,8 @@ ProviderForm::Field* ProviderForm::field(const QString& key) {
     return nullptr;
 }
 
-void ProviderForm::load(const std::vector<std::pair<QString, QString>>& keys) {
+void ProviderForm::load(const std::vector<std::pair<QString, QString>>& keys,
+                        const QString& group) {
     bool inKeyring = false, inFile = false;
     for (const auto& [key, value] : keys) {
         if (Field* f = field(key)) f->edit->setText(value);
@@ -218,6 +220,7 @@ void ProviderForm::load(const std::vector<std::pair<QString, QString>>& keys) {
         if (key == QLatin1String("password")) inFile = !value.isEmpty();
     }
     chkKeyring->setChecked(inKeyring);
+    keyringKey_ = inKeyring ? platform::desktop::keyring::lineKey(group) : QString();
     if (inKeyring) {
         field(QStringLiteral("password"))->edit->setPlaceholderText(tr("kept in the keyring"));
         lblPassword->setText(tr("The password is in the keyring; type one here to change it."));
@@ -261,6 +264,7 @@ void ProviderForm::check(Field& f) {
 
 void ProviderForm::test() {
     endTest();
+    ++tests_;
     auto file = line();
     if (!file.problems.isEmpty()) {
         lblTest->setText(file.problems.join(QLatin1Char('\n')));
@@ -271,6 +275,28 @@ void ProviderForm::test() {
     // Beside the line itself, which may be listening on the port the form names.
     config.listenPort = freePort();
     config.retryMinMs = config.retryMaxMs = 86400 * 1000;
+    // An empty box leaves the password in the keyring as it is: the one to test is there.
+    if (config.password.isEmpty() && !keyringKey_.isEmpty()) {
+        lblTest->setText(tr("Reading the password from the keyring…"));
+        platform::desktop::keyring::read(
+            keyringKey_, this,
+            [this, config, test = tests_](platform::desktop::keyring::Answer answer) mutable {
+                if (test != tests_) return;
+                if (answer.secret && !answer.secret->isEmpty()) {
+                    config.password = *answer.secret;
+                    return startTrial(std::move(config));
+                }
+                lblTest->setText(tr("not tested: %1")
+                                     .arg(answer.secret ? tr("the keyring holds an empty password")
+                                                        : answer.problem));
+                emit tested();
+            });
+        return;
+    }
+    startTrial(std::move(config));
+}
+
+void ProviderForm::startTrial(sip::LineConfig config) {
     lblTest->setText(tr("Registering with %1…").arg(config.registrar));
     deadline_ = QDateTime::currentMSecsSinceEpoch() + config.registrationTimeoutMs + 1000;
     trial_ = provider_->startTrial(config);

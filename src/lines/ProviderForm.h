@@ -40,8 +40,10 @@ class ProviderForm : public QDialog {
     ProviderForm(platform::telephony::sip::SipProvider* provider, QWidget* parent = nullptr);
     ~ProviderForm() override;
 
-    // Fills the boxes from the keys of an existing line (key, value).
-    void load(const std::vector<std::pair<QString, QString>>& keys);
+    // Fills the boxes from the keys of an existing line (key, value), its [group] in lines.ini.
+    // Its password box stays empty where the password is in the keyring, and Test then uses the
+    // keyring's.
+    void load(const std::vector<std::pair<QString, QString>>& keys, const QString& group);
     // The keys as the form holds them: every key of the form, "" where the box is empty (the
     // reader's default).
     std::vector<std::pair<QString, QString>> keys() const;
@@ -67,6 +69,7 @@ class ProviderForm : public QDialog {
   private:
     void check(Field& f);
     void test();
+    void startTrial(platform::telephony::sip::LineConfig config);
     void pollTest();
     void endTest();
 
@@ -75,6 +78,10 @@ class ProviderForm : public QDialog {
     std::shared_ptr<platform::telephony::sip::SipLine> trial_;
     QTimer* poll_;
     qint64 deadline_ = 0;
+    // The keyring's key of the edited line's password; empty where it is not in the keyring.
+    QString keyringKey_;
+    // Counts the Tests, so that the keyring's answer for an earlier one is left unused.
+    int tests_ = 0;
 };
 
 // A provider's domain as the owner may type it ("sip.example.com") as the registrar's address.

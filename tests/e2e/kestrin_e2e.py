@@ -199,6 +199,38 @@ class Kestrin:
             time.sleep(0.02)
         return True
 
+    def recorded(self):
+        """The samples of the recording under way: the machine appends each second of the
+        caller's audio to tmp.tmp as it comes, raw 16-bit at 8000 Hz."""
+        try:
+            with open(os.path.join(self.home, "tmp.tmp"), "rb") as f:
+                data = f.read()
+        except OSError:
+            return []
+        return list(struct.unpack("<%dh" % (len(data) // 2), data[:len(data) // 2 * 2]))
+
+    def wait_recorded(self, hz=None, after=0.5, timeout=30):
+        """Waits until the recording under way holds the caller's tone of `hz` and `after`
+        seconds past its end (without `hz`: `after` seconds in all), so that a caller hangs up
+        once the machine has what the test needs, however slow the machine is."""
+        deadline = time.monotonic() + timeout
+        seen = -1
+        while time.monotonic() < deadline:
+            samples = self.recorded()
+            if len(samples) == seen:  # it grows a second at a time
+                time.sleep(0.05)
+                continue
+            seen = len(samples)
+            if hz is None:
+                if len(samples) >= after * 8000:
+                    return True
+            else:
+                spans = tone_spans(samples, hz, (440, 941, 1209))
+                if spans and len(samples) // 160 - 1 - spans[-1] >= after * 50:
+                    return True
+            time.sleep(0.05)
+        return False
+
     def wait_calls_ended(self, count, timeout=20):
         """Waits until the log holds `count` ended calls: by then each one's message is stored,
         or known not to be."""

@@ -59,7 +59,7 @@ class Answering(Machine):
         # Two rings, one second apart: the answer comes at the second.
         self.assertGreater(established - ringing, 0.7)
         self.assertLess(established - ringing, 3.0)
-        time.sleep(7.5)
+        self.assertTrue(self.kestrin.wait_recorded(1000), "the caller's tone was not recorded")
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
 
@@ -83,11 +83,12 @@ class Answering(Machine):
         first = self.caller(e2e.silence(40))
         first.dial(self.kestrin.port)
         first.wait_event("CALL_ESTABLISHED")
-        time.sleep(3.5)  # greeting and beep done: recording
+        self.assertTrue(self.kestrin.wait_recording())  # greeting and beep done
         second = self.caller(e2e.silence(10), name="Bob Second", user="5550002")
         second.dial(self.kestrin.port)
         _, closed = second.wait_event("CALL_CLOSED")
         self.assertIn("486", str(closed))
+        self.assertTrue(self.kestrin.wait_recorded(after=1.0))  # a message worth keeping
         first.command("hangup")
         first.wait_event("CALL_CLOSED")
         self.assertEqual(len(self.wait_messages(1)), 1)
@@ -96,12 +97,13 @@ class Answering(Machine):
         self.kestrin.stop()
         self.kestrin = e2e.Kestrin(KESTRIN, self.settings, e2e.sine(6.0, 440))
         c = self.caller(e2e.silence(30))
+        ear = e2e.Ear(c, (440,))
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        time.sleep(1.0)
+        ear.wait(lambda e: any(n >= 25 for _, n in e.runs(440)), "the greeting")
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
-        time.sleep(2.0)
+        self.assertTrue(self.kestrin.wait_calls_ended(1), self.kestrin.output())
         self.assertEqual(self.kestrin.messages(), [])
 
 
@@ -112,11 +114,12 @@ class RemoteAccess(Machine):
     additions = {"Announce": 0}
     greeting = e2e.sine(3.0, 440)
 
-    def leave_message(self, hz, user, seconds=6.5):
+    def leave_message(self, hz, user, after=0.9):
+        """A message of a little silence, two seconds of `hz`, then `after` seconds of silence."""
         c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, hz) + e2e.silence(20), user=user)
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        time.sleep(seconds)
+        self.assertTrue(self.kestrin.wait_recorded(hz, after), "the caller's tone was not recorded")
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
 
@@ -149,9 +152,9 @@ class RemoteAccess(Machine):
 
     def test_repeat_plays_the_message_again_and_stop_hangs_up_keeping_the_messages(self):
         # Each message: a little silence, two seconds of its tone, then over two of silence.
-        self.leave_message(600, "5550001", seconds=8.0)
+        self.leave_message(600, "5550001", after=2.4)
         self.assertEqual(len(self.wait_messages(1)), 1)
-        self.leave_message(800, "5550002", seconds=8.0)
+        self.leave_message(800, "5550002", after=2.4)
         self.assertEqual(len(self.wait_messages(2)), 2)
 
         owner = self.caller(e2e.silence(60), user="5550000")
@@ -189,8 +192,7 @@ class SpokenGreeting(Machine):
         c = self.caller(e2e.silence(30))
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        self.kestrin.wait_recording()
-        time.sleep(0.5)
+        self.assertTrue(self.kestrin.wait_recorded(after=0.5))
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
         heard = c.heard()
@@ -212,7 +214,7 @@ class SpokenPlayback(Machine):
         c = self.caller(e2e.silence(3.6) + e2e.sine(2.0, 600) + e2e.silence(20), user="5550001")
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        time.sleep(6.5)
+        self.assertTrue(self.kestrin.wait_recorded(600, 0.9), "the caller's tone was not recorded")
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
         self.assertEqual(len(self.wait_messages(1)), 1)
@@ -275,14 +277,17 @@ class RemoteLockout(Machine):
         before the greeting ends; with one it stays until the machine ends the call. Returns
         what the caller heard."""
         c = self.caller(voice or e2e.silence(30), user=user)
+        ear = e2e.Ear(c, (440,))
         c.dial(self.kestrin.port)
         c.wait_event("CALL_ESTABLISHED")
-        time.sleep(0.5)
+        ear.wait(lambda e: any(n >= 25 for _, n in e.runs(440)), "the greeting")
         c.command("sndcode", code)
         if voice:
             c.wait_event("CALL_CLOSED", timeout=30)
         else:
-            time.sleep(2.0)  # the digits arrive; the three-second greeting still plays
+            # The digits arrive while the three-second greeting still plays.
+            heard = len(ear.blocks)
+            ear.wait(lambda e: len(e.blocks) >= heard + 75, "the greeting go on")
             c.command("hangup")
             c.wait_event("CALL_CLOSED")
         heard = c.heard()
@@ -357,7 +362,7 @@ class ForgedCalls(Machine):
                 if packets:
                     c.audio(packets)
                 else:
-                    time.sleep(3.0)
+                    self.assertTrue(self.kestrin.wait_recorded(after=3.0), "the recording stopped")
                 self.assertTrue(c.bye(), "no 200 for the BYE")
             finally:
                 c.close()
@@ -454,8 +459,8 @@ class ProviderOverTlsWithSrtp(Machine):
     def test_a_message_left_over_srtp_holds_the_voice_and_the_remote_code_plays_it(self):
         c = self.secure_caller(e2e.silence(3.0) + e2e.sine(2.5, 1000) + e2e.silence(30), "5550001")
         c.dial(0, self.registrar.address_of("5551234"))
-        _, established = c.wait_event("CALL_ESTABLISHED")
-        time.sleep(7.0)
+        c.wait_event("CALL_ESTABLISHED")
+        self.assertTrue(self.kestrin.wait_recorded(1000), "the caller's tone was not recorded")
         c.command("hangup")
         c.wait_event("CALL_CLOSED")
         names = self.wait_messages(1)

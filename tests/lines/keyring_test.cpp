@@ -10,17 +10,12 @@
 #include <QTreeWidget>
 
 #include "lines/LinesFixture.h"
+#include "lines/PrivateDesktop.h"
 #include "platform/desktop/Keyring.h"
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/sip/SipLine.h"
 #include "support/Kamailio.h"
-#include "support/PrivateKeyring.h"
-#include "support/PrivateNetwork.h"
-
-namespace {
-const bool isolated = kestrin::siptest::enterPrivateNetwork();
-const auto& keyringDaemons = kestrin::test::PrivateKeyring::instance();
-}  // namespace
+#include "support/LogCapture.h"
 
 namespace kestrin::lines {
 namespace {
@@ -132,9 +127,10 @@ TEST_F(LinesKeyringKamailio, ALineRegistersWithThePasswordFromTheKeyring) {
                        EXPECT_EQ(problem, "");
                        written = true;
                    });
-    QTRY_VERIFY_WITH_TIMEOUT(written, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
     auto line = startLine(k);
-    QTRY_COMPARE_WITH_TIMEOUT(line->registrationVerdict(), std::optional<QString>(""), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->registrationVerdict().has_value(); }, 10000));
+    EXPECT_EQ(line->registrationVerdict(), std::optional<QString>(""));
 }
 
 TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword) {
@@ -142,7 +138,7 @@ TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword
     k.start();
     ASSERT_TRUE(test::PrivateKeyring::lock());
     auto line = startLine(k);
-    QTRY_VERIFY_WITH_TIMEOUT(line->registrationVerdict().has_value(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->registrationVerdict().has_value(); }, 10000));
     EXPECT_EQ(line->OutOfServiceReason().toStdString(), "the keyring is locked");
     try {
         line->setNotificationsRegistered(true);
@@ -152,6 +148,75 @@ TEST_F(LinesKeyringKamailio, ALockedKeyringGivesTheReasonAndNeverAnEmptyPassword
             << e.description().toStdString();
     }
     EXPECT_TRUE(k.registersCarryingCredentials().empty()) << k.log().toStdString();
+}
+
+// The Lines window's Test of a line being edited, against kamailio: the box left empty leaves
+// the password where it is, and Test uses it from there.
+class LinesKeyringTest : public LinesKeyring {
+  protected:
+    void SetUp() override {
+        if (!isolated) GTEST_SKIP() << "not root: no network namespace for kamailio";
+        if (siptest::kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
+        LinesKeyring::SetUp();
+    }
+};
+
+TEST_F(LinesKeyringTest, TestOfAnEditedLineUsesItsStoredPasswordUnlessOneIsTyped) {
+    struct Case {
+        const char* what;
+        const char* where;  // the password's row in lines.ini
+        bool locked;        // the keyring is locked when Test is clicked
+        const char* typed;  // typed in the password box; null: the box as the form filled it
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"in the keyring", "keyring=yes", false, nullptr, "registered"},
+        {"in lines.ini", "password=the-right-one", false, nullptr, "registered"},
+        {"typed over the keyring's", "keyring=yes", false, "a-wrong-one",
+         "not registered: 401 Unauthorized"},
+        {"in a locked keyring", "keyring=yes", true, nullptr, "not tested: the keyring is locked"},
+    };
+    test::LogCapture log;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(test::PrivateKeyring::unlock());
+        siptest::Kamailio k("the-right-one");
+        k.start();
+        bool written = false;
+        QObject context;
+        keyring::write(keyring::lineKey("kr"), "the-right-one", &context, [&](const QString& p) {
+            EXPECT_EQ(p, "");
+            written = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
+        if (c.locked) {
+            ASSERT_TRUE(test::PrivateKeyring::lock());
+        }
+        const QByteArray file =
+            QStringLiteral("[kr]\nname=Edited\nregistrar=%1\nuser=5551234\n%2\n")
+                .arg(k.registrar(), c.where)
+                .toUtf8();
+        write(file);
+        LinesWindow& w = open();
+        w.formHook = [&](ProviderForm& form) {
+            if (c.typed) type(form, "password", c.typed);
+            QSignalSpy tested(&form, &ProviderForm::tested);
+            QTest::mouseClick(form.cmdTest, Qt::LeftButton);
+            ASSERT_TRUE(tested.count() > 0 || tested.wait(15000));
+            EXPECT_EQ(form.lblTest->text().toStdString(), c.verdict);
+            // The stored password never shows in the form.
+            EXPECT_EQ(form.field("password")->edit->text().isEmpty(),
+                      !c.typed && !QByteArray(c.where).startsWith("password"));
+            QTest::mouseClick(form.cmdCancel, Qt::LeftButton);
+        };
+        w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+        QTest::mouseClick(w.cmdEdit, Qt::LeftButton);
+        EXPECT_EQ(contents(), file);
+        if (c.locked) {
+            EXPECT_TRUE(k.registersCarryingCredentials().empty()) << k.log().toStdString();
+        }
+    }
+    EXPECT_FALSE(log.contains("the-right-one")) << log.lines();
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(LinesWindowCase, AHandEditWhileTheWindowIsOpenIsOfferedForReloadAndNeverO
     LinesWindow& w = open();
     const QByteArray edited = QByteArray(kOwnersFile) + "[spare]\nlisten=127.0.0.1:5090\n";
     write(edited);
-    QTRY_VERIFY_WITH_TIMEOUT(w.cmdReload->isVisible(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.cmdReload->isVisible(); }, 10000));
     EXPECT_TRUE(w.lblNotice->text().contains("changed outside this window"));
 
     // A change made in the window on what it read before the edit is refused.
@@ -200,7 +200,8 @@ TEST_F(LinesWindowCase, OpensOnTheMachinesRequestAndOnALaterStartsLinesWord) {
         QLocalSocket later;
         later.connectToServer(running.socketPath());
         later.write("show lines\n");
-        QTRY_VERIFY_WITH_TIMEOUT(onDemand->window() && onDemand->window()->isVisible(), 10000);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return onDemand->window() && onDemand->window()->isVisible(); }, 10000));
         onDemand->window()->close();
         LinesEntry::request();  // the tray's "Lines…", the Messages window's button
         EXPECT_TRUE(onDemand->window()->isVisible());

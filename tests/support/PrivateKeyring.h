@@ -11,11 +11,13 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDBusVariant>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -68,7 +70,38 @@ class PrivateKeyring {
         return QDBusConnection::sessionBus().call(lock).type() == QDBusMessage::ReplyMessage;
     }
 
+    // Unlocks the default collection with its password, as the owner does at the keyring's
+    // prompt (gnome-keyring's own call: the standard Unlock asks a prompter, and none runs here).
+    static bool unlock() {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const auto service = [](const char* interface, const char* method) {
+            return QDBusMessage::createMethodCall("org.freedesktop.secrets",
+                                                  "/org/freedesktop/secrets", interface, method);
+        };
+        QDBusMessage alias = service("org.freedesktop.Secret.Service", "ReadAlias");
+        alias << QStringLiteral("default");
+        const QDBusReply<QDBusObjectPath> collection = bus.call(alias);
+        // A plain session: the secret goes over the private bus as it is.
+        QDBusMessage open = service("org.freedesktop.Secret.Service", "OpenSession");
+        open << QStringLiteral("plain") << QVariant::fromValue(QDBusVariant(QString()));
+        const QDBusMessage opened = bus.call(open);
+        if (!collection.isValid() || opened.type() != QDBusMessage::ReplyMessage ||
+            opened.arguments().size() != 2)
+            return false;
+        QDBusArgument secret;
+        secret.beginStructure();
+        secret << opened.arguments().at(1).value<QDBusObjectPath>() << QByteArray()
+               << QByteArray(kPassword) << QStringLiteral("text/plain");
+        secret.endStructure();
+        QDBusMessage unlock = service("org.gnome.keyring.InternalUnsupportedGuiltRiddenInterface",
+                                      "UnlockWithMasterPassword");
+        unlock << QVariant::fromValue(collection.value()) << QVariant::fromValue(secret);
+        return bus.call(unlock).type() == QDBusMessage::ReplyMessage;
+    }
+
   private:
+    static constexpr const char* kPassword = "test-keyring-password";
+
     PrivateKeyring() {
         QByteArray tmpl = QDir::temp().filePath("kestrin-keyring-XXXXXX").toLocal8Bit();
         dir_ = QString::fromLocal8Bit(::mkdtemp(tmpl.data()));
@@ -91,7 +124,7 @@ class PrivateKeyring {
         }
         QFile password(dir_ + "/password");
         password.open(QIODevice::WriteOnly);
-        password.write("test-keyring-password");
+        password.write(kPassword);
         password.close();
         keyring_ = spawn({keyring, "--foreground", "--unlock", "--components=secrets"},
                          dir_ + "/password", dir_ + "/keyring.log");

@@ -152,6 +152,7 @@ void SimModem::onByte(char c) {
         afterDle_ = false;
         if (c == kEtx) {
             if (mode_ == "vtr") write(std::string{kDle, kEtx});
+            if (mode_ == "vtx" && turnKey_) write(std::string{kDle, std::exchange(turnKey_, 0)});
             mode_ = "command";
             answer("OK");
             return;
@@ -293,6 +294,11 @@ void SimModem::speak(const std::vector<int16_t>& samples) {
 void SimModem::event(char code) {
     std::lock_guard lock(mutex_);
     write(std::string{kDle, code});
+}
+
+void SimModem::keyAtTurn(char code) {
+    std::lock_guard lock(mutex_);
+    turnKey_ = code;
 }
 
 void SimModem::setAnswering(bool answering) {

@@ -56,6 +56,9 @@ class SimModem {
     void speak(const std::vector<int16_t>& samples);
     void event(char code);              // DLE + code: a key, 'b' busy tone, 'd' dial tone, ...
     void setAnswering(bool answering);  // a modem that answers nothing
+    // A key pressed while the modem turns from sending to command mode: its DLE pair comes just
+    // before the "OK" that ends the host's sending, among the modem's answers.
+    void keyAtTurn(char code);
 
     std::vector<std::string> commands() const;
     bool received(const std::string& command) const;
@@ -94,6 +97,7 @@ class SimModem {
          lowByte_ = false;
     uint8_t low_ = 0;
     int compression_ = -1;
+    char turnKey_ = 0;
     SimCoding coding_ = SimCoding::Linear16;
 };
 

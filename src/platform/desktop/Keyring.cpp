@@ -6,8 +6,12 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QPointer>
+#include <QObject>
+#include <QTimer>
+
+#include <utility>
 
 namespace platform::desktop::keyring {
 
@@ -17,13 +21,13 @@ struct Text {
 };
 
 const QString kService = QStringLiteral("Kestrin");
+const QString kSecrets = QStringLiteral("org.freedesktop.secrets");
 
 // A locked collection answers a lookup as if it held nothing: ask the Secret Service itself.
 bool defaultCollectionLocked() {
     // A plain call rather than an interface object, which would introspect the service.
     QDBusMessage get = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.secrets"),
-        QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        kSecrets, QStringLiteral("/org/freedesktop/secrets/aliases/default"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
     const QDBusReply<QDBusVariant> locked =
@@ -57,6 +61,35 @@ Job* makeJob(const QString& key) {
     job->setAutoDelete(true);
     return job;
 }
+
+// One wait for the keyring to change, ended by the first sign of one.
+class ChangeWait : public QObject {
+    Q_OBJECT
+  public:
+    ChangeWait(QObject* context, int fallbackMs, std::function<void()> again)
+        : QObject(context), again_(std::move(again)) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        // The Secret Service says so of a collection locked or unlocked, and of a first one made.
+        for (const char* signal : {"CollectionChanged", "CollectionCreated"})
+            bus.connect(kSecrets, QStringLiteral("/org/freedesktop/secrets"),
+                        QStringLiteral("org.freedesktop.Secret.Service"), QLatin1String(signal),
+                        this, SLOT(changed()));
+        auto* watcher =
+            new QDBusServiceWatcher(kSecrets, bus, QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &ChangeWait::changed);
+        QTimer::singleShot(fallbackMs, this, &ChangeWait::changed);
+    }
+
+    Q_SLOT void changed() {
+        if (!again_) return;
+        auto again = std::exchange(again_, nullptr);
+        deleteLater();
+        again();
+    }
+
+  private:
+    std::function<void()> again_;
+};
 }  // namespace
 
 void read(const QString& key, QObject* context, std::function<void(Answer)> done) {
@@ -84,8 +117,14 @@ void remove(const QString& key) {
     makeJob<QKeychain::DeletePasswordJob>(key)->start();
 }
 
+void whenChanged(QObject* context, int fallbackMs, std::function<void()> again) {
+    new ChangeWait(context, fallbackMs, std::move(again));
+}
+
 QString lineKey(const QString& group) {
     return QStringLiteral("lines/") + group;
 }
 
 }  // namespace platform::desktop::keyring
+
+#include "Keyring.moc"

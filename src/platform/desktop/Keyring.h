@@ -24,6 +24,11 @@ void write(const QString& key, const QString& secret, QObject* context,
            std::function<void(QString problem)> done);
 void remove(const QString& key);
 
+// Calls `again` once, on the thread of `context`, as soon as the keyring may answer otherwise
+// than it did: a collection locked, unlocked or changed, or a keyring service come up; where
+// none of these is signalled (KWallet), after `fallbackMs`. Not at all once `context` is gone.
+void whenChanged(QObject* context, int fallbackMs, std::function<void()> again);
+
 // The key of a line's password: its [group] in lines.ini.
 QString lineKey(const QString& group);
 

@@ -102,9 +102,12 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
             return false;
         }
         if (!sdp_->codec()) {
+            const bool secure =
+                sdp_->offeredOnlySecureAudio() && agent_.line()->config().srtp == SrtpMode::Off;
             sip_replyf(agent_.sip(), invite, 488, "Not Acceptable Here",
-                       "Warning: 305 kestrin \"PCMU or PCMA audio is needed\"\r\n"
-                       "Content-Length: 0\r\n\r\n");
+                       "Warning: 305 kestrin \"%s\"\r\nContent-Length: 0\r\n\r\n",
+                       secure ? "this line takes no encrypted audio (RTP/SAVP)"
+                              : "PCMU or PCMA audio is needed");
             return false;
         }
         if (!securityAgreed()) {

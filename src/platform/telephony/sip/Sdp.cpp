@@ -43,14 +43,23 @@ int SdpNegotiation::decode(struct mbuf* body, bool offer) {
     // old clients send for media we would not use anyway: leave such lines out.
     const std::string_view text(reinterpret_cast<const char*>(mbuf_buf(body)), mbuf_get_left(body));
     std::string kept;
+    bool secureAudio = false, plainAudio = false;
     for (size_t pos = 0; pos < text.size();) {
         size_t end = text.find('\n', pos);
         end = end == std::string_view::npos ? text.size() : end + 1;
         const std::string_view line = text.substr(pos, end - pos);
+        if (line.starts_with("m=audio ")) {
+            // "m=audio <port> <profile> <formats>"
+            const size_t profile = line.find(' ', 8);
+            const bool secure = profile != std::string_view::npos &&
+                                line.substr(profile + 1).starts_with("RTP/SAVP ");
+            (secure ? secureAudio : plainAudio) = true;
+        }
         if (!(line.starts_with("a=rtpmap:") && line.find('/') == std::string_view::npos))
             kept += line;
         pos = end;
     }
+    onlySecureAudio_ = secureAudio && !plainAudio;
     struct mbuf* mb = mbuf_alloc(kept.size() + 1);
     if (!mb) return ENOMEM;
     mbuf_write_mem(mb, reinterpret_cast<const uint8_t*>(kept.data()), kept.size());

@@ -32,6 +32,9 @@ class SdpNegotiation {
     int decode(struct mbuf* body, bool offer);
     // What the caller's description allows, once decoded. No codec: the call cannot go on.
     std::optional<uint8_t> codec() const;
+    // Whether the caller's audio came only as RTP/SAVP, which a line with srtp off does not
+    // take: why such an offer has no codec.
+    bool offeredOnlySecureAudio() const { return onlySecureAudio_; }
     // The caller's telephone-event type at the clock rate of the codec (G.711: 8000 Hz), or -1.
     int telephoneEventType() const;
     // The direction the caller asks for: a caller who holds sends only, or nothing.
@@ -59,6 +62,7 @@ class SdpNegotiation {
     SrtpMode srtp_;
     SrtpKey ourKey_{};
     bool callerOffered_ = true;  // the latest description decoded was an offer of the caller's
+    bool onlySecureAudio_ = false;
     std::optional<SdesCrypto> callerCrypto_;
     struct sdp_session* session_ = nullptr;
     struct sdp_media* media_ = nullptr;

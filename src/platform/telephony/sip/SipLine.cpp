@@ -45,13 +45,15 @@ std::shared_ptr<ITAddressCapabilities> SipLine::QueryAddressCapabilities() {
 ADDRESS_STATE SipLine::State() {
     std::lock_guard lock(regMutex_);
     if (!unavailable_.isEmpty()) return AS_OUTOFSERVICE;
-    const bool out = reg_ == Registration::Pending || reg_ == Registration::Failed;
+    const bool out = reg_ == Registration::Keyring || reg_ == Registration::Pending ||
+                     reg_ == Registration::Failed;
     return config_.registers() && out ? AS_OUTOFSERVICE : AS_INSERVICE;
 }
 
 QString SipLine::OutOfServiceReason() {
     std::lock_guard lock(regMutex_);
     if (!unavailable_.isEmpty()) return unavailable_;
+    if (reg_ == Registration::Keyring) return Text::tr("waiting for the keyring");
     if (reg_ == Registration::Pending) return QStringLiteral("registering");
     return reg_ == Registration::Failed ? regFailure_ : QString();
 }
@@ -71,6 +73,11 @@ void SipLine::setNotificationsRegistered(bool registered) {
     }
     if (registered && config_.registers()) {
         std::unique_lock lock(regMutex_);
+        // The keyring answers on this thread: waiting here would only hold that answer up.
+        if (reg_ == Registration::Keyring) {
+            notifications_ = true;
+            return;
+        }
         // A little past the line's own deadline, so that its verdict (and reason) arrives.
         const auto until = regStart_ + std::chrono::milliseconds(config_.registrationTimeoutMs) +
                            std::chrono::milliseconds(300);
@@ -129,6 +136,17 @@ void SipLine::removeCall(const SipCall* call) {
 void SipLine::setUnavailable(const QString& why) {
     std::lock_guard lock(regMutex_);
     unavailable_ = why;
+}
+
+void SipLine::awaitingKeyring() {
+    {
+        std::lock_guard lock(regMutex_);
+        if (reg_ == Registration::Keyring) return;
+        reg_ = Registration::Keyring;
+        regFailure_.clear();
+        reachable_ = false;
+    }
+    raise(TE_ADDRESS, std::make_shared<ITAddressEvent>(AE_STATE, shared_from_this()));
 }
 
 void SipLine::registrationStarted() {

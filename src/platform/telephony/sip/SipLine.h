@@ -41,8 +41,10 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     // While the first registration is under way, waits for its verdict (at most the line's
     // registration timeout after it began). A line that is not registered is registered for
     // its calls all the same and throws NotInService with the reason; it keeps trying, and when
-    // it is registered it raises AE_STATE and takes calls. A line that cannot listen throws
-    // Error and stays off.
+    // it is registered it raises AE_STATE and takes calls. A line still waiting for the keyring's
+    // answer is registered for its calls at once, without waiting or throwing: that answer comes
+    // on the calling thread, and the line's reason says what it waits for until it registers. A
+    // line that cannot listen throws Error and stays off.
     void setNotificationsRegistered(bool registered) override;
     uint32_t waveDeviceId(const QString& deviceClass) override;
 
@@ -68,6 +70,8 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
 
     // Registration, reported by the SIP loop. A change of state or reason raises AE_STATE and
     // goes to standard error.
+    // The line's password is asked of the keyring, which has not answered yet (any thread).
+    void awaitingKeyring();
     void registrationStarted();
     void registrationSucceeded();
     void registrationFailed(const QString& why);
@@ -75,7 +79,7 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     void setUnavailable(const QString& why);
 
   private:
-    enum class Registration { None, Pending, Ok, Failed };
+    enum class Registration { None, Keyring, Pending, Ok, Failed };
 
     LineConfig config_;
     uint32_t index_;

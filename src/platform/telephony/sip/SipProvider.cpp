@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/Error.h"
@@ -178,6 +177,8 @@ void SipProvider::shutdown() {
     }
     for (auto& l : lines_) l->attach(nullptr);
     sink_ = nullptr;
+    // A keyring's answer or wait of this run would otherwise count in the next one.
+    keyringAnswers_.reset();
 }
 
 std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t index) {
@@ -213,8 +214,9 @@ std::shared_ptr<SipLine> SipProvider::replaceLine(const QString& group, const Li
     }
     if (initialized_) {
         line->attach(sink_);
-        // Registering from now on: a switch-on meanwhile waits for the new registrar's verdict.
-        if (config.registers()) line->registrationStarted();
+        // Registering from now on: a switch-on meanwhile waits for the new registrar's verdict
+        // (a keyring line says instead that it waits for the keyring).
+        if (config.registers() && !config.passwordInKeyring) line->registrationStarted();
     }
     loop_->call([this, old, line, loop = loop_] { handOver(old, line, loop); });
     if (initialized_ && config.passwordInKeyring) fetchPassword(line);
@@ -277,13 +279,14 @@ void SipProvider::handedOver(Handover* handover) {
     agents_.push_back(std::move(agent));
 }
 
-void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
+void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line, uint32_t failures) {
     if (!keyringAnswers_) keyringAnswers_ = std::make_unique<QObject>();
-    // Until the keyring answers, the line is registering: switching on waits for its verdict.
-    line->registrationStarted();
+    // Until the keyring first answers, the line says that it waits for it; a switch-on meanwhile
+    // does not wait (the answer comes on this thread).
+    if (failures == 0) line->awaitingKeyring();
     desktop::keyring::read(
         desktop::keyring::lineKey(line->config().group), keyringAnswers_.get(),
-        [this, line](desktop::keyring::Answer answer) {
+        [this, line, failures](desktop::keyring::Answer answer) {
             if (!initialized_) return;
             if (answer.secret && !answer.secret->isEmpty()) {
                 loop_->post([this, line, password = *answer.secret] {
@@ -298,10 +301,14 @@ void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line) {
                 answer.secret ? QCoreApplication::translate("platform::telephony::sip::SipProvider",
                                                             "the keyring holds an empty password")
                               : answer.problem);
-            QTimer::singleShot(line->config().retryMinMs, keyringAnswers_.get(), [this, line] {
+            // Asked again as soon as the keyring may say otherwise; where nothing tells, rarely.
+            const LineConfig& c = line->config();
+            const int waitMs = static_cast<int>(std::min<int64_t>(
+                int64_t{c.retryMinMs} << std::min<uint32_t>(failures, 20), c.retryMaxMs));
+            desktop::keyring::whenChanged(keyringAnswers_.get(), waitMs, [this, line, failures] {
                 // A line changed or dropped meanwhile asks no more.
                 if (initialized_ && std::find(lines_.begin(), lines_.end(), line) != lines_.end())
-                    fetchPassword(line);
+                    fetchPassword(line, failures + 1);
             });
         });
 }

@@ -65,8 +65,9 @@ class SipProvider : public Provider {
     void handedOver(Handover* handover);
 
     // Asks the keyring for the line's password, and registers the line once it has it; where the
-    // keyring cannot give it, the line says why and asks again after its retry wait.
-    void fetchPassword(const std::shared_ptr<SipLine>& line);
+    // keyring cannot give it, the line says why and asks again once the keyring changes (it is
+    // unlocked, or one comes up), or else after its retry wait, doubling with each `failures`.
+    void fetchPassword(const std::shared_ptr<SipLine>& line, uint32_t failures = 0);
 
     sound::SoundService& sound_;
     std::shared_ptr<sound::LineAudioBackend> backend_;

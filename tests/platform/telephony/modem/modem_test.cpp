@@ -307,8 +307,9 @@ TEST_F(ModemLineTest, ABlockedCallerIsTakenOffHookAndHungUpBeforeTheSecondRingUn
 }
 
 // A whole call on each kind of chipset: answer, the greeting and the beep reach the caller, the
-// caller's voice and keys reach the line, and the caller's hang-up (busy tone) ends the call
-// with the tone cut off the recording.
+// caller's voice and keys reach the line (on a half-duplex modem also a key pressed as it turns
+// from sending to receiving, and voice that follows its CONNECT at once), and the caller's
+// hang-up (busy tone) ends the call with the tone cut off the recording.
 TEST_F(ModemLineTest, ACallOnEachChipset) {
     for (const ModemProfile& profile : kestrin::test::voiceProfiles()) {
         SCOPED_TRACE(profile.name);
@@ -335,14 +336,20 @@ TEST_F(ModemLineTest, ACallOnEachChipset) {
             return h.size() > greeting + 1600 && level(h, greeting, h.size()) > 500;
         }));
 
+        if (!profile.fullDuplex) {
+            modem->keyAtTurn('9');
+            modem->speak(voice(8000));
+        }
         const uint64_t capture = channel->startCapture(recording);
         if (!profile.fullDuplex) {
             ASSERT_TRUE(modem->waitUntil([&] { return modem->mode() == "vrx"; }));
+        } else {
+            modem->speak(voice(8000));
         }
-        modem->speak(voice(8000));
         modem->event('5');
         modem->event('#');
-        ASSERT_TRUE(modem->waitUntil([&] { return events->digits() == "5#"; }));
+        const std::string keys = profile.fullDuplex ? "5#" : "95#";
+        ASSERT_TRUE(modem->waitUntil([&] { return events->digits() == keys; })) << events->digits();
         modem->speak(busyTone(3));
         modem->event('b');
         ASSERT_TRUE(modem->waitUntil([&] { return call->CallState() == CS_DISCONNECTED; }));

@@ -94,15 +94,19 @@ TEST_F(SrtpCall, EachModeTakesTheOffersItShouldAndAnswersWithItsOwnKey) {
         bool crypto;  // the offer carries a usable a=crypto (and one the line cannot use first)
         int status;   // the final answer: 200 answered, 488 refused
         bool srtp;    // the answer is SRTP
+        const char* warning = nullptr;  // what a refusal's Warning says
     } cases[] = {
         {"off, plain", SrtpMode::Off, "RTP/AVP", false, 200, false},
         {"off, keys in a plain offer", SrtpMode::Off, "RTP/AVP", true, 200, false},
-        {"off, SAVP", SrtpMode::Off, "RTP/SAVP", true, 488, false},
+        {"off, SAVP", SrtpMode::Off, "RTP/SAVP", true, 488, false,
+         "this line takes no encrypted audio (RTP/SAVP)"},
         {"offer, plain", SrtpMode::Offer, "RTP/AVP", false, 200, false},
         {"offer, keys in a plain offer", SrtpMode::Offer, "RTP/AVP", true, 200, true},
         {"offer, SAVP", SrtpMode::Offer, "RTP/SAVP", true, 200, true},
-        {"offer, SAVP without a usable key", SrtpMode::Offer, "RTP/SAVP", false, 488, false},
-        {"require, plain", SrtpMode::Require, "RTP/AVP", false, 488, false},
+        {"offer, SAVP without a usable key", SrtpMode::Offer, "RTP/SAVP", false, 488, false,
+         "SRTP with AES_CM_128_HMAC_SHA1_80 (a=crypto) is needed"},
+        {"require, plain", SrtpMode::Require, "RTP/AVP", false, 488, false,
+         "SRTP with AES_CM_128_HMAC_SHA1_80 (a=crypto) is needed"},
         {"require, keys in a plain offer", SrtpMode::Require, "RTP/AVP", true, 200, true},
         {"require, SAVP", SrtpMode::Require, "RTP/SAVP", true, 200, true},
     };
@@ -120,6 +124,9 @@ TEST_F(SrtpCall, EachModeTakesTheOffersItShouldAndAnswersWithItsOwnKey) {
         ASSERT_TRUE(first);
         if (c.status == 488) {
             EXPECT_EQ(first->status, 488) << first->raw;
+            EXPECT_NE(first->raw.find(std::string("Warning: 305 kestrin \"") + c.warning + "\""),
+                      std::string::npos)
+                << first->raw;
             continue;
         }
         ASSERT_EQ(first->status, 180) << first->raw;
