@@ -97,8 +97,9 @@ struct PlatformServices {
         telephony.addProvider(std::move(sip));
         // The landlines come after the SIP lines, their audio devices numbered on from theirs.
         QString modemProblem;
-        telephony.addProvider(
-            platform::telephony::modem::makeModemProvider(sound, sipLines, &modemProblem));
+        auto modems = platform::telephony::modem::makeModemProvider(sound, sipLines, &modemProblem);
+        modemProvider = std::static_pointer_cast<platform::telephony::modem::ModemProvider>(modems);
+        telephony.addProvider(std::move(modems));
         if (linesProblem.isEmpty()) linesProblem = modemProblem;
         // After the lines' devices, so that finding those at switch-on and at each call does
         // not wait for a sound server to answer or ALSA to load. The default device, which
@@ -112,19 +113,29 @@ struct PlatformServices {
     platform::sound::SoundService sound;
     platform::telephony::TelephonyService telephony;
     speech::Speech speech;
-    // The Lines window adds saved lines to it and tries registrations on its SIP loop.
+    // The Lines window adds, changes and drops saved lines on them, and tries registrations on
+    // the SIP loop.
     std::shared_ptr<platform::telephony::sip::SipProvider> sipProvider;
+    std::shared_ptr<platform::telephony::modem::ModemProvider> modemProvider;
     QString linesProblem;
 };
 
-// What the Lines window works with: the program's lines, the SIP provider that takes a saved
-// line at once, and the next free number for a line's audio devices.
+// What the Lines window works with: the program's lines, the providers that take a saved line
+// at once, the next free number for a line's audio devices, and the line the machine is on.
 kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services,
                                                     const kestrin::frmMain& machine) {
+    // The providers' own lists, which hold the lines also before the first switch-on (the
+    // telephony service lists none until then, and the window says so).
+    const auto lines = [&services] {
+        auto all = services.sipProvider->addresses();
+        const auto modemLines = services.modemProvider->addresses();
+        all.insert(all.end(), modemLines.begin(), modemLines.end());
+        return all;
+    };
     return {[&services] { return services.telephony.addresses(); }, services.sipProvider.get(),
-            [&services] {
+            [lines] {
                 uint32_t next = 0;
-                for (const auto& a : services.telephony.addresses()) try {
+                for (const auto& a : lines()) try {
                         next = std::max(next, a->waveDeviceId(QStringLiteral("wave/out")) + 1);
                     } catch (const platform::Error&) {
                         // A line without audio devices takes no number.
@@ -134,7 +145,8 @@ kestrin::lines::LinesWindow::Services linesServices(PlatformServices& services,
             [&machine] {
                 return machine.isOn() && machine.objAddress ? machine.objAddress->AddressName()
                                                             : QString();
-            }};
+            },
+            services.modemProvider.get()};
 }
 
 // What a second start's request does to the running machine's windows.
@@ -203,7 +215,12 @@ int main(int argc, char* argv[]) {
     new kestrin::CallHistory(*window, history);
     kestrin::logFirstPaint(*window, "main window");
     window->show();
-    new kestrin::lines::LinesWindowOnDemand(linesServices(services, *window), instance, *window);
+    auto* lines = new kestrin::lines::LinesWindowOnDemand(linesServices(services, *window),
+                                                          instance, *window);
+    // A change held for the line the machine is on applies once it is switched off.
+    QObject::connect(window.get(), &kestrin::frmMain::stateChanged, lines, [lines] {
+        if (lines->window()) lines->window()->machineSwitched();
+    });
     auto* messages = new kestrin::MessagesWindowOnDemand(*window, instance);
     answerSecondStarts(instance, window);
     if (options.messages) messages->open();

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/Settings.h"
 #include "dialogs/ModalSeam.h"
 #include "lines/ModemForm.h"
 #include "lines/ProviderForm.h"
@@ -21,12 +22,16 @@
 #include "platform/telephony/Interfaces.h"
 #include "platform/telephony/LinesIni.h"
 #include "platform/telephony/LinesWriter.h"
+#include "platform/telephony/modem/ModemLine.h"
+#include "platform/telephony/modem/ModemProvider.h"
+#include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipProviderImpl.h"
 
 namespace kestrin::lines {
 
 namespace tel = platform::telephony;
 namespace sip = platform::telephony::sip;
+namespace modem = platform::telephony::modem;
 
 namespace {
 
@@ -55,6 +60,12 @@ QString titleFor(const QString& name, const tel::LinesText& text) {
     QString title = base;
     for (int n = 2; text.hasGroup(title); ++n) title = base + QLatin1Char('-') + QString::number(n);
     return title;
+}
+
+// The machine's choice of line follows a line renamed (its [group] the same).
+void keepChoice(const QString& before, const QString& after) {
+    if (before != after && settings::stored(settings::Card) == before)
+        settings::write(settings::Card, after);
 }
 
 }  // namespace
@@ -162,6 +173,12 @@ void LinesWindow::showStates() {
         QTreeWidgetItem* item = lstLines->topLevelItem(i);
         const bool provider = item->text(ColKind) == tr("SIP provider");
         QString state = tr("not in use until Kestrin starts again");
+        const QString title = item->data(ColName, GroupRole).toString();
+        if (std::any_of(held_.begin(), held_.end(),
+                        [&](const auto& h) { return h.first == title; })) {
+            item->setText(ColState, tr("changed: the change applies at the next switch-on"));
+            continue;
+        }
         for (const auto& a : addresses) {
             if (a->AddressName() != item->text(ColName)) continue;
             const QString reason = a->OutOfServiceReason();
@@ -252,9 +269,33 @@ void LinesWindow::EditModem(const QString& group) {
     const QString title = group.isEmpty() ? titleFor(keys.front().second, text) : group;
     if (group.isEmpty()) text.addGroup(title);
     for (const auto& [key, value] : keys) text.set(title, key, value);
-    if (save(text))
+    if (!save(text)) {
+        emit stored();
+        return;
+    }
+    std::optional<modem::ModemLineConfig> line;
+    for (const modem::ModemLineConfig& l : modem::parseModemLines(text.text()).lines)
+        if (l.group == title) line = l;
+    if (!line) line.emplace().name = keys.front().second;
+    const QString name = runningName(title);
+    if (!services_.modem || line->device.isEmpty() || (!group.isEmpty() && !runsModemLine(group))) {
         tell(tr("The modem line \"%1\" is saved; Kestrin uses it when it starts again.")
-                 .arg(keys.front().second));
+                 .arg(line->name));
+    } else if (group.isEmpty()) {
+        services_.modem->addLine(*line,
+                                 services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);
+        tell(tr("The modem line \"%1\" is saved and ready: Setup lists it.").arg(line->name));
+    } else if (applyOrHold(title, [modems = services_.modem, title, line = *line, name] {
+                   modems->replaceLine(title, line);
+                   keepChoice(name, line.name);
+               })) {
+        tell(tr("The change is saved and in use."));
+    } else {
+        tell(tr("The machine is on the line \"%1\": the change is saved, and applies when the "
+                "machine is next switched on.")
+                 .arg(name));
+    }
+    showStates();
     emit stored();
 }
 
@@ -263,7 +304,7 @@ void LinesWindow::Remove() {
     if (!item) return;
     const QString title = item->data(ColName, GroupRole).toString();
     const QString name = item->text(ColName);
-    if (services_.lineInUse && services_.lineInUse() == name) {
+    if (inUse(title)) {
         tell(tr("The machine is on the line \"%1\": switch it off before you remove the line.")
                  .arg(name));
         return;
@@ -286,7 +327,72 @@ void LinesWindow::Remove() {
     text.removeGroup(title);
     if (!save(text)) return;
     if (inKeyring) platform::desktop::keyring::remove(platform::desktop::keyring::lineKey(title));
-    tell(tr("The line \"%1\" is removed; Kestrin stops using it when it starts again.").arg(name));
+    // A change held for it has nothing left to change.
+    std::erase_if(held_, [&](const auto& h) { return h.first == title; });
+    const bool sipLine = services_.sip && services_.sip->removeLine(title);
+    const bool modemLine = !sipLine && services_.modem && services_.modem->removeLine(title);
+    const bool running = sipLine || modemLine;
+    tell(running ? tr("The line \"%1\" is removed; Setup no longer lists it.").arg(name)
+                 : tr("The line \"%1\" is removed.").arg(name));
+    showStates();
+}
+
+void LinesWindow::machineSwitched() {
+    if (held_.empty()) return;
+    for (auto it = held_.begin(); it != held_.end();) {
+        if (inUse(it->first)) {
+            ++it;
+            continue;
+        }
+        const QString title = it->first;
+        auto change = std::move(it->second);
+        it = held_.erase(it);
+        change();
+        tell(tr("The change to the line \"%1\" is in use now.").arg(runningName(title)));
+    }
+    showStates();
+}
+
+bool LinesWindow::applyOrHold(const QString& title, std::function<void()> change) {
+    std::erase_if(held_, [&](const auto& h) { return h.first == title; });
+    if (inUse(title)) {
+        held_.emplace_back(title, std::move(change));
+        return false;
+    }
+    change();
+    return true;
+}
+
+bool LinesWindow::runsSipLine(const QString& title) const {
+    if (!services_.sip) return false;
+    const auto& lines = services_.sip->lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l->config().group == title; });
+}
+
+bool LinesWindow::runsModemLine(const QString& title) const {
+    if (!services_.modem) return false;
+    const auto& lines = services_.modem->lines();
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const auto& l) { return l->config().group == title; });
+}
+
+QString LinesWindow::runningName(const QString& title) const {
+    if (services_.sip)
+        for (const auto& l : services_.sip->lines())
+            if (l->config().group == title) return l->config().name;
+    if (services_.modem)
+        for (const auto& l : services_.modem->lines())
+            if (l->config().group == title) return l->config().name;
+    for (int i = 0; i < lstLines->topLevelItemCount(); ++i)
+        if (lstLines->topLevelItem(i)->data(ColName, GroupRole).toString() == title)
+            return lstLines->topLevelItem(i)->text(ColName);
+    return title;
+}
+
+bool LinesWindow::inUse(const QString& title) const {
+    const QString on = services_.lineInUse ? services_.lineInUse() : QString();
+    return !on.isEmpty() && on == runningName(title);
 }
 
 void LinesWindow::store(Change change) {
@@ -339,7 +445,18 @@ void LinesWindow::finish(Change change, const QString& passwordNote) {
         line.password.clear();
         line.passwordInKeyring = true;
     }
-    if (!change.isNew) {
+    if (!change.isNew && runsSipLine(change.title)) {
+        const QString name = runningName(change.title);
+        if (applyOrHold(change.title, [sips = services_.sip, title = change.title, line, name] {
+                sips->replaceLine(title, line);
+                keepChoice(name, line.name);
+            }))
+            note = tr("The change is saved and in use.");
+        else
+            note = tr("The machine is on the line \"%1\": the change is saved, and applies when "
+                      "the machine is next switched on.")
+                       .arg(name);
+    } else if (!change.isNew) {
         note = tr("The change is saved; the line uses it when Kestrin starts again.");
     } else if (services_.sip) {
         services_.sip->addLine(line, services_.nextDeviceIndex ? services_.nextDeviceIndex() : 0);

@@ -20,6 +20,9 @@ class QTreeWidget;
 namespace platform::telephony {
 class ITAddress;
 class LinesText;
+namespace modem {
+class ModemProvider;
+}
 namespace sip {
 class SipProvider;
 }
@@ -33,9 +36,10 @@ class ProviderForm;
 // The Lines window, beside the main window: the telephone lines of lines.ini with their kind and
 // what each is doing in words, and Add and Edit of a line with a SIP provider or a voice modem. It
 // writes lines.ini as the owner keeps it (comments, order and keys it does not know stay), and a
-// hand edit made while it is open is offered for reload, never overwritten. A saved new provider
-// line is there at once, for Setup's list and for the machine; a modem line, a change to an
-// existing line and a removal take effect at the next start. GUI thread only.
+// hand edit made while it is open is offered for reload, never overwritten. A saved line, a
+// change and a removal take effect at once, for Setup's list and for the machine; only a change
+// to the line the machine is switched on to waits for its next switch-on (the window says so),
+// and that line cannot be removed while the machine is on it. GUI thread only.
 class LinesWindow : public QWidget {
     Q_OBJECT
   public:
@@ -48,6 +52,8 @@ class LinesWindow : public QWidget {
         std::function<uint32_t()> nextDeviceIndex;
         // The name of the line the machine is on while it is switched on; empty while off.
         std::function<QString()> lineInUse;
+        // Takes a saved modem line without a restart (may be null).
+        platform::telephony::modem::ModemProvider* modem = nullptr;
     };
 
     explicit LinesWindow(Services services, QWidget* parent = nullptr);
@@ -63,6 +69,9 @@ class LinesWindow : public QWidget {
     // Takes the chosen line out of lines.ini once the owner confirms; refused for the line the
     // machine is on.
     void Remove();
+    // The machine was switched on or off: a change held for the line it was on applies once
+    // the machine is off it.
+    void machineSwitched();
 
     // Where the form is shown: exec() in the program; a test's hook gets the shown form instead.
     std::function<void(ProviderForm&)> formHook;
@@ -94,6 +103,15 @@ class LinesWindow : public QWidget {
     // the file.
     void store(Change change);
     void finish(Change change, const QString& passwordNote);
+    // Applies a change to the running line of [title] now, or holds it while the machine is on
+    // that line; true when it applied.
+    bool applyOrHold(const QString& title, std::function<void()> change);
+    // The name the running program knows the line of [title] by (the file's name when it runs
+    // no such line), and whether the machine is switched on to it.
+    QString runningName(const QString& title) const;
+    bool inUse(const QString& title) const;
+    bool runsSipLine(const QString& title) const;
+    bool runsModemLine(const QString& title) const;
 
     void fill();
     void showStates();
@@ -108,6 +126,8 @@ class LinesWindow : public QWidget {
     std::optional<QByteArray> read_;  // what the file held when it was read; nothing: no file
     QFileSystemWatcher* watcher_;
     QTimer* states_;
+    // Changes held for the line the machine is on, by [title], for its next switch-on.
+    std::vector<std::pair<QString, std::function<void()>>> held_;
 };
 
 }  // namespace kestrin::lines

@@ -14,6 +14,7 @@
 #include "platform/sound/SoundService.h"
 #include "platform/telephony/TAPI.h"
 #include "platform/telephony/TelephonyService.h"
+#include "platform/telephony/modem/ModemProvider.h"
 #include "platform/telephony/sip/SipProviderImpl.h"
 
 namespace kestrin::lines {
@@ -31,13 +32,15 @@ inline const char* const kOwnersFile =
     "[home]\n"
     "modem=/dev/ttyACM0\n";
 
-// The program's platform around a window: the SIP provider with the file's lines (none here),
-// a telephony object as the machine holds one, and lines.ini in a private configuration folder.
+// The program's platform around a window: the SIP and modem providers (without lines until the
+// test starts some), a telephony object as the machine holds one, and lines.ini in a private
+// configuration folder.
 class LinesWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         telephony.addProvider(provider);
+        telephony.addProvider(modems);
         tapi = telephony.createTapi();
         tapi->Initialize();
     }
@@ -57,12 +60,21 @@ class LinesWindowTest : public ::testing::Test {
         QFile f(path());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
+    // Writes lines.ini and has its lines running, as a start of the program on that file has.
+    void startWith(const QByteArray& text) {
+        write(text);
+        uint32_t index = 0;
+        for (const auto& line : tel::sip::parseLines(QString::fromUtf8(text)).lines)
+            provider->addLine(line, index++);
+        for (const auto& line : tel::modem::parseModemLines(QString::fromUtf8(text)).lines)
+            modems->addLine(line, index++);
+    }
     // The line the machine is switched on to, as the window asks for it.
     QString machineOn;
     LinesWindow& open() {
         window = std::make_unique<LinesWindow>(
             LinesWindow::Services{[this] { return telephony.addresses(); }, provider.get(),
-                                  [] { return 7u; }, [this] { return machineOn; }});
+                                  [] { return 7u; }, [this] { return machineOn; }, modems.get()});
         window->show();
         return *window;
     }
@@ -89,6 +101,8 @@ class LinesWindowTest : public ::testing::Test {
     platform::sound::SoundService sound;
     std::shared_ptr<tel::sip::SipProvider> provider =
         std::make_shared<tel::sip::SipProvider>(sound, std::vector<tel::sip::LineConfig>{});
+    std::shared_ptr<tel::modem::ModemProvider> modems = std::make_shared<tel::modem::ModemProvider>(
+        sound, std::vector<tel::modem::ModemLineConfig>{});
     tel::TelephonyService telephony;
     std::shared_ptr<tel::TAPI> tapi;
     std::unique_ptr<LinesWindow> window;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QTreeWidget>
 
 #include "app/LinesEntry.h"
+#include "app/Settings.h"
 #include "app/SingleInstance.h"
 #include "lines/LinesFixture.h"
 #include "lines/LinesWindow.h"
@@ -23,8 +25,10 @@
 #include "platform/sound/SoundService.h"
 #include "platform/telephony/TAPI.h"
 #include "platform/telephony/TelephonyService.h"
+#include "platform/telephony/sip/SipLine.h"
 #include "platform/telephony/sip/SipProviderImpl.h"
 #include "support/Kamailio.h"
+#include "support/LogCapture.h"
 #include "support/PrivateNetwork.h"
 #include "support/SimModem.h"
 
@@ -241,6 +245,51 @@ TEST_F(LinesWindowCase, AddsAVoiceModemProbedOnRequestWithTheReasonWhenALineCann
     EXPECT_EQ(w.lstLines->topLevelItem(2)->text(1), "voice modem");
 }
 
+TEST_F(LinesWindowCase, AModemLineIsTakenChangedAndDroppedWithoutARestart) {
+    write(kOwnersFile);
+    LinesWindow& w = open();
+    test::ModemProfile voice;
+    voice.compressions = {{130, "130,\"ULAW\",8,0,(8000),(0),(0)", test::SimCoding::Ulaw}};
+    test::SimModem first(voice), second(voice);
+    const auto locks = [] { return QDir(lockFolder.path()).entryList(QDir::Files); };
+    const auto saveModem = [&](const test::SimModem& modem, QPushButton* button) {
+        w.modemFormHook = [&](ModemForm& form) {
+            type(form.txtName, "Landline");
+            type(form.cmbDevice->lineEdit(), QString::fromStdString(modem.path()));
+            QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+        };
+        QSignalSpy stored(&w, &LinesWindow::stored);
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    };
+
+    ASSERT_NO_FATAL_FAILURE(saveModem(first, w.cmdAddModem));
+    EXPECT_TRUE(w.lblNotice->text().contains("Setup lists it"))
+        << w.lblNotice->text().toStdString();
+    EXPECT_TRUE(setupNames().contains("Landline")) << setupNames().join(", ").toStdString();
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(w.lstLines->topLevelItem(2)->text(2), QString("ready"), 10000);
+    EXPECT_EQ(locks().size(), 1);
+
+    // Moved to another modem: the first one is let go, the second one set up.
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(2));
+    ASSERT_NO_FATAL_FAILURE(saveModem(second, w.cmdEdit));
+    EXPECT_TRUE(w.lblNotice->text().contains("in use")) << w.lblNotice->text().toStdString();
+    EXPECT_TRUE(second.waitUntil([&] { return second.received("AT+FCLASS=8"); }));
+    QTRY_COMPARE_WITH_TIMEOUT(w.lstLines->topLevelItem(2)->text(2), QString("ready"), 10000);
+    EXPECT_EQ(locks().size(), 1) << locks().join(", ").toStdString();
+    EXPECT_EQ(setupNames().count("Landline"), 1);
+
+    w.confirmHook = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+    };
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(2));
+    QTest::mouseClick(w.cmdRemove, Qt::LeftButton);
+    EXPECT_EQ(contents().toStdString(), std::string(kOwnersFile) + "\n");
+    EXPECT_FALSE(setupNames().contains("Landline"));
+    EXPECT_TRUE(locks().isEmpty()) << locks().join(", ").toStdString();
+}
+
 class LinesWindowKamailio : public LinesWindowTest {
   protected:
     void SetUp() override {
@@ -248,6 +297,30 @@ class LinesWindowKamailio : public LinesWindowTest {
         if (siptest::kamailioBinary().isEmpty()) GTEST_SKIP() << "kamailio is not installed";
         LinesWindowTest::SetUp();
     }
+    // Whether the registrar holds a binding for the user: it then hands the probe to the line.
+    static bool bound(const siptest::Kamailio& k, const char* user) {
+        const int status =
+            k.probeBinding("sip:" + std::string(user) + "@127.0.0.1:" + std::to_string(k.port()));
+        return status == 200 || status == 480;
+    }
+    static QString providerLine(const siptest::Kamailio& k) {
+        return QStringLiteral(
+                   "[p]\nname=Provider\nregistrar=%1\nuser=5551234\n"
+                   "password=the-right-one\nlisten=127.0.0.1:5071\nkeepalive=0\n")
+            .arg(k.registrar());
+    }
+    // Edits the line in `row` through its form: the boxes typed over, then Save.
+    void editLine(int row, const std::vector<std::pair<const char*, QString>>& boxes) {
+        window->formHook = [&](ProviderForm& form) {
+            for (const auto& [key, text] : boxes) type(form, key, text);
+            QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+        };
+        window->lstLines->setCurrentItem(window->lstLines->topLevelItem(row));
+        QSignalSpy stored(window.get(), &LinesWindow::stored);
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        ASSERT_TRUE(stored.count() > 0 || stored.wait(10000));
+    }
+    QString state(int row) const { return window->lstLines->topLevelItem(row)->text(2); }
 };
 
 TEST_F(LinesWindowKamailio, TestRegistersWithTheFormsValuesWithoutSavingThem) {
@@ -279,6 +352,87 @@ TEST_F(LinesWindowKamailio, TestRegistersWithTheFormsValuesWithoutSavingThem) {
     QTest::mouseClick(w.cmdAdd, Qt::LeftButton);
     EXPECT_EQ(contents(), kOwnersFile);
     EXPECT_FALSE(setupNames().contains("Provider"));
+}
+
+TEST_F(LinesWindowKamailio, AChangeToTheLineInUseWaitsForTheNextSwitchOnAndAnyOtherAppliesAtOnce) {
+    siptest::Kamailio k("the-right-one");
+    k.start();
+    test::LogCapture log;
+    startWith(providerLine(k).toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bound(k, "5551234"); }, 10000));
+    settings::write(settings::Card, QStringLiteral("Provider"));
+    machineOn = QStringLiteral("Provider");
+    LinesWindow& w = open();
+    const auto before = provider->lines().front();
+
+    ASSERT_NO_FATAL_FAILURE(editLine(0, {{"name", "Office"}, {"user", "5559876"}}));
+    EXPECT_TRUE(w.lblNotice->text().contains("applies when the machine is next switched on"))
+        << w.lblNotice->text().toStdString();
+    EXPECT_EQ(state(0), "changed: the change applies at the next switch-on");
+    EXPECT_EQ(provider->lines().front(), before);
+    EXPECT_EQ(setupNames(), QStringList{"Provider"});
+    EXPECT_TRUE(bound(k, "5551234"));
+    // Nor does anything else the machine does while on it.
+    w.machineSwitched();
+    EXPECT_EQ(provider->lines().front(), before);
+
+    // Switched off: the new values register and the old registration is removed.
+    machineOn.clear();
+    w.machineSwitched();
+    EXPECT_EQ(setupNames(), QStringList{"Office"});
+    EXPECT_EQ(settings::stored(settings::Card), "Office");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return bound(k, "5559876") && !bound(k, "5551234"); }, 10000));
+    // The old stack stayed for the answer to its unregistering REGISTER (which the new one, on
+    // the same port, would not know).
+    EXPECT_FALSE(log.contains("unhandeled response")) << log.lines();
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), QString("registered"), 10000);
+
+    // Off the machine's line, a change applies at once.
+    ASSERT_NO_FATAL_FAILURE(editLine(0, {{"password", "a-wrong-one"}}));
+    EXPECT_TRUE(w.lblNotice->text().contains("saved and in use"))
+        << w.lblNotice->text().toStdString();
+    QTRY_COMPARE_WITH_TIMEOUT(state(0), QString("not registered: 401 Unauthorized"), 15000);
+    EXPECT_FALSE(bound(k, "5559876"));
+}
+
+// Changed again while the old values are still unregistering: the newest values alone follow,
+// once the port is free.
+TEST_F(LinesWindowKamailio, ALineChangedTwiceInARowEndsWithTheNewestValuesAlone) {
+    siptest::Kamailio k("the-right-one");
+    k.start();
+    startWith(providerLine(k).toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bound(k, "5551234"); }, 10000));
+    tel::sip::LineConfig line = provider->lines().front()->config();
+    line.user = QStringLiteral("5550001");
+    provider->replaceLine(QStringLiteral("p"), line);
+    line.user = QStringLiteral("5550002");
+    const auto newest = provider->replaceLine(QStringLiteral("p"), line);
+    ASSERT_TRUE(newest);
+    EXPECT_EQ(setupNames(), QStringList{"Provider"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return newest->registrationVerdict() == QString(); }, 10000))
+        << newest->OutOfServiceReason().toStdString();
+    EXPECT_TRUE(bound(k, "5550002"));
+    EXPECT_FALSE(bound(k, "5550001"));
+    EXPECT_FALSE(bound(k, "5551234"));
+}
+
+TEST_F(LinesWindowKamailio, ARemovedLineLeavesSetupsListAndTheRegistrar) {
+    siptest::Kamailio k("the-right-one");
+    k.start();
+    startWith((providerLine(k) + "[local]\nname=Desk line\nlisten=127.0.0.1:5060\n").toUtf8());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bound(k, "5551234"); }, 10000));
+    LinesWindow& w = open();
+    w.confirmHook = [](QMessageBox& box) {
+        QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton);
+    };
+    w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+    QTest::mouseClick(w.cmdRemove, Qt::LeftButton);
+    EXPECT_EQ(contents(), "[local]\nname=Desk line\nlisten=127.0.0.1:5060\n");
+    EXPECT_TRUE(w.lblNotice->text().contains("Setup no longer lists it"))
+        << w.lblNotice->text().toStdString();
+    EXPECT_EQ(setupNames(), QStringList{"Desk line"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !bound(k, "5551234"); }, 10000));
 }
 
 }  // namespace

@@ -65,4 +65,12 @@ std::shared_ptr<LineChannel> LineAudioBackend::addLine(uint32_t n) {
     return channel;
 }
 
+void LineAudioBackend::removeLine(uint32_t n) {
+    n &= 0xFF;
+    const QString out = QStringLiteral("WaveOut %1").arg(n);
+    const QString in = QStringLiteral("WaveIn %1").arg(n);
+    std::erase_if(outputs_, [&](const auto& d) { return d->info().name == out; });
+    std::erase_if(inputs_, [&](const auto& d) { return d->info().name == in; });
+}
+
 }  // namespace platform::sound

@@ -19,6 +19,9 @@ class LineAudioBackend : public Backend {
   public:
     // Adds the devices of line `n` (its low byte, as device names carry it).
     std::shared_ptr<LineChannel> addLine(uint32_t n);
+    // Takes the devices of line `n` away (a line dropped while the program runs), so that a
+    // line added later with the same number gets devices of its own.
+    void removeLine(uint32_t n);
 
     std::vector<std::shared_ptr<OutputDevice>> outputs() override { return outputs_; }
     std::vector<std::shared_ptr<InputDevice>> inputs() override { return inputs_; }

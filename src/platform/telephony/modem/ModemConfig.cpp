@@ -49,6 +49,7 @@ ModemLinesFile parseModemLines(const QString& text) {
     for (const IniGroup& group : tokeniseLines(text).groups) {
         if (!group.isModem()) continue;
         ModemLineConfig& line = file.lines.emplace_back();
+        line.group = group.title;
         line.name = group.title;
         for (const IniKey& key : group.keys)
             if (auto fault = readKey(line, key.key, key.value))

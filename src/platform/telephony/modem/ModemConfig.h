@@ -8,6 +8,7 @@ namespace platform::telephony::modem {
 
 // A landline through a voice modem, as a [group] of lines.ini with a `modem=` key describes it.
 struct ModemLineConfig {
+    QString group;  // the [group] of lines.ini that describes it
     QString name = QStringLiteral("Modem line");
     QString device;    // the modem's serial device, e.g. /dev/ttyACM0
     QStringList init;  // extra AT commands after the reset, in order

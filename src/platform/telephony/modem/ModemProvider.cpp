@@ -1,6 +1,7 @@
 #include "platform/telephony/modem/ModemProvider.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 #include "platform/sound/SoundService.h"
 #include "platform/sound/line/LineAudioBackend.h"
@@ -30,11 +31,45 @@ ModemProvider::~ModemProvider() {
 }
 
 void ModemProvider::initialize(EventSink& sink) {
+    sink_ = &sink;
     for (auto& l : lines_) l->start(&sink);
 }
 
 void ModemProvider::shutdown() {
     for (auto& l : lines_) l->stop();
+    sink_ = nullptr;
+}
+
+std::shared_ptr<ModemLine> ModemProvider::addLine(const ModemLineConfig& config, uint32_t index) {
+    auto line = std::make_shared<ModemLine>(config, index, backend_->addLine(index));
+    lines_.push_back(line);
+    if (sink_) line->start(sink_);
+    return line;
+}
+
+std::shared_ptr<ModemLine> ModemProvider::replaceLine(const QString& group,
+                                                      const ModemLineConfig& config) {
+    auto it = std::find_if(lines_.begin(), lines_.end(),
+                           [&](const auto& l) { return l->config().group == group; });
+    if (it == lines_.end()) return nullptr;
+    // Stopped first: the new line may open the same modem.
+    (*it)->stop();
+    auto line = std::make_shared<ModemLine>(config, (*it)->waveDeviceId(QStringLiteral("wave/out")),
+                                            (*it)->channel());
+    *it = line;
+    if (sink_) line->start(sink_);
+    return line;
+}
+
+bool ModemProvider::removeLine(const QString& group) {
+    auto it = std::find_if(lines_.begin(), lines_.end(),
+                           [&](const auto& l) { return l->config().group == group; });
+    if (it == lines_.end()) return false;
+    const std::shared_ptr<ModemLine> line = *it;
+    lines_.erase(it);
+    line->stop();
+    backend_->removeLine(line->waveDeviceId(QStringLiteral("wave/out")));
+    return true;
 }
 
 std::vector<std::shared_ptr<ITAddress>> ModemProvider::addresses() {

@@ -58,11 +58,13 @@ std::string text(const QString& s) {
 LineAgent::LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop)
     : line_(std::move(line)), loop_(std::move(loop)) {
     tmr_init(&resolveTimer_);
+    tmr_init(&closedTimer_);
 }
 
 LineAgent::~LineAgent() {
     closing_ = true;
     tmr_cancel(&resolveTimer_);
+    tmr_cancel(&closedTimer_);
     for (auto& c : std::vector(calls_)) c->end();
     calls_.clear();
     registration_.reset();
@@ -286,12 +288,30 @@ void LineAgent::shutdown(std::function<void()> done) {
     tmr_cancel(&resolveTimer_);
     done_ = std::move(done);
     stop();
-    sip_close(sip_, false);  // onExit once the BYEs and the REGISTER are through
+    sip_close(sip_, false);  // onExit once the BYEs are through
 }
 
 void LineAgent::onExit(void* arg) {
     auto* self = static_cast<LineAgent*>(arg);
-    if (auto done = std::move(self->done_)) done();
+    self->exited_ = true;
+    self->checkClosed();
+}
+
+// The stack's exit does not wait for the unregistering REGISTER: a stack closed before its
+// answer came would leave that answer to whichever socket takes the port next, and a challenge
+// to it unanswered. Looked at again every few milliseconds until it has come.
+void LineAgent::checkClosed() {
+    if (!exited_ || !done_) return;
+    if (registration_ && registration_->unregistering()) {
+        tmr_start(&closedTimer_, 10, &LineAgent::onClosedCheck, this);
+        return;
+    }
+    auto done = std::move(done_);
+    done();
+}
+
+void LineAgent::onClosedCheck(void* arg) {
+    static_cast<LineAgent*>(arg)->checkClosed();
 }
 
 }  // namespace platform::telephony::sip

@@ -53,6 +53,10 @@ class LineAgent {
     static bool onOtherRequest(const struct sip_msg* msg, void* arg);
     static void onInvite(const struct sip_msg* msg, void* arg);
     static void onExit(void* arg);
+    static void onClosedCheck(void* arg);
+    // Calls the shutdown's `done` once the stack has exited and the unregistering REGISTER
+    // has its answer.
+    void checkClosed();
     static void onResolveTimer(void* arg);
     void trustPeers();
 
@@ -69,6 +73,8 @@ class LineAgent {
     InviteGate gate_;
     std::unique_ptr<PeerResolver> resolver_;
     struct tmr resolveTimer_ {};
+    struct tmr closedTimer_ {};
+    bool exited_ = false;
     std::vector<std::shared_ptr<CallSession>> calls_;
     std::function<void()> done_;
     bool closing_ = false;

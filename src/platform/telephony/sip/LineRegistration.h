@@ -28,9 +28,11 @@ class LineRegistration {
     LineRegistration& operator=(const LineRegistration&) = delete;
 
     void start();
-    // Ends the registration: a REGISTER with expiry 0 when the registrar holds a binding. The
-    // stack finishes that transaction on its own (sip_close waits for it).
+    // Ends the registration: a REGISTER with expiry 0 when the registrar holds a binding.
     void stop();
+    // Whether that REGISTER (or its answer to a challenge) still waits for the registrar's
+    // final answer. sip_close does not wait for it: the stack must stay until it has come.
+    bool unregistering() const { return unregistering_; }
 
     // Called with the registrar's address whenever it answers (for the line's peer checks).
     std::function<void(const struct sa&)> onRegistrarAnswered;

@@ -55,6 +55,8 @@ class SipLine : public ITAddress, public std::enable_shared_from_this<SipLine> {
     // (also when the line cannot listen). Nothing while the line has not asked yet or waits.
     std::optional<QString> registrationVerdict();
     const std::shared_ptr<sound::LineChannel>& channel() const { return channel_; }
+    // The number of the line's audio devices.
+    uint32_t index() const { return index_; }
 
     // Any thread.
     bool acceptsCalls() const { return notifications_.load() && reachable_.load(); }

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-
 #include <algorithm>
 
 #include "platform/Error.h"
@@ -56,8 +55,38 @@ struct SipProvider::Teardown {
         // Closing the agents may report more of them finished: finish() is a no-op by now.
         self->provider->agents_.clear();
         self->provider->trials_.clear();
+        self->provider->handovers_.clear();
         tmr_cancel(&self->timer);
         done();
+    }
+};
+
+// One line's agent closing on the SIP loop for a change or a removal, and the line that is to
+// listen in its place once it has (or once the wait for the registrar's answers is over).
+struct SipProvider::Handover {
+    SipProvider* provider;
+    std::shared_ptr<SipLoop> loop;
+    std::unique_ptr<LineAgent> leaving;
+    std::shared_ptr<SipLine> next;  // null: the line is dropped
+    struct tmr timer {};
+    bool closed = false;
+
+    Handover() { tmr_init(&timer); }
+    ~Handover() { tmr_cancel(&timer); }
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+
+    // Also called from inside the leaving agent's stack (its exit handler), which must not be
+    // destroyed there: the hand-over ends on the loop's next turn.
+    void finish() {
+        if (closed) return;
+        closed = true;
+        tmr_start(&timer, 0, &Handover::onFinal, this);
+    }
+    static void onTimeout(void* arg) { static_cast<Handover*>(arg)->finish(); }
+    static void onFinal(void* arg) {
+        auto* self = static_cast<Handover*>(arg);
+        self->provider->handedOver(self);
     }
 };
 
@@ -126,6 +155,7 @@ void SipProvider::initialize(EventSink& sink) {
     sink_ = &sink;
     for (auto& l : lines_) l->attach(&sink);
     loop_->call([this] {
+        registering_ = true;
         for (auto& agent : agents_)
             if (!agent->line()->config().passwordInKeyring) agent->startRegistration();
     });
@@ -139,6 +169,7 @@ void SipProvider::shutdown() {
     initialized_ = false;
     try {
         loop_->call([this] {
+            registering_ = false;
             for (auto& agent : agents_) agent->stop();
         });
     } catch (const Error&) {
@@ -169,6 +200,85 @@ std::shared_ptr<SipLine> SipProvider::addLine(const LineConfig& config, uint32_t
     return line;
 }
 
+std::shared_ptr<SipLine> SipProvider::replaceLine(const QString& group, const LineConfig& config) {
+    auto it = std::find_if(lines_.begin(), lines_.end(),
+                           [&](const auto& l) { return l->config().group == group; });
+    if (it == lines_.end()) return nullptr;
+    const std::shared_ptr<SipLine> old = *it;
+    auto line = std::make_shared<SipLine>(config, old->index(), old->channel());
+    *it = line;
+    old->attach(nullptr);
+    if (!loop_) {
+        line->setUnavailable(loopFailure_);
+        return line;
+    }
+    if (initialized_) {
+        line->attach(sink_);
+        // Registering from now on: a switch-on meanwhile waits for the new registrar's verdict
+        // (a keyring line says instead that it waits for the keyring).
+        if (config.registers() && !config.passwordInKeyring) line->registrationStarted();
+    }
+    loop_->call([this, old, line, loop = loop_] { handOver(old, line, loop); });
+    if (initialized_ && config.passwordInKeyring) fetchPassword(line);
+    return line;
+}
+
+bool SipProvider::removeLine(const QString& group) {
+    auto it = std::find_if(lines_.begin(), lines_.end(),
+                           [&](const auto& l) { return l->config().group == group; });
+    if (it == lines_.end()) return false;
+    const std::shared_ptr<SipLine> old = *it;
+    lines_.erase(it);
+    old->attach(nullptr);
+    backend_->removeLine(old->index());
+    if (loop_) loop_->call([this, old, loop = loop_] { handOver(old, nullptr, loop); });
+    return true;
+}
+
+void SipProvider::handOver(const std::shared_ptr<SipLine>& leaving, std::shared_ptr<SipLine> next,
+                           const std::shared_ptr<SipLoop>& loop) {
+    // A line changed again before its earlier change was through: the agent still closing is
+    // followed by the newest values alone.
+    for (auto& h : handovers_)
+        if (h->next == leaving) {
+            h->next = std::move(next);
+            return;
+        }
+    auto handover = std::make_unique<Handover>();
+    handover->provider = this;
+    handover->loop = loop;
+    handover->next = std::move(next);
+    auto it = std::find_if(agents_.begin(), agents_.end(),
+                           [&](const auto& a) { return a->line() == leaving; });
+    if (it == agents_.end()) {
+        // The line never listened: the new values are tried on the loop's next turn.
+        handovers_.emplace_back(std::move(handover))->finish();
+        return;
+    }
+    handover->leaving = std::move(*it);
+    agents_.erase(it);
+    Handover* h = handovers_.emplace_back(std::move(handover)).get();
+    tmr_start(&h->timer, kShutdownWaitMs, &Handover::onTimeout, h);
+    h->leaving->shutdown([h] { h->finish(); });
+}
+
+void SipProvider::handedOver(Handover* handover) {
+    auto it = std::find_if(handovers_.begin(), handovers_.end(),
+                           [&](const auto& h) { return h.get() == handover; });
+    if (it == handovers_.end()) return;
+    std::shared_ptr<SipLine> next = std::move((*it)->next);
+    const std::shared_ptr<SipLoop> loop = (*it)->loop;
+    handovers_.erase(it);  // the old agent's sockets close here
+    if (!next) return;
+    auto agent = startAgent(next, loop);
+    if (!agent) return;
+    // A keyring line registers once the keyring has given its password, which may have come
+    // while the old agent was closing.
+    const LineConfig& c = next->config();
+    if (registering_ && (!c.passwordInKeyring || !c.password.isEmpty())) agent->startRegistration();
+    agents_.push_back(std::move(agent));
+}
+
 void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line, uint32_t failures) {
     if (!keyringAnswers_) keyringAnswers_ = std::make_unique<QObject>();
     // Until the keyring first answers, the line says that it waits for it; a switch-on meanwhile
@@ -196,7 +306,9 @@ void SipProvider::fetchPassword(const std::shared_ptr<SipLine>& line, uint32_t f
             const int waitMs = static_cast<int>(std::min<int64_t>(
                 int64_t{c.retryMinMs} << std::min<uint32_t>(failures, 20), c.retryMaxMs));
             desktop::keyring::whenChanged(keyringAnswers_.get(), waitMs, [this, line, failures] {
-                if (initialized_) fetchPassword(line, failures + 1);
+                // A line changed or dropped meanwhile asks no more.
+                if (initialized_ && std::find(lines_.begin(), lines_.end(), line) != lines_.end())
+                    fetchPassword(line, failures + 1);
             });
         });
 }

@@ -39,6 +39,15 @@ class SipProvider : public Provider {
     // registers now when the provider is initialised. `index` numbers its audio devices, which
     // no other line of the program may use.
     std::shared_ptr<SipLine> addLine(const LineConfig& config, uint32_t index);
+    // A saved change to the line of lines.ini's [group]: its registration is removed (a
+    // REGISTER with Expires: 0) and its sockets closed, then the new values listen and, when the
+    // provider is initialised, register. A new SipLine with the same audio devices stands for the
+    // line from now on, in addresses() too; the old one takes no more calls. Null when the
+    // provider has no line of that group.
+    std::shared_ptr<SipLine> replaceLine(const QString& group, const LineConfig& config);
+    // Drops the line of lines.ini's [group]: unregistered, its sockets closed, its audio devices
+    // and its address gone. False when the provider has no line of that group.
+    bool removeLine(const QString& group);
 
     // Registers a line that is not one of the provider's, to see what its registrar says (the
     // line's registrationVerdict()); it takes no calls. endTrial() ends it and its registration.
@@ -47,6 +56,13 @@ class SipProvider : public Provider {
 
   private:
     struct Teardown;
+    struct Handover;
+
+    // On the SIP loop: the line's agent stops and closes, then `next` (null: none) listens in its
+    // place, so that the two never hold the same port.
+    void handOver(const std::shared_ptr<SipLine>& leaving, std::shared_ptr<SipLine> next,
+                  const std::shared_ptr<SipLoop>& loop);
+    void handedOver(Handover* handover);
 
     // Asks the keyring for the line's password, and registers the line once it has it; where the
     // keyring cannot give it, the line says why and asks again once the keyring changes (it is
@@ -65,6 +81,10 @@ class SipProvider : public Provider {
     // SIP loop only, between initialize() and the end of shutdown().
     std::vector<std::unique_ptr<LineAgent>> agents_;
     std::vector<std::unique_ptr<LineAgent>> trials_;
+    // Agents closing for a line changed or dropped. SIP loop only.
+    std::vector<std::unique_ptr<Handover>> handovers_;
+    // Whether the lines register: from initialize() to shutdown(). SIP loop only.
+    bool registering_ = false;
 };
 
 }  // namespace platform::telephony::sip
