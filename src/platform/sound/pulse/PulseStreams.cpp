@@ -32,6 +32,10 @@ using namespace std::chrono_literals;
 // a stream asking for less than the sink runs at is heard only after the rest of the sink's
 // buffer, up to seconds of silence at a sink's default latency.
 constexpr pa_usec_t kAhead = 2000 * PA_USEC_PER_MSEC;
+// A Stream dropped no further than this before its sound's end has been heard lets the end play
+// on, as a sound card plays out what it holds, so that dropping it right at the end cuts nothing
+// off; dropped earlier, the sound stops at once.
+constexpr pa_usec_t kPlayOut = 600 * PA_USEC_PER_MSEC;
 // How soon the main loop looks again whether a sound's end has been heard, at the least.
 constexpr pa_usec_t kLookAgain = 10 * PA_USEC_PER_MSEC;
 // The pieces a capture arrives in: small enough that stopping loses little, large enough that
@@ -155,6 +159,13 @@ struct Playback {
         return handedOver && stream && pa_stream_get_time(stream, &now) == 0 && now >= end;
     }
 
+    // Whether no more than kPlayOut of the sound is left to be heard. Lock held.
+    bool nearEnd() const {
+        pa_usec_t now = 0;
+        if (pa_stream_get_time(stream, &now) != 0) now = 0;
+        return handedOver && end <= now + kPlayOut;
+    }
+
     // The frames of the sound played so far, by the stream's time; none before the server's
     // first timing report, which comes a moment after the start. Lock held.
     std::optional<uint64_t> heardFrames() const {
@@ -179,11 +190,10 @@ class PulsePlaybackStream final : public Stream {
     PulsePlaybackStream(std::shared_ptr<PulseContext> context, std::shared_ptr<Playback> p)
         : context_(std::move(context)), p_(std::move(p)) {}
 
-    // A sound handed over whole plays out on its own, so that dropping the Stream right at the
-    // end of its source cuts nothing off; anything else stops at once.
+    // A sound whose end is near plays out on its own; anything else stops at once.
     ~PulsePlaybackStream() override {
         PulseContext::Lock lock(*context_);
-        if (p_->handedOver && !p_->playedOut.load() && p_->stream) {
+        if (!p_->playedOut.load() && p_->stream && p_->nearEnd()) {
             p_->orphaned = true;
             void* key = p_.get();
             context_->adopt(std::move(p_), key);

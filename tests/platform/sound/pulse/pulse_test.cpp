@@ -219,6 +219,25 @@ TEST_P(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsIt
     EXPECT_FALSE(source->ended());
     EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 2s));
 
+    // The server may hold a whole sound: dropped a second before its end, it stops all the same.
+    {
+        MonitorRecorder recorder(*server_);
+        ASSERT_TRUE(recorder.started());
+        auto held = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 1.5, kAmplitude), 8000, 1);
+        playing = out->start(held);
+        ASSERT_TRUE(waitFor([&] { return held->ended(); }, 5s));
+        playing.reset();
+        EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 2s));
+        // What the sink had mixed of it reaches the monitor within its latency (10 ms).
+        const size_t gone = recorder.samples().size();
+        ASSERT_TRUE(waitFor(
+            [&] { return recorder.samples().size() >= gone + MonitorRecorder::kRate * 3 / 10; },
+            5s));
+        const Span span = loudSpan(recorder.samples(), kLoud);
+        EXPECT_LT(double(span.length()) / MonitorRecorder::kRate, 1.0)
+            << "played on after it was dropped";
+    }
+
     // The Stream goes the moment its source has been read to the end: the sound still plays whole.
     MonitorRecorder recorder(*server_);
     ASSERT_TRUE(recorder.started());
