@@ -1,8 +1,17 @@
 // The silence between two messages played on the PC one after the other, as the machine plays
 // them: the second starts once the first one's status, polled every 50 ms as the machine's timer
-// does, says it has ended. Heard on the null sink's monitor of a private PulseAudio server and of
-// a private PipeWire server (pipewire-pulse), each at the sink's default latency, beside two
-// paplays run back to back. Each figure is the median of N pairs.
+// does, says it has ended. On a private PulseAudio server and a private PipeWire server
+// (pipewire-pulse), each with a null sink at its default latency, beside two paplays run back to
+// back. Each figure is the median of N pairs.
+//
+// Two measures. "Heard" is the silence on the null sink's monitor. That is what a listener hears
+// on PipeWire, but not on PulseAudio: its null sink mixes up to two seconds ahead and sends that
+// to the monitor at once, so when a new sound makes the server rewrite the sink's buffer, the
+// monitor keeps what it already got and never receives the part mixed anew (a 0.8 s sound shows
+// there as 0.5 s, or not at all). "Start to start" is the time from one start to the next, less
+// the sound's length: the silence heard where each sound is heard as soon as it starts, which
+// both servers do here (PulseAudio rewrites the sink's whole buffer for a stream that asks for
+// its default latency, as the machine's and paplay's do). On PulseAudio it is the measure.
 // Usage: bench_gap [N]   (N defaults to 7)
 
 #include <sndfile.h>
@@ -32,6 +41,7 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kLoud = 2000;
+constexpr double kLength = 0.8;  // seconds, each message
 
 double median(std::vector<double> v) {
     if (v.empty()) return -1;
@@ -62,14 +72,21 @@ double gap(const std::vector<int16_t>& s) {
     return double(longest) / MonitorRecorder::kRate;
 }
 
+struct Pair {
+    double heard = -1;         // the silence on the monitor
+    double startToStart = -1;  // from one start to the next, less the length
+};
+
 // Two plays the machine's way.
-double machinePair(const SoundServer& server, DirectX8& dx, const QString& guid,
-                   const QString& file) {
+Pair machinePair(const SoundServer& server, DirectX8& dx, const QString& guid,
+                 const QString& file) {
     MonitorRecorder rec(server, 0);
-    if (!rec.started()) return -1;
+    if (!rec.started()) return {};
+    std::chrono::steady_clock::time_point starts[2];
     for (int i = 0; i < 2; ++i) {
         DSBUFFERDESC desc;
         auto buffer = dx.DirectSoundCreate(guid)->CreateSoundBufferFromFile(file, desc);
+        starts[i] = std::chrono::steady_clock::now();
         buffer->Play(0);
         waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 20s,
                 [] {
@@ -77,23 +94,27 @@ double machinePair(const SoundServer& server, DirectX8& dx, const QString& guid,
                     std::this_thread::sleep_for(50ms);
                 });
     }
-    return gap(rec.untilSoundEnds(kLoud, 300ms, 20s));
+    return {gap(rec.untilSoundEnds(kLoud, 300ms, 20s)),
+            std::chrono::duration<double>(starts[1] - starts[0]).count() - kLength};
 }
 
-double paplayPair(const SoundServer& server, const QString& file) {
+Pair paplayPair(const SoundServer& server, const QString& file) {
     MonitorRecorder rec(server, 0);
-    if (!rec.started()) return -1;
+    if (!rec.started()) return {};
+    std::chrono::steady_clock::time_point starts[2];
     for (int i = 0; i < 2; ++i) {
         QProcess p;
+        starts[i] = std::chrono::steady_clock::now();
         p.start(QStringLiteral("paplay"),
                 {QStringLiteral("--server=") + server.address(),
                  QStringLiteral("--device=") + QLatin1String(SoundServer::kSink), file});
         p.waitForFinished(20000);
     }
-    return gap(rec.untilSoundEnds(kLoud, 300ms, 20s));
+    return {gap(rec.untilSoundEnds(kLoud, 300ms, 20s)),
+            std::chrono::duration<double>(starts[1] - starts[0]).count() - kLength};
 }
 
-void measure(const char* name, SoundServer& server, const QString& file, int n) {
+void measure(const char* name, SoundServer& server, const QString& file, int n, bool monitorHears) {
     if (!server.running()) {
         std::printf("  %-22s not measured: %s\n", name, qPrintable(server.error()));
         return;
@@ -111,13 +132,23 @@ void measure(const char* name, SoundServer& server, const QString& file, int n) 
     service.addBackend(pulse);
     DirectX8 dx(service);
     const QString guid = stableGuid(QStringLiteral("pulse/out/") + SoundServer::kSink);
-    std::vector<double> machine, paplay;
+    std::vector<double> machineHeard, machineStarts, paplayHeard, paplayStarts;
     for (int i = 0; i < n; ++i) {
-        machine.push_back(machinePair(server, dx, guid, file));
-        paplay.push_back(paplayPair(server, file));
+        const Pair machine = machinePair(server, dx, guid, file);
+        const Pair paplay = paplayPair(server, file);
+        machineHeard.push_back(machine.heard);
+        machineStarts.push_back(machine.startToStart);
+        paplayHeard.push_back(paplay.heard);
+        paplayStarts.push_back(paplay.startToStart);
     }
-    std::printf("  %-22s Kestrin %.3f s, two paplays %.3f s\n", name, median(machine),
-                median(paplay));
+    if (monitorHears)
+        std::printf("  %-11s heard:          Kestrin %.3f s, two paplays %.3f s\n", name,
+                    median(machineHeard), median(paplayHeard));
+    else
+        std::printf("  %-11s heard:          not measured, the monitor misses rewritten sound\n",
+                    name);
+    std::printf("  %-11s start to start: Kestrin %.3f s, two paplays %.3f s\n", "",
+                median(machineStarts), median(paplayStarts));
 }
 
 }  // namespace
@@ -127,19 +158,19 @@ int main(int argc, char** argv) {
     const int n = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("message.wav"));
-    writeTone(file, 0.8);
-    std::printf("silence between two 0.8 s messages (median of %d pairs)\n", n);
+    writeTone(file, kLength);
+    std::printf("silence between two %.1f s messages (median of %d pairs)\n", kLength, n);
     if (auto why = PulseServer::missing()) {
         std::printf("  PulseAudio             skipped, %s\n", qPrintable(*why));
     } else {
         PulseServer server;
-        measure("PulseAudio", server, file, n);
+        measure("PulseAudio", server, file, n, false);
     }
     if (auto why = PipeWireServer::missing()) {
         std::printf("  PipeWire               skipped, %s\n", qPrintable(*why));
     } else {
         PipeWireServer server;
-        measure("PipeWire", server, file, n);
+        measure("PipeWire", server, file, n, true);
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/sound/Backend.h"
 #include "platform/sound/PcmData.h"
 #include "platform/sound/SoundService.h"
 
@@ -57,12 +58,19 @@ void MessagePlayer::stop() {
     stream_.reset();
 }
 
+// Both follow what the device has played, where it can tell, not what it has been handed: a
+// sound server holds seconds of it ahead.
 bool MessagePlayer::playing() const {
-    return stream_ && cursor_ && cursor_->position() < cursor_->frames();
+    return stream_ && cursor_ && (cursor_->position() < cursor_->frames() || !stream_->playedOut());
 }
 
 qint64 MessagePlayer::positionMs() const {
-    return cursor_ ? cursor_->ms(cursor_->position()) : 0;
+    if (!cursor_) return 0;
+    size_t at = cursor_->position();
+    if (stream_)
+        if (const auto heard = stream_->framesHeard())
+            at = std::min(at, static_cast<size_t>(*heard));
+    return cursor_->ms(at);
 }
 
 qint64 MessagePlayer::lengthMs() const {

@@ -80,9 +80,9 @@ class GreetOnRealSound : public GreetOnPcSound {
     virtual ServerKind server() const { return ServerKind::PulseAudio; }
 
     // Clicks Record, plays a 1 kHz tone of `seconds` on `out` and clicks Stop a second and a
-    // half after the tone has ended: the capture's one-second notifications arrive as queued
-    // events, so the recording must go on past the tone to hold all of it. False where the
-    // dialog did not open.
+    // half after the tone has been heard to its end (the device may have taken all of it long
+    // before): the capture's one-second notifications arrive as queued events, so the recording
+    // must go on past the tone to hold all of it. False where the dialog did not open.
     bool recordToneAsGreeting(platform::sound::OutputDevice& out, double seconds) {
         using namespace std::chrono_literals;
         using Clock = std::chrono::steady_clock;
@@ -91,7 +91,7 @@ class GreetOnRealSound : public GreetOnPcSound {
         std::optional<Clock::time_point> ended;
         return recordGreetingUntil([&] {
             if (!playing) playing = out.start(source);
-            if (!ended && source->ended()) ended = Clock::now();
+            if (!ended && source->ended() && playing->playedOut()) ended = Clock::now();
             return ended && Clock::now() - *ended > 1500ms;
         });
     }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The small interface every sound-device backend implements: the PC's sound (the desktop's sound
@@ -44,6 +45,9 @@ class Stream {
     // Thread-safe. A backend that cannot tell says true, and the end then counts from the moment
     // the source was read to its end.
     virtual bool playedOut() const { return true; }
+    // For a playback: how many frames of the source the device has played, where it can tell.
+    // Thread-safe.
+    virtual std::optional<uint64_t> framesHeard() const { return std::nullopt; }
     // Whether the stream has stopped for good by itself (its device or server went away).
     // Thread-safe.
     virtual bool broken() const { return false; }

@@ -53,6 +53,7 @@ class PulseContext {
     // Lock held.
     bool ready() const { return pa_context_get_state(context_) == PA_CONTEXT_READY; }
     pa_context* context() const { return context_; }
+    pa_mainloop_api* api() const { return pa_threaded_mainloop_get_api(loop_); }
     QString lastError() const;
 
     // The server's sinks and sources, and the names of its defaults. Take the lock themselves;
@@ -66,8 +67,8 @@ class PulseContext {
     Defaults defaults();
 
     // A playback stream whose sound has been handed over whole and whose Stream object is gone:
-    // the context keeps `keep` until `finished` has been called from the main loop (the drain
-    // completed) and then drops it. Lock held.
+    // the context keeps `keep` until release(key) is called from the main loop (its end has been
+    // heard) and then drops it. Lock held.
     void adopt(std::shared_ptr<void> keep, void* key);
     void release(void* key);
 

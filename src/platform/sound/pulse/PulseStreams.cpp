@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <pulse/rtclock.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <optional>
 
 #include "platform/Error.h"
 
@@ -22,9 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// How far ahead of the sink the server holds a playback. Generous: the sound is in memory, and
-// what the server holds plays on however late this process gets to run on a busy machine.
-constexpr pa_usec_t kAhead = 600 * PA_USEC_PER_MSEC;
+// How far ahead of the sink the server holds a playback: the server's own default, as paplay
+// asks. The sound is in memory, and what the server holds plays on however late this process
+// gets to run on a busy machine. It also sets the latency the stream asks of the sink, and when
+// a sound starts the server rewrites no more of what the sink has mixed ahead than that latency:
+// a stream asking for less than the sink runs at is heard only after the rest of the sink's
+// buffer, up to seconds of silence at a sink's default latency.
+constexpr pa_usec_t kAhead = 2000 * PA_USEC_PER_MSEC;
+// A Stream dropped no further than this before its sound's end has been heard lets the end play
+// on, as a sound card plays out what it holds, so that dropping it right at the end cuts nothing
+// off; dropped earlier, the sound stops at once.
+constexpr pa_usec_t kPlayOut = 600 * PA_USEC_PER_MSEC;
+// How soon the main loop looks again whether a sound's end has been heard, at the least.
+constexpr pa_usec_t kLookAgain = 10 * PA_USEC_PER_MSEC;
 // The pieces a capture arrives in: small enough that stopping loses little, large enough that
 // the process wakes seldom. The server keeps what the process is late to take (seconds of it).
 constexpr pa_usec_t kCapturePiece = 50 * PA_USEC_PER_MSEC;
@@ -58,15 +71,19 @@ struct Playback {
     std::shared_ptr<PlaybackSource> source;
     pa_stream* stream = nullptr;
     size_t frameBytes = 0;
-    bool handedOver = false;  // the source has been read to its end and the drain asked for
-    bool orphaned = false;    // its Stream is gone; the context holds it until the drain ends
-    uint64_t written = 0;     // bytes handed to the server
+    bool handedOver = false;  // the source has been read to its end
+    bool orphaned = false;    // its Stream is gone; the context holds it until the end is heard
+    uint64_t written = 0;     // bytes of the sound handed to the server, not the silence after it
     pa_usec_t end = 0;        // the stream time of its last sample, once handed over
+    pa_time_event* look = nullptr;  // the next look at whether the end has been heard
     std::atomic<bool> playedOut{false};
     std::atomic<bool> broken{false};
 
     // Lock held.
-    ~Playback() { dropStream(stream); }
+    ~Playback() {
+        if (look) context->api()->time_free(look);
+        dropStream(stream);
+    }
 
     static void state(pa_stream* s, void* user) {
         auto* p = static_cast<Playback*>(user);
@@ -78,44 +95,89 @@ struct Playback {
     }
 
     // Fills what the server asks for; one piece of server memory holds at most 64 KiB, so a
-    // large request takes several.
+    // large request takes several. After the sound's end comes silence until the end has been
+    // heard: a stream that runs dry stops its time at its last sample while the sink's latency
+    // still counts the sink's whole buffer, so its time would reach the end only once that
+    // buffer had played (and a drain, likewise, ends only then).
     static void write(pa_stream* s, size_t bytes, void* user) {
         auto* p = static_cast<Playback*>(user);
-        while (bytes >= p->frameBytes && !p->handedOver) {
+        while (bytes >= p->frameBytes) {
             void* buffer = nullptr;
             size_t size = bytes;
             if (pa_stream_begin_write(s, &buffer, &size) < 0 || !buffer) return;
             const size_t frames = std::min(size, bytes) / p->frameBytes;
-            const size_t got = frames ? p->source->read(static_cast<int16_t*>(buffer), frames) : 0;
-            if (got > 0 &&
-                pa_stream_write(s, buffer, got * p->frameBytes, nullptr, 0, PA_SEEK_RELATIVE) == 0)
-                p->written += got * p->frameBytes;
-            else if (got == 0)
+            if (frames == 0) {
                 pa_stream_cancel_write(s);
-            bytes -= got * p->frameBytes;
-            if (got < frames) {
+                return;
+            }
+            const size_t got =
+                p->handedOver ? 0 : p->source->read(static_cast<int16_t*>(buffer), frames);
+            if (got < frames)
+                std::memset(static_cast<char*>(buffer) + got * p->frameBytes, 0,
+                            (frames - got) * p->frameBytes);
+            if (pa_stream_write(s, buffer, frames * p->frameBytes, nullptr, 0, PA_SEEK_RELATIVE) <
+                0)
+                return;
+            p->written += got * p->frameBytes;
+            bytes -= frames * p->frameBytes;
+            if (got < frames && !p->handedOver) {
                 p->handedOver = true;
                 p->end = pa_bytes_to_usec(p->written, pa_stream_get_sample_spec(s));
-                if (pa_operation* op = pa_stream_drain(s, &Playback::drained, p))
-                    pa_operation_unref(op);
-                else
-                    p->finish();
+                p->watchEnd();
             }
-            if (frames == 0) return;
         }
     }
 
-    static void drained(pa_stream*, int, void* user) { static_cast<Playback*>(user)->finish(); }
+    // Looks again once the stream's time should have reached the end. Lock held.
+    void watchEnd() {
+        pa_usec_t now = 0;
+        const pa_usec_t left = pa_stream_get_time(stream, &now) == 0 && now < end ? end - now : 0;
+        const pa_usec_t at = pa_rtclock_now() + std::max(left, kLookAgain);
+        if (look)
+            pa_context_rttime_restart(context->context(), look, at);
+        else
+            look = pa_context_rttime_new(context->context(), at, &Playback::lookAgain, this);
+        if (!look) finish();
+    }
+
+    // Once the end has been heard, the stream goes: nothing of the sound is left to play, and the
+    // silence after it would keep the sink awake.
+    static void lookAgain(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* user) {
+        auto* p = static_cast<Playback*>(user);
+        if (!p->heard()) {
+            p->watchEnd();
+            return;
+        }
+        if (!p->orphaned) dropStream(p->stream);
+        p->finish();
+    }
 
     // Whether the last sample has been heard: the stream's time, which the server's timing
-    // reports and the client interpolates, has reached it. The drain ends only once the
-    // sink's whole buffer has played, which on PulseAudio can be seconds later. Lock held.
+    // reports and the client interpolates, has reached it. Lock held.
     bool heard() const {
         pa_usec_t now = 0;
         return handedOver && stream && pa_stream_get_time(stream, &now) == 0 && now >= end;
     }
 
-    // The end: played out, failed, or the server gone. An orphan is let go; this may destroy it.
+    // Whether no more than kPlayOut of the sound is left to be heard. Lock held.
+    bool nearEnd() const {
+        pa_usec_t now = 0;
+        if (pa_stream_get_time(stream, &now) != 0) now = 0;
+        return handedOver && end <= now + kPlayOut;
+    }
+
+    // The frames of the sound played so far, by the stream's time; none before the server's
+    // first timing report, which comes a moment after the start. Lock held.
+    std::optional<uint64_t> heardFrames() const {
+        const uint64_t sound = written / frameBytes;
+        if (playedOut.load() || !stream) return sound;
+        pa_usec_t now = 0;
+        if (pa_stream_get_time(stream, &now) != 0) now = 0;
+        return std::min<uint64_t>(sound,
+                                  now * pa_stream_get_sample_spec(stream)->rate / PA_USEC_PER_SEC);
+    }
+
+    // The end: heard, failed, or the server gone. An orphan is let go; this may destroy it.
     void finish() {
         playedOut.store(true);
         context->signal();
@@ -128,11 +190,10 @@ class PulsePlaybackStream final : public Stream {
     PulsePlaybackStream(std::shared_ptr<PulseContext> context, std::shared_ptr<Playback> p)
         : context_(std::move(context)), p_(std::move(p)) {}
 
-    // A sound handed over whole plays out on its own, so that dropping the Stream right at the
-    // end of its source cuts nothing off; anything else stops at once.
+    // A sound whose end is near plays out on its own; anything else stops at once.
     ~PulsePlaybackStream() override {
         PulseContext::Lock lock(*context_);
-        if (p_->handedOver && !p_->playedOut.load() && p_->stream) {
+        if (!p_->playedOut.load() && p_->stream && p_->nearEnd()) {
             p_->orphaned = true;
             void* key = p_.get();
             context_->adopt(std::move(p_), key);
@@ -147,6 +208,10 @@ class PulsePlaybackStream final : public Stream {
         return p_->heard();
     }
     bool broken() const override { return p_->broken.load(); }
+    std::optional<uint64_t> framesHeard() const override {
+        PulseContext::Lock lock(*context_);
+        return p_->heardFrames();
+    }
 
   private:
     std::shared_ptr<PulseContext> context_;

@@ -6,9 +6,10 @@
 #include "platform/sound/pulse/PulseContext.h"
 
 // The streams of the sound-server backend. A playback hands the server the sound in its own rate
-// and channels (the server converts it for the sink), a good half second ahead, and counts as
-// played out only when the server reports the drain complete: the last sample has been played.
-// A capture asks the server for 8000 Hz mono directly. Neither pads with silence.
+// and channels (the server converts it for the sink), the server's default two seconds ahead,
+// and counts as played out once the stream's time, as the server reports it, reaches the last
+// sample; silence follows the sound until then, so that the time runs on. A capture asks the
+// server for 8000 Hz mono directly and never pads.
 namespace platform::sound {
 
 // `device` is the server's name of the sink or source; empty selects the server's default.

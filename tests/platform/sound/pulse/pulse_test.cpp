@@ -168,6 +168,47 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(nameOf(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
     });
 
+// With the sink at its default latency (nothing asks for less) the server mixes seconds ahead.
+// Messages played one after the other must still follow each other at once: each status ends as
+// its last sample is heard, not once the sink's whole buffer has played, and the next starts
+// there; the player's position follows what is heard as well.
+TEST_P(PulseBackendTest, AtTheSinksDefaultLatencyEachStatusEndsAsItsLastSampleIsHeard) {
+    constexpr double kLength = 0.8;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("message.wav"));
+    ASSERT_TRUE(writeToneFile(path, {"Pcm16Mono8k", 8000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16}, kHz,
+                              kLength, kAmplitude));
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    MonitorRecorder pace(*server_, 0);
+    ASSERT_TRUE(pace.started());
+    SoundService service;
+    service.addBackend(backend_);
+    DirectX8 dx(service);
+    for (int i = 0; i < 2; ++i) {
+        DSBUFFERDESC desc;
+        auto buffer = dx.DirectSoundCreate(out->info().guid)->CreateSoundBufferFromFile(path, desc);
+        const auto start = Clock::now();
+        buffer->Play(DSBPLAY_DEFAULT);
+        ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
+        const double took = seconds(Clock::now() - start);
+        EXPECT_GE(took, kLength) << "sound " << i << ": the status ended before the sound did";
+        EXPECT_LT(took, kLength + 0.3) << "sound " << i << ": the status ended late";
+    }
+
+    auto source = std::make_shared<VectorSource>(tone(kHz, 8000, 1, kLength, kAmplitude), 8000, 1);
+    auto stream = out->start(source);
+    const auto start = Clock::now();
+    ASSERT_TRUE(waitFor([&] { return source->ended(); }, 5s));
+    const auto heard = stream->framesHeard();
+    ASSERT_TRUE(heard) << "the stream does not say how far it has played";
+    EXPECT_LE(double(*heard) / 8000, seconds(Clock::now() - start) + 0.1)
+        << "the position runs ahead of what is heard";
+    EXPECT_FALSE(stream->playedOut()) << "handed over is not heard";
+    ASSERT_TRUE(waitFor([&] { return stream->playedOut(); }, 5s));
+    EXPECT_EQ(stream->framesHeard(), std::optional<uint64_t>(uint64_t(kLength * 8000)));
+}
+
 TEST_P(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsItPlayOut) {
     auto out = nullSink();
     ASSERT_TRUE(out);
@@ -177,6 +218,25 @@ TEST_P(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsIt
     playing.reset();
     EXPECT_FALSE(source->ended());
     EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 2s));
+
+    // The server may hold a whole sound: dropped a second before its end, it stops all the same.
+    {
+        MonitorRecorder recorder(*server_);
+        ASSERT_TRUE(recorder.started());
+        auto held = std::make_shared<VectorSource>(tone(kHz, 8000, 1, 1.5, kAmplitude), 8000, 1);
+        playing = out->start(held);
+        ASSERT_TRUE(waitFor([&] { return held->ended(); }, 5s));
+        playing.reset();
+        EXPECT_TRUE(waitFor([&] { return server_->sinkInputs() == 0; }, 2s));
+        // What the sink had mixed of it reaches the monitor within its latency (10 ms).
+        const size_t gone = recorder.samples().size();
+        ASSERT_TRUE(waitFor(
+            [&] { return recorder.samples().size() >= gone + MonitorRecorder::kRate * 3 / 10; },
+            5s));
+        const Span span = loudSpan(recorder.samples(), kLoud);
+        EXPECT_LT(double(span.length()) / MonitorRecorder::kRate, 1.0)
+            << "played on after it was dropped";
+    }
 
     // The Stream goes the moment its source has been read to the end: the sound still plays whole.
     MonitorRecorder recorder(*server_);
