@@ -1,6 +1,5 @@
 #include "app/NewMessages.h"
 
-#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QPainter>
@@ -8,6 +7,7 @@
 
 #include "app/CallHistory.h"
 #include "app/MessageListModel.h"
+#include "messages/MessageStore.h"
 
 namespace kestrin {
 
@@ -27,51 +27,46 @@ QIcon newDot() {
 }
 }  // namespace
 
-NewMessages::NewMessages(CallHistory* history, QObject* parent)
-    : QSortFilterProxyModel(parent), history_(history) {
+NewMessages::NewMessages(CallHistory* history, MessageListModel& list, QObject* parent)
+    : QIdentityProxyModel(parent), history_(history), list_(list) {
+    setSourceModel(&list);
+    list.setFilter([this](const MessageEntry& e) { return !newOnly_ || isNew(e.fileName); });
     if (history_) connect(history_, &CallHistory::heardChanged, this, &NewMessages::heardChanged);
 }
 
-bool NewMessages::isNew(const QModelIndex& sourceIndex) const {
+bool NewMessages::isNew(const QString& fileName) const {
+    return !history_ || history_->isNew(fileName);
+}
+
+bool NewMessages::isNew(const QModelIndex& index) const {
     if (!history_) return true;
-    const QString path = sourceIndex.siblingAtColumn(0).data(MessageListModel::PathRole).toString();
-    return history_->isNew(QFileInfo(path).fileName());
+    return isNew(index.data(MessageListModel::FileNameRole).toString());
 }
 
 QVariant NewMessages::data(const QModelIndex& index, int role) const {
-    if (role == NewRole) return isNew(mapToSource(index));
-    if (role == Qt::FontRole && isNew(mapToSource(index))) {
-        QFont bold = QSortFilterProxyModel::data(index, role).value<QFont>();
+    if (role == NewRole) return isNew(index);
+    if (role == Qt::FontRole && isNew(index)) {
+        QFont bold = QIdentityProxyModel::data(index, role).value<QFont>();
         bold.setBold(true);
         return bold;
     }
-    if (role == Qt::DecorationRole && index.column() == MessageListModel::From &&
-        isNew(mapToSource(index)))
+    if (role == Qt::DecorationRole && index.column() == MessageListModel::From && isNew(index))
         return newDot();
-    return QSortFilterProxyModel::data(index, role);
-}
-
-bool NewMessages::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
-    return !newOnly_ || isNew(sourceModel()->index(sourceRow, 0, sourceParent));
+    return QIdentityProxyModel::data(index, role);
 }
 
 void NewMessages::setNewOnly(bool on) {
     if (on == newOnly_) return;
     newOnly_ = on;
-    invalidateRowsFilter();
+    list_.refilter();
 }
 
 void NewMessages::heardChanged(const QStringList& fileNames) {
-    if (newOnly_) invalidateRowsFilter();
-    // One file: its row alone is drawn again (looked up among the rows shown).
+    if (newOnly_) list_.refilter();
+    // One file: its row alone is drawn again.
     if (fileNames.size() == 1) {
-        for (int row = 0; row < rowCount(); ++row) {
-            const QModelIndex i = index(row, 0);
-            if (QFileInfo(i.data(MessageListModel::PathRole).toString()).fileName() != fileNames[0])
-                continue;
-            emit dataChanged(i, i.siblingAtColumn(columnCount() - 1));
-            return;
-        }
+        const int row = list_.rowOf(fileNames[0]);
+        if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
         return;
     }
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
