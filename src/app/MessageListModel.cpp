@@ -24,6 +24,7 @@ MessageListModel::MessageListModel(MessageStore& store, QObject* parent)
     connect(&store, &MessageStore::entryChanged, this, &MessageListModel::change);
     connect(&store, &MessageStore::aboutToReset, this, [this] { beginResetModel(); });
     connect(&store, &MessageStore::reset, this, [this] {
+        receivedTexts_.clear();
         build();
         endResetModel();
     });
@@ -58,10 +59,10 @@ MessageListModel::Row MessageListModel::rowFor(const MessageEntry& e) const {
     r.serial = e.serial;
     switch (column_) {
         case From:
-            r.text = e.callerName();
+            e.callerName();  // read now, kept by the entry for the comparisons
             break;
         case Number:
-            r.text = e.callerNumber();
+            e.callerNumber();
             break;
         case Received:
             r.number = e.receivedMs();
@@ -75,10 +76,17 @@ MessageListModel::Row MessageListModel::rowFor(const MessageEntry& e) const {
     return r;
 }
 
+const QString& MessageListModel::textKey(const Row& row) const {
+    static const QString none;
+    const MessageEntry* e = entryOf(row);
+    if (!e) return none;
+    return column_ == From ? e->callerName() : e->callerNumber();
+}
+
 bool MessageListModel::before(const Row& a, const Row& b) const {
     const bool up = order_ == Qt::AscendingOrder;
     if (column_ == From || column_ == Number) {
-        const int c = a.text.compare(b.text);
+        const int c = textKey(a).compare(textKey(b));
         if (c != 0) return up ? c < 0 : c > 0;
     } else if (column_ == Received || column_ == Length) {
         if (a.number != b.number) return up ? a.number < b.number : a.number > b.number;
@@ -106,7 +114,9 @@ void MessageListModel::insert(int storeRow) {
 }
 
 void MessageListModel::remove(int storeRow) {
-    const int row = find(store_->at(storeRow));
+    const MessageEntry& e = store_->at(storeRow);
+    receivedTexts_.remove(e.serial);
+    const int row = find(e);
     if (row < 0) return;
     beginRemoveRows({}, row, row);
     rows_.erase(rows_.begin() + row);
@@ -124,6 +134,7 @@ void MessageListModel::change(int storeRow) {
         return;
     }
     const int from = static_cast<int>(old - rows_.begin());
+    receivedTexts_.remove(e.serial);
     if (!accepts(e)) {
         beginRemoveRows({}, from, from);
         rows_.erase(old);
@@ -153,11 +164,27 @@ void MessageListModel::build() {
     rows_.clear();
     if (!store_) return;
     rows_.reserve(store_->entries().size());
-    for (const MessageEntry& e : store_->entries())
-        if (accepts(e)) rows_.push_back(rowFor(e));
     // The keys are unique (the serial settles ties), so an unstable sort gives the one order.
-    std::sort(rows_.begin(), rows_.end(),
-              [this](const Row& a, const Row& b) { return before(a, b); });
+    if (column_ != From && column_ != Number) {
+        for (const MessageEntry& e : store_->entries())
+            if (accepts(e)) rows_.push_back(rowFor(e));
+        std::sort(rows_.begin(), rows_.end(),
+                  [this](const Row& a, const Row& b) { return before(a, b); });
+        return;
+    }
+    // By text: each row's text found once, not at each comparison.
+    std::vector<std::pair<const QString*, Row>> keyed;
+    keyed.reserve(store_->entries().size());
+    for (const MessageEntry& e : store_->entries())
+        if (accepts(e))
+            keyed.emplace_back(column_ == From ? &e.callerName() : &e.callerNumber(), rowFor(e));
+    const bool up = order_ == Qt::AscendingOrder;
+    std::sort(keyed.begin(), keyed.end(), [up](const auto& a, const auto& b) {
+        const int c = a.first->compare(*b.first);
+        if (c != 0) return up ? c < 0 : c > 0;
+        return a.second.serial < b.second.serial;
+    });
+    for (const auto& k : keyed) rows_.push_back(k.second);
 }
 
 void MessageListModel::rebuildKeepingChoice() {
@@ -226,17 +253,20 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
             return e->callerName();
         case Number:
             return e->callerNumber();
-        case Received:
+        case Received: {
             if (role == SortRole) return e->receivedMs();
             // Made once per row: a change moves every row below it, and each shown row is
             // painted again.
             if (receivedLocale_ != QLocale()) {
                 receivedLocale_ = QLocale();
-                for (const Row& r : rows_) r.received.clear();
+                receivedTexts_.clear();
             }
-            if (row.received.isNull())
-                row.received = receivedLocale_.toString(e->received(), QLocale::ShortFormat);
-            return row.received;
+            auto text = receivedTexts_.find(row.serial);
+            if (text == receivedTexts_.end())
+                text = receivedTexts_.insert(
+                    row.serial, receivedLocale_.toString(e->received(), QLocale::ShortFormat));
+            return *text;
+        }
         case Length: {
             const std::optional<qint64> length = e->lengthMs();
             if (role == SortRole) return length.value_or(-1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QLocale>
 #include <QPointer>
 #include <functional>
@@ -56,16 +57,16 @@ class MessageListModel : public QAbstractTableModel {
     int rowOf(const QString& fileName) const;
 
   private:
+    // Small and trivially copied, as a change moves every row after it: text keys are read from
+    // the store's entry, which keeps them.
     struct Row {
         quint64 serial = 0;  // the entry's, which finds it in the store
         qint64 number = 0;   // the key of a column of numbers
-        QString text;        // the key of a column of text
-        // The Received column as shown, made the first time the row is shown.
-        mutable QString received;
     };
     const MessageEntry* entryOf(const Row& row) const;
     Row rowFor(const MessageEntry& e) const;
     bool before(const Row& a, const Row& b) const;
+    const QString& textKey(const Row& row) const;
     bool accepts(const MessageEntry& e) const { return !accepts_ || accepts_(e); }
     int find(const MessageEntry& e) const;
     void insert(int storeRow);
@@ -82,7 +83,10 @@ class MessageListModel : public QAbstractTableModel {
     int column_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;
     std::function<bool(const MessageEntry&)> accepts_;
-    mutable QLocale receivedLocale_;  // what the Received texts kept were made for
+    // The Received column as shown, by serial, made the first time a row is shown, and the
+    // locale they were made for.
+    mutable QHash<quint64, QString> receivedTexts_;
+    mutable QLocale receivedLocale_;
 };
 
 // "m:ss" (minutes go past 59 rather than to hours), to the nearest second.

@@ -37,6 +37,7 @@
 #include "app/MessageWaiting.h"
 #include "app/NewMessages.h"
 #include "app/SingleInstance.h"
+#include "app/SteadyScrollBar.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
@@ -203,6 +204,7 @@ void MessagesWindow::buildLayout() {
     lstMessages = new QTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
     lstMessages->setAccessibleName(tr("Messages waiting"));
+    lstMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, lstMessages));
     lstMessages->setShowGrid(false);
     lstMessages->setWordWrap(false);
     lstMessages->setItemDelegate(new CellTextDelegate(lstMessages));
