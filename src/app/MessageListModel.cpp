@@ -240,6 +240,10 @@ int MessageListModel::rowOf(const QString& fileName) const {
 }
 
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
+    // Most of what a painted cell asks for is none of this model's.
+    if (role != Qt::DisplayRole && role != SortRole && role != PathRole && role != FileNameRole &&
+        role != Qt::ToolTipRole)
+        return {};
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const Row& row = rows_[static_cast<size_t>(index.row())];
     const MessageEntry* e = entryOf(row);
@@ -247,7 +251,6 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
     if (role == PathRole) return store_->path(e->fileName);
     if (role == FileNameRole) return e->fileName;
     if (role == Qt::ToolTipRole) return InertCallerText(e->fileName);
-    if (role != Qt::DisplayRole && role != SortRole) return {};
     switch (index.column()) {
         case From:
             return e->callerName();

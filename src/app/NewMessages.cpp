@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
+#include <optional>
 
 #include "app/CallHistory.h"
 #include "app/MessageListModel.h"
@@ -43,16 +44,39 @@ bool NewMessages::isNew(const QModelIndex& index) const {
     return isNew(index.data(MessageListModel::FileNameRole).toString());
 }
 
-QVariant NewMessages::data(const QModelIndex& index, int role) const {
-    if (role == NewRole) return isNew(index);
-    if (role == Qt::FontRole && isNew(index)) {
+QVariant NewMessages::mark(const QModelIndex& index, int role, bool fresh) const {
+    if (role == NewRole) return fresh;
+    if (role == Qt::FontRole && fresh) {
         QFont bold = QIdentityProxyModel::data(index, role).value<QFont>();
         bold.setBold(true);
         return bold;
     }
-    if (role == Qt::DecorationRole && index.column() == MessageListModel::From && isNew(index))
+    if (role == Qt::DecorationRole && index.column() == MessageListModel::From && fresh)
         return newDot();
     return QIdentityProxyModel::data(index, role);
+}
+
+namespace {
+bool isMarked(int role) {
+    return role == NewMessages::NewRole || role == Qt::FontRole || role == Qt::DecorationRole;
+}
+}  // namespace
+
+QVariant NewMessages::data(const QModelIndex& index, int role) const {
+    return isMarked(role) ? mark(index, role, isNew(index))
+                          : QIdentityProxyModel::data(index, role);
+}
+
+void NewMessages::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    std::optional<bool> fresh;
+    for (QModelRoleData& d : roleDataSpan) {
+        if (!isMarked(d.role())) {
+            d.setData(QIdentityProxyModel::data(index, d.role()));
+            continue;
+        }
+        if (!fresh) fresh = isNew(index);
+        d.setData(mark(index, d.role(), *fresh));
+    }
 }
 
 void NewMessages::setNewOnly(bool on) {

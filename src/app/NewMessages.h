@@ -21,12 +21,16 @@ class NewMessages : public QIdentityProxyModel {
     NewMessages(CallHistory* history, MessageListModel& list, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A cell's roles at once, as a painted cell asks for them: whether its message is new is
+    // looked up once, not once per mark.
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     void setNewOnly(bool on);
     bool newOnly() const { return newOnly_; }
 
   private:
     bool isNew(const QString& fileName) const;
     bool isNew(const QModelIndex& index) const;
+    QVariant mark(const QModelIndex& index, int role, bool fresh) const;
     void heardChanged(const QStringList& fileNames);
 
     CallHistory* history_;
