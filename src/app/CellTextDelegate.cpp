@@ -1,9 +1,36 @@
 #include "app/CellTextDelegate.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPainter>
 
 namespace kestrin {
+
+bool CellTextDelegate::paintsPanel(const QStyleOptionViewItem& opt, const QStyle& style) const {
+    const PanelKey key{&style,
+                       opt.state.toInt(),
+                       opt.rect.size(),
+                       opt.viewItemPosition,
+                       opt.features.toInt(),
+                       opt.backgroundBrush.style(),
+                       opt.backgroundBrush.color().rgba(),
+                       opt.palette.cacheKey()};
+    const auto known = panels_.constFind(key);
+    if (known != panels_.cend()) return *known;
+    QImage probe(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    probe.fill(Qt::transparent);
+    {
+        QPainter p(&probe);
+        QStyleOptionViewItem o = opt;
+        o.rect.moveTo(0, 0);
+        style.drawControl(QStyle::CE_ItemViewItem, &o, &p, opt.widget);
+    }
+    QImage clear(probe.size(), probe.format());
+    clear.fill(Qt::transparent);
+    const bool paints = probe != clear;
+    panels_.insert(key, paints);
+    return paints;
+}
 
 void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
@@ -25,7 +52,8 @@ void CellTextDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     // below.
     opt.text.clear();
     opt.features &= ~QStyleOptionViewItem::HasDisplay;
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (icon || paintsPanel(opt, *style))
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     // The text's place as the common style gives it: the cell, less the icon's place where it
     // has one (asked of the style without the text, which it would lay out only to measure),

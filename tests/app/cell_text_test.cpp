@@ -1,6 +1,6 @@
 // The list's cells keep their laid-out text between paints, and look as the style paints them:
-// the same picture, elided, selected, aligned, beside an icon and painted again after a change of
-// font.
+// the same picture, elided, selected, aligned, beside an icon, on a background of its own and
+// painted again after a change of font.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -40,6 +40,8 @@ TEST(CellText, PaintsWhatTheStylePaints) {
     dot.fill(Qt::blue);
     model.item(0, 0)->setIcon(QIcon(dot));
     model.item(1, 0)->setIcon(QIcon(dot));
+    // A cell with a background of its own has it painted, though others are left to the list.
+    model.item(3, 1)->setBackground(Qt::yellow);
     auto view = [&](bool cachedText) {
         auto v = std::make_unique<QTableView>();
         v->setModel(&model);
