@@ -30,6 +30,10 @@ QIcon newDot() {
 
 NewMessages::NewMessages(CallHistory* history, MessageListModel& list, QObject* parent)
     : QIdentityProxyModel(parent), history_(history), list_(list) {
+    // Only the weight is set; the view takes the rest from its own font.
+    QFont bold;
+    bold.setBold(true);
+    bold_ = bold;
     setSourceModel(&list);
     list.setFilter([this](const MessageEntry& e) { return !newOnly_ || isNew(e.fileName); });
     if (history_) connect(history_, &CallHistory::heardChanged, this, &NewMessages::heardChanged);
@@ -47,9 +51,13 @@ bool NewMessages::isNew(const QModelIndex& index) const {
 QVariant NewMessages::mark(const QModelIndex& index, int role, bool fresh) const {
     if (role == NewRole) return fresh;
     if (role == Qt::FontRole && fresh) {
-        QFont bold = QIdentityProxyModel::data(index, role).value<QFont>();
-        bold.setBold(true);
-        return bold;
+        const QVariant font = QIdentityProxyModel::data(index, role);
+        if (font.isValid()) {
+            QFont bold = font.value<QFont>();
+            bold.setBold(true);
+            return bold;
+        }
+        return bold_;
     }
     if (role == Qt::DecorationRole && index.column() == MessageListModel::From && fresh)
         return newDot();

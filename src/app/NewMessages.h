@@ -36,6 +36,7 @@ class NewMessages : public QIdentityProxyModel {
     CallHistory* history_;
     MessageListModel& list_;
     bool newOnly_ = false;
+    QVariant bold_;  // the font of a new message's cells
 };
 
 }  // namespace kestrin
