@@ -163,28 +163,31 @@ void MessageListModel::change(int storeRow) {
 void MessageListModel::build() {
     rows_.clear();
     if (!store_) return;
-    rows_.reserve(store_->entries().size());
+    std::vector<Row> rows;
+    rows.reserve(store_->entries().size());
     // The keys are unique (the serial settles ties), so an unstable sort gives the one order.
     if (column_ != From && column_ != Number) {
         for (const MessageEntry& e : store_->entries())
-            if (accepts(e)) rows_.push_back(rowFor(e));
-        std::sort(rows_.begin(), rows_.end(),
+            if (accepts(e)) rows.push_back(rowFor(e));
+        std::sort(rows.begin(), rows.end(),
                   [this](const Row& a, const Row& b) { return before(a, b); });
-        return;
+    } else {
+        // By text: each row's text found once, not at each comparison.
+        std::vector<std::pair<const QString*, Row>> keyed;
+        keyed.reserve(store_->entries().size());
+        for (const MessageEntry& e : store_->entries())
+            if (accepts(e))
+                keyed.emplace_back(column_ == From ? &e.callerName() : &e.callerNumber(),
+                                   rowFor(e));
+        const bool up = order_ == Qt::AscendingOrder;
+        std::sort(keyed.begin(), keyed.end(), [up](const auto& a, const auto& b) {
+            const int c = a.first->compare(*b.first);
+            if (c != 0) return up ? c < 0 : c > 0;
+            return a.second.serial < b.second.serial;
+        });
+        for (const auto& k : keyed) rows.push_back(k.second);
     }
-    // By text: each row's text found once, not at each comparison.
-    std::vector<std::pair<const QString*, Row>> keyed;
-    keyed.reserve(store_->entries().size());
-    for (const MessageEntry& e : store_->entries())
-        if (accepts(e))
-            keyed.emplace_back(column_ == From ? &e.callerName() : &e.callerNumber(), rowFor(e));
-    const bool up = order_ == Qt::AscendingOrder;
-    std::sort(keyed.begin(), keyed.end(), [up](const auto& a, const auto& b) {
-        const int c = a.first->compare(*b.first);
-        if (c != 0) return up ? c < 0 : c > 0;
-        return a.second.serial < b.second.serial;
-    });
-    for (const auto& k : keyed) rows_.push_back(k.second);
+    rows_.assign(rows.begin(), rows.end());
 }
 
 void MessageListModel::rebuildKeepingChoice() {

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QPointer>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -57,8 +58,8 @@ class MessageListModel : public QAbstractTableModel {
     int rowOf(const QString& fileName) const;
 
   private:
-    // Small and trivially copied, as a change moves every row after it: text keys are read from
-    // the store's entry, which keeps them.
+    // Small and trivially copied, as a change may move many rows: text keys are read from the
+    // store's entry, which keeps them.
     struct Row {
         quint64 serial = 0;  // the entry's, which finds it in the store
         qint64 number = 0;   // the key of a column of numbers
@@ -79,7 +80,10 @@ class MessageListModel : public QAbstractTableModel {
 
     // The store may go first when the main window ends; the rows are gone with it.
     QPointer<MessageStore> store_;
-    std::vector<Row> rows_;
+    // A deque, as most changes are at either end (the newest message comes, the oldest goes):
+    // there a row comes or goes without the others moving, and in the middle the shorter side
+    // moves.
+    std::deque<Row> rows_;
     int column_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;
     std::function<bool(const MessageEntry&)> accepts_;
