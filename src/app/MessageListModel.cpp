@@ -48,10 +48,10 @@ QString MessageListModel::notAWaveText() {
 const MessageEntry* MessageListModel::entryOf(const Row& row) const {
     if (!store_) return nullptr;
     // The store's entries are in the order of their serials.
-    const std::vector<MessageEntry>& entries = store_->entries();
+    const auto entries = store_->entries();
     const auto at = std::lower_bound(entries.begin(), entries.end(), row.serial,
                                      [](const MessageEntry& e, quint64 s) { return e.serial < s; });
-    return at != entries.end() && at->serial == row.serial ? &*at : nullptr;
+    return at != entries.end() && (*at).serial == row.serial ? &*at : nullptr;
 }
 
 MessageListModel::Row MessageListModel::rowFor(const MessageEntry& e) const {
