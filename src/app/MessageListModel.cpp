@@ -242,25 +242,48 @@ int MessageListModel::rowOf(const QString& fileName) const {
     return storeRow < 0 ? -1 : find(store_->at(storeRow));
 }
 
+namespace {
+// Most of what a painted cell asks for is none of this model's.
+bool isOwnRole(int role) {
+    return role == Qt::DisplayRole || role == MessageListModel::SortRole ||
+           role == MessageListModel::PathRole || role == MessageListModel::FileNameRole ||
+           role == Qt::ToolTipRole;
+}
+}  // namespace
+
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
-    // Most of what a painted cell asks for is none of this model's.
-    if (role != Qt::DisplayRole && role != SortRole && role != PathRole && role != FileNameRole &&
-        role != Qt::ToolTipRole)
-        return {};
-    if (!index.isValid() || index.row() >= rowCount()) return {};
+    if (!isOwnRole(role) || !index.isValid() || index.row() >= rowCount()) return {};
     const Row& row = rows_[static_cast<size_t>(index.row())];
     const MessageEntry* e = entryOf(row);
-    if (!e) return {};
-    if (role == PathRole) return store_->path(e->fileName);
-    if (role == FileNameRole) return e->fileName;
-    if (role == Qt::ToolTipRole) return InertCallerText(e->fileName);
-    switch (index.column()) {
+    return e ? value(row, *e, index.column(), role) : QVariant();
+}
+
+void MessageListModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    // The entry found once for all the roles a painted cell asks for.
+    const MessageEntry* e = nullptr;
+    for (QModelRoleData& d : roleDataSpan) {
+        if (!isOwnRole(d.role()) || !index.isValid() || index.row() >= rowCount()) {
+            d.clearData();
+            continue;
+        }
+        const Row& row = rows_[static_cast<size_t>(index.row())];
+        if (!e) e = entryOf(row);
+        d.setData(e ? value(row, *e, index.column(), d.role()) : QVariant());
+    }
+}
+
+QVariant MessageListModel::value(const Row& row, const MessageEntry& e, int column,
+                                 int role) const {
+    if (role == PathRole) return store_->path(e.fileName);
+    if (role == FileNameRole) return e.fileName;
+    if (role == Qt::ToolTipRole) return InertCallerText(e.fileName);
+    switch (column) {
         case From:
-            return e->callerName();
+            return e.callerName();
         case Number:
-            return e->callerNumber();
+            return e.callerNumber();
         case Received: {
-            if (role == SortRole) return e->receivedMs();
+            if (role == SortRole) return e.receivedMs();
             // Made once per row: a change moves every row below it, and each shown row is
             // painted again.
             if (receivedLocale_ != QLocale()) {
@@ -270,11 +293,11 @@ QVariant MessageListModel::data(const QModelIndex& index, int role) const {
             auto text = receivedTexts_.find(row.serial);
             if (text == receivedTexts_.end())
                 text = receivedTexts_.insert(
-                    row.serial, receivedLocale_.toString(e->received(), QLocale::ShortFormat));
+                    row.serial, receivedLocale_.toString(e.received(), QLocale::ShortFormat));
             return *text;
         }
         case Length: {
-            const std::optional<qint64> length = e->lengthMs();
+            const std::optional<qint64> length = e.lengthMs();
             if (role == SortRole) return length.value_or(-1);
             return length ? lengthText(*length) : notAWaveText();
         }

@@ -40,6 +40,7 @@ class MessageListModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
@@ -68,6 +69,7 @@ class MessageListModel : public QAbstractTableModel {
     Row rowFor(const MessageEntry& e) const;
     bool before(const Row& a, const Row& b) const;
     const QString& textKey(const Row& row) const;
+    QVariant value(const Row& row, const MessageEntry& e, int column, int role) const;
     bool accepts(const MessageEntry& e) const { return !accepts_ || accepts_(e); }
     int find(const MessageEntry& e) const;
     void insert(int storeRow);

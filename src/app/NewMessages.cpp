@@ -4,7 +4,7 @@
 #include <QIcon>
 #include <QPainter>
 #include <QPixmap>
-#include <optional>
+#include <vector>
 
 #include "app/CallHistory.h"
 #include "app/MessageListModel.h"
@@ -48,12 +48,12 @@ bool NewMessages::isNew(const QModelIndex& index) const {
     return isNew(index.data(MessageListModel::FileNameRole).toString());
 }
 
-QVariant NewMessages::mark(const QModelIndex& index, int role, bool fresh) const {
+QVariant NewMessages::mark(const QModelIndex& index, int role, bool fresh,
+                           const QVariant& listed) const {
     if (role == NewRole) return fresh;
     if (role == Qt::FontRole && fresh) {
-        const QVariant font = QIdentityProxyModel::data(index, role);
-        if (font.isValid()) {
-            QFont bold = font.value<QFont>();
+        if (listed.isValid()) {
+            QFont bold = listed.value<QFont>();
             bold.setBold(true);
             return bold;
         }
@@ -61,7 +61,7 @@ QVariant NewMessages::mark(const QModelIndex& index, int role, bool fresh) const
     }
     if (role == Qt::DecorationRole && index.column() == MessageListModel::From && fresh)
         return newDot();
-    return QIdentityProxyModel::data(index, role);
+    return listed;
 }
 
 namespace {
@@ -71,19 +71,22 @@ bool isMarked(int role) {
 }  // namespace
 
 QVariant NewMessages::data(const QModelIndex& index, int role) const {
-    return isMarked(role) ? mark(index, role, isNew(index))
-                          : QIdentityProxyModel::data(index, role);
+    const QVariant listed = QIdentityProxyModel::data(index, role);
+    return isMarked(role) ? mark(index, role, isNew(index), listed) : listed;
 }
 
 void NewMessages::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
-    std::optional<bool> fresh;
-    for (QModelRoleData& d : roleDataSpan) {
-        if (!isMarked(d.role())) {
-            d.setData(QIdentityProxyModel::data(index, d.role()));
-            continue;
-        }
-        if (!fresh) fresh = isNew(index);
-        d.setData(mark(index, d.role(), *fresh));
+    // The list asked once for every role and the file's name, which says whether it is new.
+    std::vector<QModelRoleData> listed;
+    listed.reserve(static_cast<size_t>(roleDataSpan.size()) + 1);
+    listed.emplace_back(MessageListModel::FileNameRole);
+    for (const QModelRoleData& d : roleDataSpan) listed.emplace_back(d.role());
+    list_.multiData(mapToSource(index), listed);
+    const bool fresh = isNew(listed[0].data().toString());
+    for (qsizetype i = 0; i < roleDataSpan.size(); ++i) {
+        QModelRoleData& d = roleDataSpan[i];
+        const QVariant& value = listed[static_cast<size_t>(i) + 1].data();
+        d.setData(isMarked(d.role()) ? mark(index, d.role(), fresh, value) : value);
     }
 }
 

@@ -21,8 +21,8 @@ class NewMessages : public QIdentityProxyModel {
     NewMessages(CallHistory* history, MessageListModel& list, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // A cell's roles at once, as a painted cell asks for them: whether its message is new is
-    // looked up once, not once per mark.
+    // A cell's roles at once, as a painted cell asks for them: the list is asked once, and
+    // whether the message is new is looked up once, not once per mark.
     void multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const override;
     void setNewOnly(bool on);
     bool newOnly() const { return newOnly_; }
@@ -30,7 +30,8 @@ class NewMessages : public QIdentityProxyModel {
   private:
     bool isNew(const QString& fileName) const;
     bool isNew(const QModelIndex& index) const;
-    QVariant mark(const QModelIndex& index, int role, bool fresh) const;
+    // A marked role's value, from whether the message is new and what the list gives.
+    QVariant mark(const QModelIndex& index, int role, bool fresh, const QVariant& listed) const;
     void heardChanged(const QStringList& fileNames);
 
     CallHistory* history_;
