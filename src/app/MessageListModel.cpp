@@ -1,8 +1,8 @@
 #include "app/MessageListModel.h"
 
-#include <QLocale>
 #include <QMimeData>
 #include <QUrl>
+#include <algorithm>
 #include <set>
 
 #include "messages/MessageName.h"
@@ -17,20 +17,24 @@ QString lengthText(qint64 ms) {
 
 MessageListModel::MessageListModel(MessageStore& store, QObject* parent)
     : QAbstractTableModel(parent), store_(&store) {
-    connect(&store, &MessageStore::aboutToInsert, this,
-            [this](int row) { beginInsertRows({}, row, row); });
-    connect(&store, &MessageStore::inserted, this, [this] { endInsertRows(); });
-    connect(&store, &MessageStore::aboutToRemove, this,
-            [this](int row) { beginRemoveRows({}, row, row); });
-    connect(&store, &MessageStore::removed, this, [this] { endRemoveRows(); });
+    // A row comes once the store holds its entry, and goes while the store still holds it, so
+    // that its key can be read to find it.
+    connect(&store, &MessageStore::inserted, this, &MessageListModel::insert);
+    connect(&store, &MessageStore::aboutToRemove, this, &MessageListModel::remove);
+    connect(&store, &MessageStore::entryChanged, this, &MessageListModel::change);
     connect(&store, &MessageStore::aboutToReset, this, [this] { beginResetModel(); });
-    connect(&store, &MessageStore::reset, this, [this] { endResetModel(); });
-    connect(&store, &MessageStore::entryChanged, this,
-            [this](int row) { emit dataChanged(index(row, 0), index(row, ColumnCount - 1)); });
+    connect(&store, &MessageStore::reset, this, [this] {
+        receivedTexts_.clear();
+        build();
+        endResetModel();
+    });
+    build();
 }
 
+MessageListModel::~MessageListModel() = default;
+
 int MessageListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !store_ ? 0 : store_->count();
+    return parent.isValid() || !store_ ? 0 : static_cast<int>(rows_.size());
 }
 
 int MessageListModel::columnCount(const QModelIndex& parent) const {
@@ -41,20 +45,257 @@ QString MessageListModel::notAWaveText() {
     return tr("not a WAV file");
 }
 
+const MessageEntry* MessageListModel::entryOf(const Row& row) const {
+    if (!store_) return nullptr;
+    // The store's entries are in the order of their serials.
+    const auto entries = store_->entries();
+    const auto at = std::lower_bound(entries.begin(), entries.end(), row.serial,
+                                     [](const MessageEntry& e, quint64 s) { return e.serial < s; });
+    return at != entries.end() && (*at).serial == row.serial ? &*at : nullptr;
+}
+
+MessageListModel::Row MessageListModel::rowFor(const MessageEntry& e) const {
+    Row r;
+    r.serial = e.serial;
+    switch (column_) {
+        case From:
+            e.callerName();  // read now, kept by the entry for the comparisons
+            break;
+        case Number:
+            e.callerNumber();
+            break;
+        case Received:
+            r.number = e.receivedMs();
+            break;
+        case Length:
+            r.number = e.lengthMs().value_or(-1);
+            break;
+        default:
+            break;
+    }
+    return r;
+}
+
+const QString& MessageListModel::textKey(const Row& row) const {
+    static const QString none;
+    const MessageEntry* e = entryOf(row);
+    if (!e) return none;
+    return column_ == From ? e->callerName() : e->callerNumber();
+}
+
+bool MessageListModel::before(const Row& a, const Row& b) const {
+    const bool up = order_ == Qt::AscendingOrder;
+    if (column_ == From || column_ == Number) {
+        const int c = textKey(a).compare(textKey(b));
+        if (c != 0) return up ? c < 0 : c > 0;
+    } else if (column_ == Received || column_ == Length) {
+        if (a.number != b.number) return up ? a.number < b.number : a.number > b.number;
+    }
+    return a.serial < b.serial;
+}
+
+int MessageListModel::find(const MessageEntry& e) const {
+    const Row key = rowFor(e);
+    const auto at = std::lower_bound(rows_.begin(), rows_.end(), key,
+                                     [this](const Row& a, const Row& b) { return before(a, b); });
+    return at != rows_.end() && at->serial == e.serial ? static_cast<int>(at - rows_.begin()) : -1;
+}
+
+void MessageListModel::insert(int storeRow) {
+    const MessageEntry& e = store_->at(storeRow);
+    if (!accepts(e)) return;
+    Row r = rowFor(e);
+    const auto at = std::upper_bound(rows_.begin(), rows_.end(), r,
+                                     [this](const Row& a, const Row& b) { return before(a, b); });
+    const int row = static_cast<int>(at - rows_.begin());
+    beginInsertRows({}, row, row);
+    rows_.insert(at, std::move(r));
+    endInsertRows();
+}
+
+void MessageListModel::remove(int storeRow) {
+    const MessageEntry& e = store_->at(storeRow);
+    receivedTexts_.remove(e.serial);
+    const int row = find(e);
+    if (row < 0) return;
+    beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    endRemoveRows();
+}
+
+void MessageListModel::change(int storeRow) {
+    // The file was written again and its entry read anew: its key may be another now, so the
+    // row is looked for by its serial, and moves to where the new key puts it.
+    const MessageEntry& e = store_->at(storeRow);
+    const auto old = std::find_if(rows_.begin(), rows_.end(),
+                                  [&e](const Row& r) { return r.serial == e.serial; });
+    if (old == rows_.end()) {
+        insert(storeRow);
+        return;
+    }
+    const int from = static_cast<int>(old - rows_.begin());
+    receivedTexts_.remove(e.serial);
+    if (!accepts(e)) {
+        beginRemoveRows({}, from, from);
+        rows_.erase(old);
+        endRemoveRows();
+        return;
+    }
+    Row r = rowFor(e);
+    // Where it goes among the other rows, counted as they are before the move.
+    const auto less = [this](const Row& a, const Row& b) { return before(a, b); };
+    int to = static_cast<int>(std::upper_bound(rows_.begin(), old, r, less) - rows_.begin());
+    if (to == from)
+        to = static_cast<int>(std::upper_bound(old + 1, rows_.end(), r, less) - rows_.begin());
+    if (to == from || to == from + 1) {
+        rows_[static_cast<size_t>(from)] = std::move(r);
+        emit dataChanged(index(from, 0), index(from, ColumnCount - 1));
+        return;
+    }
+    const int now = to > from ? to - 1 : to;
+    beginMoveRows({}, from, from, {}, to);
+    rows_.erase(old);
+    rows_.insert(rows_.begin() + now, std::move(r));
+    endMoveRows();
+    emit dataChanged(index(now, 0), index(now, ColumnCount - 1));
+}
+
+void MessageListModel::build() {
+    rows_.clear();
+    if (!store_) return;
+    std::vector<Row> rows;
+    rows.reserve(store_->entries().size());
+    // The keys are unique (the serial settles ties), so an unstable sort gives the one order.
+    if (column_ != From && column_ != Number) {
+        for (const MessageEntry& e : store_->entries())
+            if (accepts(e)) rows.push_back(rowFor(e));
+        std::sort(rows.begin(), rows.end(),
+                  [this](const Row& a, const Row& b) { return before(a, b); });
+    } else {
+        // By text: each row's text found once, not at each comparison.
+        std::vector<std::pair<const QString*, Row>> keyed;
+        keyed.reserve(store_->entries().size());
+        for (const MessageEntry& e : store_->entries())
+            if (accepts(e))
+                keyed.emplace_back(column_ == From ? &e.callerName() : &e.callerNumber(),
+                                   rowFor(e));
+        const bool up = order_ == Qt::AscendingOrder;
+        std::sort(keyed.begin(), keyed.end(), [up](const auto& a, const auto& b) {
+            const int c = a.first->compare(*b.first);
+            if (c != 0) return up ? c < 0 : c > 0;
+            return a.second.serial < b.second.serial;
+        });
+        for (const auto& k : keyed) rows.push_back(k.second);
+    }
+    rows_.assign(rows.begin(), rows.end());
+}
+
+void MessageListModel::rebuildKeepingChoice() {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList kept = persistentIndexList();
+    std::vector<quint64> serials;
+    serials.reserve(static_cast<size_t>(kept.size()));
+    for (const QModelIndex& i : kept) serials.push_back(rows_[static_cast<size_t>(i.row())].serial);
+    build();
+    // Each kept row's new place, found in one pass over the rows: there are few of them.
+    std::vector<quint64> wanted = serials;
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+    std::vector<int> place(wanted.size(), -1);
+    for (size_t row = 0; row < rows_.size(); ++row) {
+        const auto at = std::lower_bound(wanted.begin(), wanted.end(), rows_[row].serial);
+        if (at != wanted.end() && *at == rows_[row].serial)
+            place[static_cast<size_t>(at - wanted.begin())] = static_cast<int>(row);
+    }
+    QModelIndexList moved;
+    moved.reserve(kept.size());
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        const auto at =
+            std::lower_bound(wanted.begin(), wanted.end(), serials[static_cast<size_t>(k)]);
+        const int row = place[static_cast<size_t>(at - wanted.begin())];
+        moved << (row < 0 ? QModelIndex() : index(row, kept[k].column()));
+    }
+    changePersistentIndexList(kept, moved);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void MessageListModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= ColumnCount) column = -1;
+    if (column == column_ && order == order_) return;
+    column_ = column;
+    order_ = order;
+    rebuildKeepingChoice();
+}
+
+void MessageListModel::setFilter(std::function<bool(const MessageEntry&)> accepts) {
+    accepts_ = std::move(accepts);
+    refilter();
+}
+
+void MessageListModel::refilter() {
+    rebuildKeepingChoice();
+}
+
+int MessageListModel::rowOf(const QString& fileName) const {
+    if (!store_) return -1;
+    const int storeRow = store_->indexOf(fileName);
+    return storeRow < 0 ? -1 : find(store_->at(storeRow));
+}
+
+namespace {
+// Most of what a painted cell asks for is none of this model's.
+bool isOwnRole(int role) {
+    return role == Qt::DisplayRole || role == MessageListModel::SortRole ||
+           role == MessageListModel::PathRole || role == MessageListModel::FileNameRole ||
+           role == Qt::ToolTipRole;
+}
+}  // namespace
+
 QVariant MessageListModel::data(const QModelIndex& index, int role) const {
-    if (!store_ || !index.isValid() || index.row() >= store_->count()) return {};
-    const MessageEntry& e = store_->at(index.row());
+    if (!isOwnRole(role) || !index.isValid() || index.row() >= rowCount()) return {};
+    const Row& row = rows_[static_cast<size_t>(index.row())];
+    const MessageEntry* e = entryOf(row);
+    return e ? value(row, *e, index.column(), role) : QVariant();
+}
+
+void MessageListModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataSpan) const {
+    // The entry found once for all the roles a painted cell asks for.
+    const MessageEntry* e = nullptr;
+    for (QModelRoleData& d : roleDataSpan) {
+        if (!isOwnRole(d.role()) || !index.isValid() || index.row() >= rowCount()) {
+            d.clearData();
+            continue;
+        }
+        const Row& row = rows_[static_cast<size_t>(index.row())];
+        if (!e) e = entryOf(row);
+        d.setData(e ? value(row, *e, index.column(), d.role()) : QVariant());
+    }
+}
+
+QVariant MessageListModel::value(const Row& row, const MessageEntry& e, int column,
+                                 int role) const {
     if (role == PathRole) return store_->path(e.fileName);
+    if (role == FileNameRole) return e.fileName;
     if (role == Qt::ToolTipRole) return InertCallerText(e.fileName);
-    if (role != Qt::DisplayRole && role != SortRole) return {};
-    switch (index.column()) {
+    switch (column) {
         case From:
             return e.callerName();
         case Number:
             return e.callerNumber();
-        case Received:
+        case Received: {
             if (role == SortRole) return e.receivedMs();
-            return QLocale().toString(e.received(), QLocale::ShortFormat);
+            // Made once per row: a change moves every row below it, and each shown row is
+            // painted again.
+            if (receivedLocale_ != QLocale()) {
+                receivedLocale_ = QLocale();
+                receivedTexts_.clear();
+            }
+            auto text = receivedTexts_.find(row.serial);
+            if (text == receivedTexts_.end())
+                text = receivedTexts_.insert(
+                    row.serial, receivedLocale_.toString(e.received(), QLocale::ShortFormat));
+            return *text;
+        }
         case Length: {
             const std::optional<qint64> length = e.lengthMs();
             if (role == SortRole) return length.value_or(-1);
@@ -93,9 +334,11 @@ QStringList MessageListModel::mimeTypes() const {
 QMimeData* MessageListModel::mimeData(const QModelIndexList& indexes) const {
     std::set<int> rows;
     for (const QModelIndex& i : indexes)
-        if (i.isValid() && store_ && i.row() < store_->count()) rows.insert(i.row());
+        if (i.isValid() && i.row() < rowCount()) rows.insert(i.row());
     QList<QUrl> urls;
-    for (int row : rows) urls << QUrl::fromLocalFile(store_->path(store_->at(row).fileName));
+    for (int row : rows)
+        if (const MessageEntry* e = entryOf(rows_[static_cast<size_t>(row)]))
+            urls << QUrl::fromLocalFile(store_->path(e->fileName));
     auto* mime = new QMimeData;
     mime->setUrls(urls);
     return mime;

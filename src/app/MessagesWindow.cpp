@@ -16,7 +16,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShortcut>
-#include <QSortFilterProxyModel>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
@@ -38,6 +37,7 @@
 #include "app/MessageWaiting.h"
 #include "app/NewMessages.h"
 #include "app/SingleInstance.h"
+#include "app/SteadyScrollBar.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
@@ -108,18 +108,15 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     : QWidget(&machine, Qt::Window),
       m_(machine),
       model_(new MessageListModel(machine.messageStore(), this)),
-      new_(new NewMessages(CallHistory::instance(), this)),
-      sorted_(new QSortFilterProxyModel(this)),
+      new_(new NewMessages(CallHistory::instance(), *model_, this)),
       player_(std::make_unique<MessagePlayer>(machine.services.sound)),
       listenIn_(new ListenIn(machine, this)),
       status_(new MachineStatus(machine, this)),
       positionTimer_(new platform::desktop::Timer(this)) {
-    new_->setSourceModel(model_);
-    sorted_->setSourceModel(new_);
-    sorted_->setSortRole(MessageListModel::SortRole);
-    sorted_->setDynamicSortFilter(true);
     buildLayout();
-    lstMessages->setModel(sorted_);
+    // The list sorts itself (the header's clicks reach it through the marks), so no proxy maps
+    // its rows.
+    lstMessages->setModel(new_);
     QHeaderView* header = lstMessages->horizontalHeader();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(MessageListModel::From, QHeaderView::Stretch);
@@ -154,8 +151,9 @@ MessagesWindow::MessagesWindow(frmMain& machine)
     connect(del, &QShortcut::activated, this, [this] { Delete(); });
     connect(lstMessages->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { enableButtons(); });
-    connect(sorted_, &QAbstractItemModel::rowsRemoved, this, [this] { enableButtons(); });
-    connect(sorted_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
+    connect(new_, &QAbstractItemModel::rowsRemoved, this, [this] { enableButtons(); });
+    connect(new_, &QAbstractItemModel::modelReset, this, [this] { enableButtons(); });
+    connect(new_, &QAbstractItemModel::layoutChanged, this, [this] { enableButtons(); });
 
     connect(chkListenIn, &QCheckBox::toggled, listenIn_, &ListenIn::setEnabled);
     connect(chkNewOnly, &QCheckBox::toggled, new_, &NewMessages::setNewOnly);
@@ -189,6 +187,10 @@ MessagesWindow::MessagesWindow(frmMain& machine)
 
 MessagesWindow::~MessagesWindow() = default;
 
+QAbstractItemModel& MessagesWindow::sorted() const {
+    return *new_;
+}
+
 void MessagesWindow::buildLayout() {
     setObjectName(QStringLiteral("MessagesWindow"));
     setWindowTitle(tr("Messages"));
@@ -202,6 +204,7 @@ void MessagesWindow::buildLayout() {
     lstMessages = new QTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
     lstMessages->setAccessibleName(tr("Messages waiting"));
+    lstMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, lstMessages));
     lstMessages->setShowGrid(false);
     lstMessages->setWordWrap(false);
     lstMessages->setItemDelegate(new CellTextDelegate(lstMessages));
@@ -298,8 +301,8 @@ void MessagesWindow::open() {
     raise();
     activateWindow();
     lstMessages->setFocus();
-    if (!lstMessages->currentIndex().isValid() && sorted_->rowCount() > 0)
-        lstMessages->setCurrentIndex(sorted_->index(0, 0));
+    if (!lstMessages->currentIndex().isValid() && new_->rowCount() > 0)
+        lstMessages->setCurrentIndex(new_->index(0, 0));
 }
 
 void MessagesWindow::openOnCommand(SingleInstance& instance) {
@@ -333,11 +336,9 @@ void MessagesWindow::Play() {
 }
 
 void MessagesWindow::PlayMessage(const QString& fileName) {
-    const QString path = m_.messageStore().path(fileName);
-    for (int row = 0; row < sorted_->rowCount(); ++row) {
-        const QModelIndex i = sorted_->index(row, 0);
-        if (i.data(MessageListModel::PathRole).toString() != path) continue;
-        lstMessages->setCurrentIndex(i);
+    const int row = model_->rowOf(fileName);
+    if (row >= 0) {
+        lstMessages->setCurrentIndex(new_->index(row, 0));
         Play();
         return;
     }

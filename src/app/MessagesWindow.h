@@ -9,7 +9,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QAction;
-class QSortFilterProxyModel;
+class QAbstractItemModel;
 class QTabWidget;
 class QTableView;
 
@@ -73,7 +73,8 @@ class MessagesWindow : public QWidget {
 
     MessagePlayer& player() const { return *player_; }
     ListenIn& listenIn() const { return *listenIn_; }
-    QSortFilterProxyModel& sorted() const { return *sorted_; }
+    // The list as the view shows it: sorted, marked and filtered.
+    QAbstractItemModel& sorted() const;
 
     void Play();
     void Stop();
@@ -99,7 +100,6 @@ class MessagesWindow : public QWidget {
     frmMain& m_;
     MessageListModel* model_;
     NewMessages* new_;
-    QSortFilterProxyModel* sorted_;
     std::unique_ptr<MessagePlayer> player_;
     ListenIn* listenIn_;
     MachineStatus* status_;

@@ -109,16 +109,17 @@ void MessageStore::sync() {
 int MessageStore::indexOf(const QString& fileName) const {
     const auto serial = serials_.constFind(fileName);
     if (serial == serials_.cend()) return -1;
-    const auto at = std::lower_bound(entries_.begin(), entries_.end(), *serial,
-                                     [](const MessageEntry& e, quint64 s) { return e.serial < s; });
+    const auto at = std::lower_bound(
+        entries_.begin(), entries_.end(), *serial,
+        [](const std::unique_ptr<MessageEntry>& e, quint64 s) { return e->serial < s; });
     return static_cast<int>(at - entries_.begin());
 }
 
-MessageEntry MessageStore::entry(const QString& fileName, quint64 serial) const {
-    MessageEntry e;
-    e.fileName = fileName;
-    e.serial = serial;
-    e.folderPrefix = prefix_;
+std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint64 serial) const {
+    auto e = std::make_unique<MessageEntry>();
+    e->fileName = fileName;
+    e->serial = serial;
+    e->folderPrefix = prefix_;
     return e;
 }
 
@@ -130,7 +131,6 @@ void MessageStore::reload() {
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
     const QStringList names = platform::desktop::fileNames(folder_, true);
-    entries_.reserve(static_cast<size_t>(names.size()));
     serials_.reserve(names.size());
     for (const QString& name : names) {
         if (!isMessageName(name)) {
@@ -138,7 +138,7 @@ void MessageStore::reload() {
             continue;
         }
         entries_.push_back(entry(name, nextSerial_++));
-        serials_.insert(name, entries_.back().serial);
+        serials_.insert(name, entries_.back()->serial);
     }
     emit reset();
 }
@@ -153,15 +153,15 @@ void MessageStore::fileChanged(const QString& fileName) {
     }
     if (row >= 0) {
         // Written again: what was read of it is read anew when next shown.
-        MessageEntry& e = entries_[static_cast<size_t>(row)];
-        e = entry(fileName, e.serial);
+        std::unique_ptr<MessageEntry>& e = entries_[static_cast<size_t>(row)];
+        e = entry(fileName, e->serial);
         emit entryChanged(row);
         return;
     }
     const int at = count();
     emit aboutToInsert(at);
     entries_.push_back(entry(fileName, nextSerial_++));
-    serials_.insert(fileName, entries_.back().serial);
+    serials_.insert(fileName, entries_.back()->serial);
     emit inserted(at);
     setCount();
 }

@@ -5,9 +5,11 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <ranges>
 #include <utility>
-#include <vector>
 
 namespace platform::desktop {
 class FolderWatcher;
@@ -64,8 +66,14 @@ class MessageStore : public QObject {
 
     const QString& folder() const { return folder_; }
     int count() const { return static_cast<int>(entries_.size()); }
-    const std::vector<MessageEntry>& entries() const { return entries_; }
-    const MessageEntry& at(int row) const { return entries_.at(static_cast<size_t>(row)); }
+    // The entries in row order, each as a const MessageEntry&.
+    auto entries() const {
+        return entries_ | std::views::transform(
+                              [](const std::unique_ptr<MessageEntry>& e) -> const MessageEntry& {
+                                  return *e;
+                              });
+    }
+    const MessageEntry& at(int row) const { return *entries_.at(static_cast<size_t>(row)); }
     int indexOf(const QString& fileName) const;
     QString path(const QString& fileName) const;
 
@@ -100,12 +108,14 @@ class MessageStore : public QObject {
     void readAgain();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
-    MessageEntry entry(const QString& fileName, quint64 serial) const;
+    std::unique_ptr<MessageEntry> entry(const QString& fileName, quint64 serial) const;
     void setCount();
 
     QString folder_;
     QString prefix_;  // the folder and a "/": a file's path is this and its name
-    std::vector<MessageEntry> entries_;
+    // Each entry on its own, so that a removal moves pointers, not entries; in a deque, so that
+    // a message that comes at the end moves none, and one that goes moves the shorter side.
+    std::deque<std::unique_ptr<MessageEntry>> entries_;
     QStringList otherNames_;
     // Each name's serial: a row is found by a binary search over the serials, which a removal
     // leaves as they are, so no later row is renumbered.

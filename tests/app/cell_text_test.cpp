@@ -1,8 +1,10 @@
 // The list's cells keep their laid-out text between paints, and look as the style paints them:
-// the same picture, elided, selected, aligned and painted again after a change of font.
+// the same picture, elided, selected, aligned, beside an icon, on a background of its own and
+// painted again after a change of font.
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -33,6 +35,13 @@ TEST(CellText, PaintsWhatTheStylePaints) {
         items[1]->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         model.appendRow(items);
     }
+    // A mark before the text, as new messages have: the text keeps clear of it.
+    QPixmap dot(16, 16);
+    dot.fill(Qt::blue);
+    model.item(0, 0)->setIcon(QIcon(dot));
+    model.item(1, 0)->setIcon(QIcon(dot));
+    // A cell with a background of its own has it painted, though others are left to the list.
+    model.item(3, 1)->setBackground(Qt::yellow);
     auto view = [&](bool cachedText) {
         auto v = std::make_unique<QTableView>();
         v->setModel(&model);

@@ -14,11 +14,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <map>
 
 #include "app/MessageListModel.h"
 #include "app/MessagesWindow.h"
@@ -659,6 +661,52 @@ TEST_F(MessagesWindowTest, ARowDragsOutAsItsFile) {
     ASSERT_TRUE(mime);
     EXPECT_EQ(mime->urls(), QList<QUrl>{QUrl::fromLocalFile(alice)});
     EXPECT_TRUE(w.lstMessages->dragEnabled());
+}
+
+// A message that comes to a list of thousands leaves the scroll bar's handle as it was: the
+// list is painted again, the bar not. In a short list the handle changes, and the bar is painted.
+TEST_F(MessagesWindowTest, TheScrollBarIsPaintedAgainOnlyWhenItsHandleChanges) {
+    struct Case {
+        int rows;
+        bool painted;
+    };
+    for (const Case c : {Case{40, true}, Case{3000, false}}) {
+        SCOPED_TRACE(c.rows);
+        window_.reset();
+        QDir(messagesDir()).removeRecursively();
+        QDir().mkpath(messagesDir());
+        for (int i = 0; i < c.rows; ++i) {
+            QFile f(messagesDir() + QStringLiteral("/t,Caller %1,%1.wav").arg(i));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        machine().messageStore().sync();
+        MessagesWindow& w = window();
+        w.open();
+        QWidget* bar = w.lstMessages->verticalScrollBar();
+        QWidget* rows = w.lstMessages->viewport();
+        int barPaints = 0;
+        int rowPaints = 0;
+        struct Counter : QObject {
+            std::map<QObject*, int*> counts;
+            bool eventFilter(QObject* o, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++*counts.at(o);
+                return false;
+            }
+        } counter;
+        counter.counts = {{bar, &barPaints}, {rows, &rowPaints}};
+        bar->installEventFilter(&counter);
+        rows->installEventFilter(&counter);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barPaints > 0 && rowPaints > 0; }, 10000));
+        barPaints = rowPaints = 0;
+
+        store(QStringLiteral("t,Newcomer,1.wav"));
+        machine().messageStore().sync();
+        // Both are painted in the one pass that paints the window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rowPaints > 0; }, 10000));
+        EXPECT_EQ(barPaints > 0, c.painted);
+        bar->removeEventFilter(&counter);
+        rows->removeEventFilter(&counter);
+    }
 }
 
 TEST_F(MessagesWindowTest, TheMainWindowsPlaybackPutsEachPlayedMessageInTheTrash) {
