@@ -152,20 +152,33 @@ def threads(pid):
     return set(os.listdir("/proc/%d/task" % pid))
 
 
+def by_thread(pid):
+    """Each thread's CPU seconds by its name (the GUI thread as "GUI")."""
+    out = {}
+    for tid in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = "GUI" if int(tid) == pid else f.read().strip()
+            with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
+                out[name] = out.get(name, 0) + int(f.read().split()[0]) / 1e9
+        except OSError:
+            pass
+    return out
+
+
 def measure(pid, pairs, count, offset, gui):
     """CPU per pair in ms, all threads and the GUI thread. The threads' own clocks count in
     nanoseconds; /proc/PID/stat, in ticks, also counts threads that ended, and is the figure
     when one did."""
     settle(pid)
     before = threads(pid)
-    c0, s0 = process_seconds(pid), thread_total(pid) / 1e9
-    g0 = thread_seconds(pid, pid) if gui else 0
+    c0, s0, t0 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
     ok = sum(pairs.pair(offset + i) for i in range(count))
     settle(pid)
-    c1, s1 = process_seconds(pid), thread_total(pid) / 1e9
-    g1 = thread_seconds(pid, pid) if gui else 0
+    c1, s1, t1 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
     total = s1 - s0 if threads(pid) == before else c1 - c0
-    return ok, 1000 * total / count, 1000 * (g1 - g0) / count
+    split = {name: 1000 * (t1[name] - t0.get(name, 0)) / count for name in t1}
+    return ok, 1000 * total / count, split.get("GUI", 0) if gui else 0, split
 
 
 def ring_cost(k, rings):
@@ -214,13 +227,13 @@ def main():
         k = kestrin(binary, 60)
         try:
             kp = Pairs(k.port, "kestrin")
-            k_ok, k_cpu, k_gui = measure(k.proc.pid, kp, args.pairs, run * args.pairs, True)
+            k_ok, k_cpu, k_gui, k_split = measure(k.proc.pid, kp, args.pairs, run * args.pairs, True)
         finally:
             k.stop()
         b = e2e.Caller(e2e.silence(1), seconds=3600)
         try:
             bp = Pairs(b.sip_port, "5551234")
-            b_ok, b_cpu, _ = measure(b.proc.pid, bp, args.pairs, run * args.pairs, False)
+            b_ok, b_cpu, _, _ = measure(b.proc.pid, bp, args.pairs, run * args.pairs, False)
         finally:
             b.stop()
         ring = None
@@ -231,10 +244,11 @@ def main():
             finally:
                 k.stop()
         rows.append((k_cpu, k_gui, b_cpu, ring))
-        print("run %d: Kestrin %.3f ms a pair (GUI thread %.3f ms), %d of %d cancelled (%s); baresip "
+        threads_text = ", ".join("%s %.3f" % (n, v) for n, v in sorted(k_split.items()) if v >= 0.001)
+        print("run %d: Kestrin %.3f ms a pair (by thread: %s), %d of %d cancelled (%s); baresip "
               "%.3f ms a pair, %d of %d cancelled (%s); GUI thread per ring %s"
-              % (run + 1, k_cpu, k_gui, k_ok, args.pairs, kp.outcomes, b_cpu, b_ok, args.pairs,
-                 bp.outcomes, "-" if ring is None else "%.3f ms" % ring), flush=True)
+              % (run + 1, k_cpu, threads_text, k_ok, args.pairs, kp.outcomes, b_cpu, b_ok,
+                 args.pairs, bp.outcomes, "-" if ring is None else "%.3f ms" % ring), flush=True)
 
     med = [statistics.median(r[i] for r in rows) if all(r[i] is not None for r in rows) else None
            for i in range(4)]
