@@ -3,8 +3,9 @@
 INVITE, its 180, a CANCEL, the 200 to it and the 487, the ACK of the 487), to the kestrin program
 (switched on, with so many rings before its answer that it never answers) and to baresip in the
 same run, one after the other. The CPU of each comes from its threads' clocks in /proc/PID/task
-(or /proc/PID/stat where a thread ended in between), Kestrin's GUI thread's from its own. A second figure is the GUI
-thread's CPU per ring of one call that rings on.
+(or /proc/PID/stat where a thread ended in between), Kestrin's also thread by thread: the GUI
+thread, the SIP loop (kestrin-sip) and the unnamed ones (the call history's writer). A second
+figure is the GUI thread's CPU per ring of one call that rings on.
 
 Every call comes from an address of its own in 127.0.0.0/8, as the line admits only a few new
 calls a second from one source.
@@ -155,10 +156,13 @@ def threads(pid):
 def by_thread(pid):
     """Each thread's CPU seconds by its name (the GUI thread as "GUI")."""
     out = {}
+    with open("/proc/%d/comm" % pid) as f:
+        program = f.read().strip()
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
-                name = "GUI" if int(tid) == pid else f.read().strip()
+                name = f.read().strip()
+            name = "GUI" if int(tid) == pid else "unnamed" if name == program else name
             with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
                 out[name] = out.get(name, 0) + int(f.read().split()[0]) / 1e9
         except OSError:
@@ -243,7 +247,7 @@ def main():
                 ring = ring_cost(k, args.rings)
             finally:
                 k.stop()
-        rows.append((k_cpu, k_gui, b_cpu, ring))
+        rows.append((k_cpu, k_gui, b_cpu, ring, k_split.get("kestrin-sip", 0)))
         threads_text = ", ".join("%s %.3f" % (n, v) for n, v in sorted(k_split.items()) if v >= 0.001)
         print("run %d: Kestrin %.3f ms a pair (by thread: %s), %d of %d cancelled (%s); baresip "
               "%.3f ms a pair, %d of %d cancelled (%s); GUI thread per ring %s"
@@ -251,11 +255,11 @@ def main():
                  args.pairs, bp.outcomes, "-" if ring is None else "%.3f ms" % ring), flush=True)
 
     med = [statistics.median(r[i] for r in rows) if all(r[i] is not None for r in rows) else None
-           for i in range(4)]
-    print("median of %d runs, %d pairs each: Kestrin %.3f ms a pair, of it %.3f ms on the GUI thread; "
-          "baresip %.3f ms a pair; Kestrin/baresip %.2f; GUI thread per ring %s"
-          % (args.runs, args.pairs, med[0], med[1], med[2], med[0] / med[2] if med[2] else 0,
-             "-" if med[3] is None else "%.3f ms" % med[3]))
+           for i in range(5)]
+    print("median of %d runs, %d pairs each: Kestrin %.3f ms a pair, of it %.3f ms on the GUI thread "
+          "and %.3f ms on the SIP loop; baresip %.3f ms a pair; Kestrin/baresip %.2f; GUI thread per "
+          "ring %s" % (args.runs, args.pairs, med[0], med[1], med[4], med[2],
+                       med[0] / med[2] if med[2] else 0, "-" if med[3] is None else "%.3f ms" % med[3]))
 
 
 if __name__ == "__main__":
