@@ -8,9 +8,12 @@ thread, the SIP loop (kestrin-sip) and the unnamed ones (the call history's writ
 figure is the GUI thread's CPU per ring of one call that rings on.
 
 Every call comes from an address of its own in 127.0.0.0/8, as the line admits only a few new
-calls a second from one source.
+calls a second from one source. By default each call is served alone (--gap 10: 10 ms between a
+pair's end and the next INVITE), as calls seconds apart are, each waking the programs from idle;
+--gap 0 sends them as fast as they are served, as a scanner does, when much of the work of one
+call is done together with the next one's.
 
-Usage: invite_cancel.py KESTRIN_BINARY [--pairs 1000] [--runs 5] [--rings 10]
+Usage: invite_cancel.py KESTRIN_BINARY [--pairs 1000] [--runs 5] [--rings 10] [--gap 10]
 As root it runs in a network namespace of its own with only loopback.
 """
 
@@ -170,14 +173,18 @@ def by_thread(pid):
     return out
 
 
-def measure(pid, pairs, count, offset, gui):
+def measure(pid, pairs, count, offset, gui, gap=0.0):
     """CPU per pair in ms, all threads and the GUI thread. The threads' own clocks count in
     nanoseconds; /proc/PID/stat, in ticks, also counts threads that ended, and is the figure
     when one did."""
     settle(pid)
     before = threads(pid)
     c0, s0, t0 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
-    ok = sum(pairs.pair(offset + i) for i in range(count))
+    ok = 0
+    for i in range(count):
+        ok += pairs.pair(offset + i)
+        if gap:
+            time.sleep(gap)
     settle(pid)
     c1, s1, t1 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
     total = s1 - s0 if threads(pid) == before else c1 - c0
@@ -222,6 +229,8 @@ def main():
     p.add_argument("--pairs", type=int, default=1000)
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--rings", type=int, default=10, help="rings of the per-ring figure (0: none)")
+    p.add_argument("--gap", type=float, default=10,
+                   help="ms between one pair's end and the next INVITE (0: back to back)")
     args = p.parse_args()
     binary = os.path.abspath(args.binary)
     e2e.enter_private_network()
@@ -231,13 +240,15 @@ def main():
         k = kestrin(binary, 60)
         try:
             kp = Pairs(k.port, "kestrin")
-            k_ok, k_cpu, k_gui, k_split = measure(k.proc.pid, kp, args.pairs, run * args.pairs, True)
+            k_ok, k_cpu, k_gui, k_split = measure(k.proc.pid, kp, args.pairs, run * args.pairs, True,
+                                                  args.gap / 1000)
         finally:
             k.stop()
         b = e2e.Caller(e2e.silence(1), seconds=3600)
         try:
             bp = Pairs(b.sip_port, "5551234")
-            b_ok, b_cpu, _, _ = measure(b.proc.pid, bp, args.pairs, run * args.pairs, False)
+            b_ok, b_cpu, _, _ = measure(b.proc.pid, bp, args.pairs, run * args.pairs, False,
+                                        args.gap / 1000)
         finally:
             b.stop()
         ring = None
@@ -256,9 +267,9 @@ def main():
 
     med = [statistics.median(r[i] for r in rows) if all(r[i] is not None for r in rows) else None
            for i in range(5)]
-    print("median of %d runs, %d pairs each: Kestrin %.3f ms a pair, of it %.3f ms on the GUI thread "
+    print("median of %d runs, %d pairs each, %g ms apart: Kestrin %.3f ms a pair, of it %.3f ms on the GUI thread "
           "and %.3f ms on the SIP loop; baresip %.3f ms a pair; Kestrin/baresip %.2f; GUI thread per "
-          "ring %s" % (args.runs, args.pairs, med[0], med[1], med[4], med[2],
+          "ring %s" % (args.runs, args.pairs, args.gap, med[0], med[1], med[4], med[2],
                        med[0] / med[2] if med[2] else 0, "-" if med[3] is None else "%.3f ms" % med[3]))
 
 
