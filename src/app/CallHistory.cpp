@@ -38,7 +38,12 @@ CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
     MessageStore& messages = machine.messageStore();
     connect(&messages, &MessageStore::aboutToRemove, this, [this, &messages](int row) {
         const QString file = messages.at(row).fileName;
-        if (heard_.remove(file)) store_.forgetHeard(file);
+        if (!heard_.remove(file)) return;
+        --heardWaiting_;
+        store_.forgetHeard(file);
+    });
+    connect(&messages, &MessageStore::inserted, this, [this, &messages](int row) {
+        heardWaiting_ += heard_.contains(messages.at(row).fileName);
     });
     connect(&messages, &MessageStore::reset, this, &CallHistory::followFolder);
     store.loadHeard();
@@ -61,18 +66,18 @@ void CallHistory::followFolder() {
         it = heard_.erase(it);
         gone = true;
     }
+    heardWaiting_ = static_cast<int>(heard_.size());
     if (gone) store_.keepHeardOnly(present);
 }
 
 int CallHistory::newCount() const {
-    int n = 0;
-    for (const MessageEntry& e : machine_.messageStore().entries()) n += isNew(e.fileName);
-    return n;
+    return machine_.messageStore().count() - heardWaiting_;
 }
 
 void CallHistory::markHeard(const QString& fileName) {
     if (heard_.contains(fileName)) return;
     heard_.insert(fileName);
+    heardWaiting_ += machine_.messageStore().indexOf(fileName) >= 0;
     store_.markHeard(fileName, platform::desktop::currentDateTimeUtc().toMSecsSinceEpoch());
     emit heardChanged({fileName});
 }

@@ -38,7 +38,8 @@ class CallHistory : public QObject {
 
     // Whether the message of this bare file name has not been heard to its end.
     bool isNew(const QString& fileName) const { return !heard_.contains(fileName); }
-    // How many of the waiting messages are new.
+    // How many of the waiting messages are new. Kept as the marks and files change, as the tray
+    // asks for it on every change of the machine's state (each ring).
     int newCount() const;
     // The message was played to its end.
     void markHeard(const QString& fileName);
@@ -55,6 +56,7 @@ class CallHistory : public QObject {
     history::HistoryStore& store_;
     int missed_ = 0;
     QSet<QString> heard_;
+    int heardWaiting_ = 0;  // the waiting messages that carry a mark
 };
 
 }  // namespace kestrin

@@ -1,6 +1,7 @@
 #include <QFont>
 
 #include "app/Accessibility.h"
+#include "app/BackdropLabel.h"
 #include "app/ElidedLabel.h"
 #include "app/Fonts.h"
 #include "app/Icon.h"
@@ -83,9 +84,18 @@ void frmMain::buildLayout() {
     Label2 = frameLabel("Label2", tr("Name"), 240, 360, 615, 255);
     Label3 = frameLabel("Label3", tr("Number"), 240, 840, 615, 255);
     Label4 = frameLabel("Label4", tr("Time"), 240, 1320, 615, 255);
-    lblName = frameLabel("lblName", QString(), 1200, 360, 2055, 255);
-    lblNumber = frameLabel("lblNumber", QString(), 1200, 840, 2055, 255);
-    lblTime = frameLabel("lblTime", QString(), 1200, 1320, 2055, 255);
+    // The caller's labels change with every call: they keep the frame's look beneath them, so
+    // that a new text repaints them alone.
+    auto callerLabel = [this](const char* name, int top) {
+        auto* lbl = new BackdropLabel(Frame1);
+        lbl->setTextFormat(Qt::PlainText);
+        lbl->setObjectName(QLatin1String(name));
+        placeTwips(lbl, 1200, top, 2055, 255);
+        return lbl;
+    };
+    lblName = callerLabel("lblName", 360);
+    lblNumber = callerLabel("lblNumber", 840);
+    lblTime = callerLabel("lblTime", 1320);
 
     tmrUpdate = new platform::desktop::Timer(this);
     tmrUpdate->setInterval(50);

@@ -1,8 +1,13 @@
 #include "app/Log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <cerrno>
 #include <cstdio>
 #include <mutex>
 
@@ -16,17 +21,44 @@ std::mutex logMutex;
 QString logPath;
 qint64 logLimit = 0;
 QtMessageHandler previousHandler = nullptr;
+// The log file, kept open between lines; which file it is, so that one moved or removed by
+// someone else is let go and the path opened anew.
+int logFd = -1;
+dev_t logDevice = 0;
+ino_t logInode = 0;
+
+void closeLog() {
+    if (logFd >= 0) ::close(logFd);
+    logFd = -1;
+}
 
 void append(const QByteArray& line) {
-    QFile file(logPath);
-    if (file.size() + line.size() > logLimit) {
+    const QByteArray path = QFile::encodeName(logPath);
+    struct stat now {};
+    bool present = ::stat(path.constData(), &now) == 0;
+    if (present && now.st_size + line.size() > logLimit) {
         QFile::remove(logPath + QStringLiteral(".1"));
         QFile::rename(logPath, logPath + QStringLiteral(".1"));
+        present = false;
     }
-    // Who called, and when: the owner's business only. (The moved file keeps its mode.)
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append,
-                  QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        file.write(line);
+    if (logFd >= 0 && (!present || now.st_dev != logDevice || now.st_ino != logInode)) closeLog();
+    if (logFd < 0) {
+        // Who called, and when: the owner's business only. (The moved file keeps its mode.)
+        logFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        struct stat opened {};
+        if (logFd < 0 || ::fstat(logFd, &opened) != 0) {
+            closeLog();
+            return;
+        }
+        logDevice = opened.st_dev;
+        logInode = opened.st_ino;
+    }
+    for (qsizetype done = 0; done < line.size();) {
+        const ssize_t n = ::write(logFd, line.constData() + done, size_t(line.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += n;
+    }
 }
 
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
@@ -56,6 +88,7 @@ QString logFolder() {
 
 void installLog(const QString& folder, qint64 limitBytes) {
     std::lock_guard lock(logMutex);
+    closeLog();
     logPath = QDir(folder).mkpath(QStringLiteral("."))
                   ? QDir(folder).filePath(QStringLiteral("kestrin.log"))
                   : QString();

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QStringList>
 #include <QWidget>
@@ -299,6 +300,9 @@ class frmMain : public QWidget,
     void RecoverRecordings();
 
     MessageStore* messageStore_ = nullptr;
+    // GetTimeStamp's format and the locale it was made for.
+    std::optional<QLocale> timeStampLocale_;
+    QString timeStampFormat_;
 };
 
 // Yields to the event loop once, letting queued events run.

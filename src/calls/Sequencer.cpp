@@ -111,12 +111,15 @@ void frmMain::HangUp() {
         stream.dsCapture.reset();
         stream.dsCaptureBuffer.reset();
         control = std::dynamic_pointer_cast<ITBasicCallControl>(objCall);
+        // A call that has ended (its caller hung up) cannot be disconnected: every line only
+        // says so, after a trip to its own thread.
+        const bool ended = objCall->CallState() == CS_DISCONNECTED;
         objMediaControl.reset();
         objCall.reset();
         if (!control) throw platform::Error(tr("The call cannot be disconnected."));
         ShowMessageCount();
         ClearCallerInfo();
-        control->Disconnect(DC_NORMAL);
+        if (!ended) control->Disconnect(DC_NORMAL);
         control.reset();
         RegisterForCalls();
     } catch (const platform::Error&) {

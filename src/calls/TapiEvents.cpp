@@ -88,9 +88,12 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
 }
 
 void onCallState(frmMain& m, const ITCallStateEvent& e) {
-    m.lblTest->setText(QStringLiteral("TE_CALLSTATE"));
-    if (e.State() != CS_DISCONNECTED) return;
-    m.lblTest->setText(QStringLiteral("CS_DISCONNECTED"));
+    // The trace's last word, set once: a text set and replaced at once would still repaint the
+    // trace and what it overlaps (the Setup button and the frame) for nothing shown.
+    const bool disconnected = e.State() == CS_DISCONNECTED;
+    m.lblTest->setText(disconnected ? QStringLiteral("CS_DISCONNECTED")
+                                    : QStringLiteral("TE_CALLSTATE"));
+    if (!disconnected) return;
     // Only the current call's end ends what the machine does; the disconnect of a rejected
     // second call must leave the first call and its recording alone.
     if (!sameCall(e.Call(), m.objCall)) return;

@@ -102,6 +102,7 @@ bool HistoryDatabase::openFile(const QString& path, QString& why) {
 }
 
 void HistoryDatabase::close() {
+    insertCall_.reset();
     if (db_.isValid()) db_.close();
     db_ = QSqlDatabase();
     QSqlDatabase::removeDatabase(connection_);
@@ -131,22 +132,33 @@ QString HistoryDatabase::moveAside(const QString& why) {
 }
 
 bool HistoryDatabase::addCall(CallRecord& call) {
-    QSqlQuery q(db_);
-    q.prepare(
-        QStringLiteral("INSERT INTO calls (started_ms, line, name, number, outcome, "
-                       "message_file, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(call.startedMs);
-    q.addBindValue(text(call.line));
-    q.addBindValue(text(call.name));
-    q.addBindValue(text(call.number));
-    q.addBindValue(outcomeKey(call.outcome));
-    q.addBindValue(text(call.messageFile));
-    q.addBindValue(call.durationMs);
+    if (!insertCall_) {
+        insertCall_.emplace(db_);
+        if (!insertCall_->prepare(QStringLiteral(
+                "INSERT INTO calls (started_ms, line, name, number, outcome, message_file, "
+                "duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"))) {
+            qCWarning(lcHistory).noquote()
+                << "A call could not be recorded:" << insertCall_->lastError().text();
+            insertCall_.reset();
+            return false;
+        }
+    }
+    QSqlQuery& q = *insertCall_;
+    q.bindValue(0, call.startedMs);
+    q.bindValue(1, text(call.line));
+    q.bindValue(2, text(call.name));
+    q.bindValue(3, text(call.number));
+    q.bindValue(4, outcomeKey(call.outcome));
+    q.bindValue(5, text(call.messageFile));
+    q.bindValue(6, call.durationMs);
     if (!q.exec()) {
         qCWarning(lcHistory).noquote() << "A call could not be recorded:" << q.lastError().text();
+        // Prepared afresh next time, in case the statement itself is what failed.
+        insertCall_.reset();
         return false;
     }
     call.id = q.lastInsertId().toLongLong();
+    q.finish();
     return true;
 }
 

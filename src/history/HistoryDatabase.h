@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "history/BlockList.h"
@@ -74,6 +76,8 @@ class HistoryDatabase {
     Retention retention_;
     QString connection_;
     QSqlDatabase db_;
+    // The INSERT of a call, prepared once: SQLite would otherwise parse it for every call.
+    std::optional<QSqlQuery> insertCall_;
     QString setAside_;
     bool onDisk_ = true;
 };

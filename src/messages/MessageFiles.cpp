@@ -61,8 +61,12 @@ void frmMain::ShowMessageCount() {
 
 QString frmMain::GetTimeStamp() {
     const QLocale locale;
-    return ReplaceTimeSeparators(
-        locale.toString(QDateTime::currentDateTime(), timeStampFormat(locale)));
+    // Every call's arrival asks for it: the locale's format is made once, not each time.
+    if (!timeStampLocale_ || *timeStampLocale_ != locale) {
+        timeStampLocale_ = locale;
+        timeStampFormat_ = timeStampFormat(locale);
+    }
+    return ReplaceTimeSeparators(locale.toString(QDateTime::currentDateTime(), timeStampFormat_));
 }
 
 void frmMain::ShowMessageInfo(QString t) {

@@ -283,17 +283,31 @@ TEST_F(CallsViewTest, AMessageIsNewUntilPlayedToItsEndAndTheMarksFollowTheFolder
     sync();
     EXPECT_FALSE(history->isNew(bobFile));
     EXPECT_TRUE(history->isNew(QStringLiteral("t,Hand,0303.wav")));
+    EXPECT_EQ(history->newCount(), 2);
     // Kept over the phone once heard (key 9), it is heard too.
     emit machine().messageKept(QStringLiteral("t,Hand,0303.wav"));
     EXPECT_FALSE(history->isNew(QStringLiteral("t,Hand,0303.wav")));
+    EXPECT_EQ(history->newCount(), 1);
 
     // Removed by hand, its mark goes; a file of the same name put back later is new again.
     ASSERT_TRUE(QFile::remove(messagesDir() + QLatin1Char('/') + bobFile));
     machine().messageStore().sync();
     sync();
     EXPECT_TRUE(history->isNew(bobFile));
+    EXPECT_EQ(history->newCount(), 1) << "Ann's; Hand's is heard";
     history::HistoryDatabase db(store->file());
     EXPECT_FALSE(db.heard().contains(bobFile));
+    writeWav(messagesDir() + QLatin1Char('/') + bobFile, tone(1));
+    machine().messageStore().sync();
+    EXPECT_EQ(history->newCount(), 2);
+    // A mark given to a file that is not there counts once the file comes.
+    const QString later = QStringLiteral("t,Later,0404.wav");
+    history->markHeard(later);
+    EXPECT_EQ(history->newCount(), 2);
+    writeWav(messagesDir() + QLatin1Char('/') + later, tone(1));
+    machine().messageStore().sync();
+    EXPECT_EQ(machine().messageStore().count(), 4);
+    EXPECT_EQ(history->newCount(), 2);
 }
 
 }  // namespace

@@ -44,6 +44,25 @@ TEST_F(OwnersLog, EachLineIsStampedKeptInItsFileAndTheFileStaysWithinItsBound) {
     EXPECT_LE(QFileInfo(dir.filePath(QStringLiteral("kestrin.log"))).size(), 400);
     EXPECT_TRUE(text("kestrin.log.1").contains(QStringLiteral("a line of about forty bytes")))
         << "the full file moves aside";
+
+    // A file moved away (and a new one made in its place, as a log rotation does) or removed by
+    // someone else: the next line goes to the file at the path, as the owner looks for it there.
+    const QString path = dir.filePath(QStringLiteral("kestrin.log"));
+    ASSERT_TRUE(QFile::rename(path, dir.filePath(QStringLiteral("moved.log"))));
+    {
+        QFile made(path);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    qCInfo(lcTest) << "after the move";
+    EXPECT_TRUE(text().contains(QStringLiteral("after the move")));
+    EXPECT_FALSE(text("moved.log").contains(QStringLiteral("after the move")));
+    ASSERT_TRUE(QFile::remove(path));
+    qCInfo(lcTest) << "after the removal";
+    EXPECT_TRUE(text().contains(QStringLiteral("after the removal")));
+    EXPECT_EQ(QFile(path).permissions() &
+                  ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
+              QFileDevice::Permissions())
+        << "the owner's alone";
 }
 
 TEST_F(OwnersLog, ACallThatEndsSaysWhoCalledAndWhatBecameOfIt) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTest>
+
 #include "app/Twips.h"
 #include "support/MachineFixture.h"
 
@@ -58,6 +62,45 @@ TEST_F(MainWindow, TabOrderRunsFromSetupAlongTheButtons) {
     for (size_t i = 0; i + 1 < std::size(expected); ++i)
         EXPECT_EQ(nextTabStop(expected[i]), expected[i + 1])
             << expected[i]->objectName().toStdString();
+}
+
+// Counts the paints a widget gets.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A call repaints what it changes on the window: the caller's labels, not the frame around them
+// nor the buttons beside the trace, whose last word (CS_DISCONNECTED) each ended call leaves as
+// it was.
+TEST_F(MainWindow, ARingingCallRepaintsTheCallersLabelsAloneNotTheFrameOrTheButtons) {
+    useLineWithGreeting();
+    switchOn();
+    frmMain& m = machine();
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    auto call = [&](const char* name) {
+        auto c = ringingCall(
+            2, platform::telephony::CallerId{QString::fromLatin1(name), QStringLiteral("5551234")});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m.lblName->text(), QString::fromLatin1(name));
+        c->hangUp();
+        settle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m.lblTest->text(), QStringLiteral("CS_DISCONNECTED"));
+    };
+    call("Ann");
+    Paints frame, setup, name;
+    m.Frame1->installEventFilter(&frame);
+    m.cmdSetup->installEventFilter(&setup);
+    m.lblName->installEventFilter(&name);
+    call("Bob");
+    EXPECT_GE(name.count, 2) << "the name shown, then cleared";
+    EXPECT_EQ(frame.count, 0);
+    EXPECT_EQ(setup.count, 0);
 }
 
 }  // namespace

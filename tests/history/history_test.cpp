@@ -208,6 +208,12 @@ TEST(HistoryDatabase, KeepsAYearAndAtMostItsBound) {
     EXPECT_EQ(kept, QStringList({"1", "2", "3"}));
     db.clearCalls();
     EXPECT_TRUE(db.calls().empty());
+    // Calls recorded after the clearing are kept as before it.
+    CallRecord after = call(now, QStringLiteral("0777"));
+    EXPECT_TRUE(db.addCall(after));
+    ASSERT_EQ(db.calls().size(), 1u);
+    EXPECT_EQ(db.calls()[0].number, "0777");
+    EXPECT_EQ(db.calls()[0].id, after.id);
 }
 
 TEST(HistoryBlockList, ExactNumbersPrefixesAndWithheldNumbers) {

@@ -81,6 +81,17 @@ TEST_F(MessageFiles, TimeTextReplacesSlashesAndColonsAndKeepsEverythingElse) {
     const QString now = machine().GetTimeStamp();
     EXPECT_FALSE(now.contains(QLatin1Char('/')) || now.contains(QLatin1Char(':')))
         << now.toStdString();
+    // The stamp follows the locale from one call to the next ("12-25-26 ..." and "25.12.26 ...").
+    const QLocale saved;
+    for (const char* name : {"en_US", "de_DE", "en_US"}) {
+        SCOPED_TRACE(name);
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        const QString stamp = machine().GetTimeStamp();
+        EXPECT_EQ(stamp.section(QLatin1Char(' '), 0, 0).count(QLatin1Char('.')),
+                  QByteArray(name) == "de_DE" ? 2 : 0)
+            << stamp.toStdString();
+    }
+    QLocale::setDefault(saved);
 }
 
 TEST_F(MessageFiles, CallerIdNeverChangesWhereTheFileGoes) {

@@ -4,13 +4,13 @@
 #include <QDebug>
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
-#include <random>
 #include <string_view>
 #include <utility>
 
@@ -43,7 +43,11 @@ int bindRtpSocket(const struct sa& host, uint16_t min, uint16_t max, uint16_t& p
     const int fd = ::socket(sa_af(&host), SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     const uint32_t first = (min + 1u) & ~1u, count = max >= first ? (max - first) / 2 + 1 : 0;
-    const uint32_t start = count ? std::random_device{}() % count : 0;
+    // One system call: a std::random_device made for each call costs more than the rest of
+    // the socket's set-up.
+    uint32_t random = 0;
+    if (count && ::getrandom(&random, sizeof random, 0) != sizeof random) random = 0;
+    const uint32_t start = count ? random % count : 0;
     for (uint32_t i = 0; i < count; ++i) {
         struct sa a = host;
         port = static_cast<uint16_t>(first + 2 * ((start + i) % count));
