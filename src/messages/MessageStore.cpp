@@ -15,26 +15,28 @@
 namespace kestrin {
 
 qint64 MessageEntry::receivedMs() const {
-    if (!received_) {
+    if (received_ == kUnread) {
         // The call's time, which the name gives; a file copied in by hand may have been
         // written long after.
         QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
         if (!t.isValid()) t = QFileInfo(path()).fileTime(QFileDevice::FileModificationTime);
         received_ = t.isValid() ? t.toMSecsSinceEpoch() : -1;
     }
-    return *received_;
+    return received_;
 }
 
 std::optional<qint64> MessageEntry::lengthMs() const {
-    if (!length_) length_ = waveLengthMs(path());
-    return *length_;
+    if (length_ == kUnread) length_ = waveLengthMs(path()).value_or(kNotWave);
+    if (length_ == kNotWave) return std::nullopt;
+    return length_;
 }
 
 void MessageEntry::readCaller() const {
     if (caller_) return;
     const MessageInfoParts parts = readMessageInfo(fileName);
-    caller_.emplace(InertCallerText(parts.name.value_or(QString())),
-                    InertCallerText(parts.number.value_or(QString())));
+    caller_ = std::make_unique<const std::pair<QString, QString>>(
+        InertCallerText(parts.name.value_or(QString())),
+        InertCallerText(parts.number.value_or(QString())));
 }
 
 const QString& MessageEntry::callerName() const {
@@ -119,7 +121,7 @@ std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint
     auto e = std::make_unique<MessageEntry>();
     e->fileName = fileName;
     e->serial = serial;
-    e->folderPrefix = prefix_;
+    e->folderPrefix = &prefix_;
     return e;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <ranges>
@@ -35,13 +36,17 @@ struct MessageEntry {
     const QString& callerNumber() const;
 
     // The file, for the reads above.
-    QString path() const { return folderPrefix + fileName; }
-    QString folderPrefix;  // the store's folder and a "/", shared by every entry
+    QString path() const { return *folderPrefix + fileName; }
+    const QString* folderPrefix = nullptr;  // the store's folder and a "/", shared by every entry
 
   private:
-    mutable std::optional<qint64> received_;
-    mutable std::optional<std::optional<qint64>> length_;
-    mutable std::optional<std::pair<QString, QString>> caller_;
+    // What was read, kept small: a folder may hold tens of thousands of entries, and most are
+    // never shown.
+    static constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
+    static constexpr qint64 kNotWave = kUnread + 1;
+    mutable qint64 received_ = kUnread;
+    mutable qint64 length_ = kUnread;
+    mutable std::unique_ptr<const std::pair<QString, QString>> caller_;
     void readCaller() const;
 };
 
