@@ -862,10 +862,6 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <translation>Die Leitung „%1“ aus lines.ini entfernen?</translation>
     </message>
     <message>
-        <source>The line &quot;%1&quot; is removed; Kestrin stops using it when it starts again.</source>
-        <translation>Die Leitung „%1“ ist entfernt; Kestrin benutzt sie nach dem nächsten Start nicht mehr.</translation>
-    </message>
-    <message>
         <source>The password is kept in lines.ini, readable by you only.</source>
         <translation>Das Passwort steht in lines.ini, nur für Sie lesbar.</translation>
     </message>
@@ -888,6 +884,34 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>The line &quot;%1&quot; is saved; Kestrin uses it when it starts again.</source>
         <translation>Die Leitung „%1“ ist gespeichert; Kestrin benutzt sie nach dem nächsten Start.</translation>
+    </message>
+    <message>
+        <source>changed: the change applies at the next switch-on</source>
+        <translation>geändert: die Änderung gilt ab dem nächsten Einschalten</translation>
+    </message>
+    <message>
+        <source>The modem line &quot;%1&quot; is saved and ready: Setup lists it.</source>
+        <translation>Die Modemleitung „%1“ ist gespeichert und bereit: Setup führt sie auf.</translation>
+    </message>
+    <message>
+        <source>The change is saved and in use.</source>
+        <translation>Die Änderung ist gespeichert und in Gebrauch.</translation>
+    </message>
+    <message>
+        <source>The machine is on the line &quot;%1&quot;: the change is saved, and applies when the machine is next switched on.</source>
+        <translation>Der Anrufbeantworter ist auf der Leitung „%1“: Die Änderung ist gespeichert und gilt, sobald er das nächste Mal eingeschaltet wird.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is removed; Setup no longer lists it.</source>
+        <translation>Die Leitung „%1“ ist entfernt; Setup führt sie nicht mehr auf.</translation>
+    </message>
+    <message>
+        <source>The line &quot;%1&quot; is removed.</source>
+        <translation>Die Leitung „%1“ ist entfernt.</translation>
+    </message>
+    <message>
+        <source>The change to the line &quot;%1&quot; is in use now.</source>
+        <translation>Die Änderung der Leitung „%1“ ist jetzt in Gebrauch.</translation>
     </message>
 </context>
 <context>
@@ -1135,6 +1159,18 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>not registered: %1</source>
         <translation>nicht angemeldet: %1</translation>
     </message>
+    <message>
+        <source>Reading the password from the keyring…</source>
+        <translation>Lese das Passwort aus dem Schlüsselbund…</translation>
+    </message>
+    <message>
+        <source>not tested: %1</source>
+        <translation>nicht getestet: %1</translation>
+    </message>
+    <message>
+        <source>the keyring holds an empty password</source>
+        <translation>der Schlüsselbund enthält ein leeres Passwort</translation>
+    </message>
 </context>
 <context>
     <name>platform::desktop::Keyring</name>
@@ -1157,33 +1193,6 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>no keyring answers: %1</source>
         <translation>kein Schlüsselbund antwortet: %1</translation>
-    </message>
-</context>
-<context>
-    <name>platform::sound::CaptureBuffer</name>
-    <message>
-        <source>The capture format is not supported (8000 Hz mono PCM only).</source>
-        <translation>Das Aufnahmeformat wird nicht unterstützt (nur 8000 Hz Mono-PCM).</translation>
-    </message>
-    <message>
-        <source>The capture device refuses %1-bit samples.</source>
-        <translation>Das Aufnahmegerät nimmt keine %1-Bit-Samples an.</translation>
-    </message>
-    <message>
-        <source>Invalid capture buffer size %1.</source>
-        <translation>Ungültige Größe %1 des Aufnahmepuffers.</translation>
-    </message>
-    <message>
-        <source>Notifications cannot change while capturing.</source>
-        <translation>Benachrichtigungen können während der Aufnahme nicht geändert werden.</translation>
-    </message>
-    <message>
-        <source>Notification offset %1 lies outside the capture buffer.</source>
-        <translation>Die Benachrichtigungsposition %1 liegt außerhalb des Aufnahmepuffers.</translation>
-    </message>
-    <message>
-        <source>Invalid capture buffer read (%1, %2).</source>
-        <translation>Ungültiges Lesen aus dem Aufnahmepuffer (%1, %2).</translation>
     </message>
 </context>
 <context>
@@ -1244,6 +1253,33 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>play</source>
         <translation>abspielen</translation>
+    </message>
+</context>
+<context>
+    <name>platform::sound::CaptureBuffer</name>
+    <message>
+        <source>The capture format is not supported (8000 Hz mono PCM only).</source>
+        <translation>Das Aufnahmeformat wird nicht unterstützt (nur 8000 Hz Mono-PCM).</translation>
+    </message>
+    <message>
+        <source>The capture device refuses %1-bit samples.</source>
+        <translation>Das Aufnahmegerät nimmt keine %1-Bit-Samples an.</translation>
+    </message>
+    <message>
+        <source>Invalid capture buffer size %1.</source>
+        <translation>Ungültige Größe %1 des Aufnahmepuffers.</translation>
+    </message>
+    <message>
+        <source>Notifications cannot change while capturing.</source>
+        <translation>Benachrichtigungen können während der Aufnahme nicht geändert werden.</translation>
+    </message>
+    <message>
+        <source>Notification offset %1 lies outside the capture buffer.</source>
+        <translation>Die Benachrichtigungsposition %1 liegt außerhalb des Aufnahmepuffers.</translation>
+    </message>
+    <message>
+        <source>Invalid capture buffer read (%1, %2).</source>
+        <translation>Ungültiges Lesen aus dem Aufnahmepuffer (%1, %2).</translation>
     </message>
 </context>
 <context>
@@ -1588,6 +1624,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
     <message>
         <source>The line has no device of the class %1.</source>
         <translation>Die Leitung hat kein Gerät der Klasse %1.</translation>
+    </message>
+    <message>
+        <source>waiting for the keyring</source>
+        <translation>wartet auf den Schlüsselbund</translation>
     </message>
 </context>
 <context>
