@@ -913,6 +913,10 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>The change to the line &quot;%1&quot; is in use now.</source>
         <translation>Die Änderung der Leitung „%1“ ist jetzt in Gebrauch.</translation>
     </message>
+    <message>
+        <source>in use once the machine is switched on</source>
+        <translation>in Gebrauch, sobald der Anrufbeantworter eingeschaltet wird</translation>
+    </message>
 </context>
 <context>
     <name>kestrin::lines::ModemForm</name>

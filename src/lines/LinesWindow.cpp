@@ -169,10 +169,18 @@ void LinesWindow::fill() {
 void LinesWindow::showStates() {
     const auto addresses = services_.addresses ? services_.addresses()
                                                : std::vector<std::shared_ptr<tel::ITAddress>>{};
+    std::vector<std::shared_ptr<tel::ITAddress>> provided;
+    if (services_.sip) provided = services_.sip->addresses();
+    if (services_.modem)
+        for (auto& a : services_.modem->addresses()) provided.push_back(std::move(a));
     for (int i = 0; i < lstLines->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lstLines->topLevelItem(i);
         const bool provider = item->text(ColKind) == tr("SIP provider");
         QString state = tr("not in use until Kestrin starts again");
+        // A line the program runs, before the machine's first switch-on puts the lines to use.
+        for (const auto& a : provided)
+            if (a->AddressName() == item->text(ColName))
+                state = tr("in use once the machine is switched on");
         const QString title = item->data(ColName, GroupRole).toString();
         if (std::any_of(held_.begin(), held_.end(),
                         [&](const auto& h) { return h.first == title; })) {

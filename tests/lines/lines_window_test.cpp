@@ -54,6 +54,8 @@ TEST_F(LinesWindowCase, ListsTheLinesAndAddsAProviderThatSetupListsAtOnceKeeping
     EXPECT_EQ(w.lstLines->topLevelItem(0)->text(0), "Desk line");
     EXPECT_EQ(w.lstLines->topLevelItem(0)->text(1), "local SIP");
     EXPECT_EQ(w.lstLines->topLevelItem(1)->text(1), "voice modem");
+    // The program has not taken these lines (it started before they were written).
+    EXPECT_EQ(w.lstLines->topLevelItem(0)->text(2), "not in use until Kestrin starts again");
 
     w.formHook = [&](ProviderForm& form) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -104,6 +106,20 @@ TEST_F(LinesWindowCase, ListsTheLinesAndAddsAProviderThatSetupListsAtOnceKeeping
     ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
     EXPECT_EQ(w.lstLines->topLevelItem(2)->text(1), "SIP provider");
     EXPECT_NE(w.lstLines->topLevelItem(2)->text(2), "not in use until Kestrin starts again");
+}
+
+TEST_F(LinesWindowCase, BeforeTheFirstSwitchOnTheProgramsLinesAreSaidToWaitForIt) {
+    startWith("[desk]\nname=Desk line\nlisten=127.0.0.1:5072\n");
+    // Until the first switch-on the telephony object lists no line.
+    LinesWindow w(
+        LinesWindow::Services{[] { return std::vector<std::shared_ptr<tel::ITAddress>>{}; },
+                              provider.get(),
+                              [] { return 7u; },
+                              {},
+                              modems.get()});
+    w.open();
+    ASSERT_EQ(w.lstLines->topLevelItemCount(), 1);
+    EXPECT_EQ(w.lstLines->topLevelItem(0)->text(2), "in use once the machine is switched on");
 }
 
 TEST_F(LinesWindowCase, AHandEditWhileTheWindowIsOpenIsOfferedForReloadAndNeverOverwritten) {
@@ -268,7 +284,9 @@ TEST_F(LinesWindowCase, AModemLineIsTakenChangedAndDroppedWithoutARestart) {
         << w.lblNotice->text().toStdString();
     EXPECT_TRUE(setupNames().contains("Landline")) << setupNames().join(", ").toStdString();
     ASSERT_EQ(w.lstLines->topLevelItemCount(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(w.lstLines->topLevelItem(2)->text(2), QString("ready"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lstLines->topLevelItem(2)->text(2) == QString("ready"); }, 10000))
+        << w.lstLines->topLevelItem(2)->text(2).toStdString();
     EXPECT_EQ(locks().size(), 1);
 
     // Moved to another modem: the first one is let go, the second one set up.
@@ -276,7 +294,9 @@ TEST_F(LinesWindowCase, AModemLineIsTakenChangedAndDroppedWithoutARestart) {
     ASSERT_NO_FATAL_FAILURE(saveModem(second, w.cmdEdit));
     EXPECT_TRUE(w.lblNotice->text().contains("in use")) << w.lblNotice->text().toStdString();
     EXPECT_TRUE(second.waitUntil([&] { return second.received("AT+FCLASS=8"); }));
-    QTRY_COMPARE_WITH_TIMEOUT(w.lstLines->topLevelItem(2)->text(2), QString("ready"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return w.lstLines->topLevelItem(2)->text(2) == QString("ready"); }, 10000))
+        << w.lstLines->topLevelItem(2)->text(2).toStdString();
     EXPECT_EQ(locks().size(), 1) << locks().join(", ").toStdString();
     EXPECT_EQ(setupNames().count("Landline"), 1);
 
@@ -386,13 +406,16 @@ TEST_F(LinesWindowKamailio, AChangeToTheLineInUseWaitsForTheNextSwitchOnAndAnyOt
     // The old stack stayed for the answer to its unregistering REGISTER (which the new one, on
     // the same port, would not know).
     EXPECT_FALSE(log.contains("unhandeled response")) << log.lines();
-    QTRY_COMPARE_WITH_TIMEOUT(state(0), QString("registered"), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state(0) == QString("registered"); }, 10000))
+        << state(0).toStdString();
 
     // Off the machine's line, a change applies at once.
     ASSERT_NO_FATAL_FAILURE(editLine(0, {{"password", "a-wrong-one"}}));
     EXPECT_TRUE(w.lblNotice->text().contains("saved and in use"))
         << w.lblNotice->text().toStdString();
-    QTRY_COMPARE_WITH_TIMEOUT(state(0), QString("not registered: 401 Unauthorized"), 15000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state(0) == QString("not registered: 401 Unauthorized"); }, 15000))
+        << state(0).toStdString();
     EXPECT_FALSE(bound(k, "5559876"));
 }
 
