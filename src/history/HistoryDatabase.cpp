@@ -162,6 +162,20 @@ bool HistoryDatabase::addCall(CallRecord& call) {
     return true;
 }
 
+std::vector<CallRecord> HistoryDatabase::addCalls(std::vector<CallRecord> calls) {
+    const bool together = calls.size() > 1 && db_.transaction();
+    std::vector<CallRecord> written;
+    written.reserve(calls.size());
+    for (CallRecord& call : calls)
+        if (addCall(call)) written.push_back(std::move(call));
+    if (together && !db_.commit()) {
+        qCWarning(lcHistory).noquote() << "Calls could not be recorded:" << db_.lastError().text();
+        db_.rollback();
+        return {};
+    }
+    return written;
+}
+
 std::vector<CallRecord> HistoryDatabase::calls() {
     std::vector<CallRecord> out;
     QSqlQuery q(db_);

@@ -41,6 +41,9 @@ class HistoryDatabase {
 
     // Stores the call and gives it its id. False where the write failed (the log says why).
     bool addCall(CallRecord& call);
+    // Stores the calls in one transaction; those written, with their ids. None where the
+    // transaction could not be committed (the log says why).
+    std::vector<CallRecord> addCalls(std::vector<CallRecord> calls);
     // Every call kept, newest first.
     std::vector<CallRecord> calls();
     void clearCalls();

@@ -40,6 +40,8 @@ HistoryStore::~HistoryStore() {
 void HistoryStore::post(std::function<void()> work) {
     {
         std::lock_guard lock(mutex_);
+        // Calls recorded after this job are written after it.
+        openBatch_.reset();
         jobs_.push_back(std::move(work));
     }
     wake_.notify_one();
@@ -61,16 +63,18 @@ void HistoryStore::run() {
 }
 
 // The answers wait in a queue of their own, under the same lock as the jobs; a queued call of
-// a slot by name (no data of ours in Qt's event) tells this object's thread to take them. One
-// that is gone by then takes its events with it, and the destructor waits for the thread, so
-// nothing is posted after it.
+// a slot by name (no data of ours in Qt's event) tells this object's thread to take them, one
+// for as many answers as come before it runs. One that is gone by then takes its events with
+// it, and the destructor waits for the thread, so nothing is posted after it.
 template <typename F>
 void HistoryStore::answer(F signal) {
+    bool first = false;
     {
         std::lock_guard lock(mutex_);
+        first = answers_.empty();
         answers_.push_back(std::move(signal));
     }
-    QMetaObject::invokeMethod(this, "deliverAnswers", Qt::QueuedConnection);
+    if (first) QMetaObject::invokeMethod(this, "deliverAnswers", Qt::QueuedConnection);
 }
 
 void HistoryStore::deliverAnswers() {
@@ -82,16 +86,36 @@ void HistoryStore::deliverAnswers() {
     for (auto& a : ready) a();
 }
 
+// Calls that come while the database's thread is busy (a flood of callers, a slow disk) wait
+// in one batch behind the job before them, and are written in one transaction: one commit for
+// them all.
 void HistoryStore::record(const CallRecord& call) {
-    post([this, given = call] {
-        CallRecord call = given;
-        if (!db_->addCall(call)) return;
+    {
+        std::lock_guard lock(mutex_);
+        if (!openBatch_) {
+            openBatch_ = std::make_shared<std::vector<CallRecord>>();
+            jobs_.push_back([this, batch = openBatch_] { writeCalls(*batch); });
+        }
+        openBatch_->push_back(call);
+    }
+    wake_.notify_one();
+}
+
+void HistoryStore::writeCalls(std::vector<CallRecord>& batch) {
+    std::vector<CallRecord> calls;
+    {
+        std::lock_guard lock(mutex_);
+        // Closed: a call recorded from now on starts a batch of its own.
+        if (openBatch_.get() == &batch) openBatch_.reset();
+        calls.swap(batch);
+    }
+    for (const CallRecord& call : db_->addCalls(std::move(calls))) {
         if (++sincePrune_ >= pruneEvery) {
             sincePrune_ = 0;
             db_->prune(call.startedMs);
         }
         answer([this, call] { emit recorded(call); });
-    });
+    }
 }
 
 void HistoryStore::recordRefused(const CallRecord& call, qint64 entryId) {

@@ -84,6 +84,8 @@ class HistoryStore : public QObject {
     // Runs `work` on the database's thread, after what was posted before it.
     void post(std::function<void()> work);
     void run();
+    // On the database's thread: the calls recorded into `batch` until now.
+    void writeCalls(std::vector<CallRecord>& batch);
     // On the database's thread: the list read again, handed to the gate and announced.
     void publishBlocks();
     // On the database's thread: `emit`s on this object's thread, if it still exists.
@@ -98,6 +100,8 @@ class HistoryStore : public QObject {
     std::condition_variable wake_;
     std::deque<std::function<void()>> jobs_;
     std::deque<std::function<void()>> answers_;
+    // The calls recorded since the last job was queued, written together by that job.
+    std::shared_ptr<std::vector<CallRecord>> openBatch_;
     bool stopping_ = false;
     std::thread thread_;
     std::unique_ptr<HistoryDatabase> db_;

@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlQuery>
@@ -318,6 +319,51 @@ TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
     store.flush();
     EXPECT_EQ(cleared.size(), 1);
     EXPECT_TRUE(loaded[1][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->empty());
+}
+
+// Calls that pile up while the file is busy (another writer holds it; so does a flood of
+// callers) cost one commit together, not one each, and a request between them keeps its place.
+TEST(HistoryStore, CallsRecordedWhileItIsBusyShareOneCommitAndKeepTheirPlace) {
+    QTemporaryDir dir;
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+    HistoryStore store(dir.path());
+    QSignalSpy recorded(&store, &HistoryStore::recorded);
+    QSignalSpy loaded(&store, &HistoryStore::callsLoaded);
+    store.flush();
+    const QString wal = store.file() + QStringLiteral("-wal");
+    const qint64 walBefore = QFileInfo(wal).size();
+    constexpr int later = 40;
+    qint64 frameBytes = 0;
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        holder.setDatabaseName(store.file());
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+        frameBytes = q.value(0).toLongLong() + 24;
+        ASSERT_TRUE(q.exec("BEGIN IMMEDIATE"));
+        store.record(call(t, "0100"));
+        store.clear();
+        for (int i = 0; i < later; ++i) store.record(call(t + 1000 + i, QString::number(i)));
+        store.loadCalls();
+        ASSERT_TRUE(q.exec("ROLLBACK"));
+        q.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    store.flush();
+
+    ASSERT_EQ(recorded.size(), later + 1);
+    EXPECT_EQ(recorded[0][0].value<CallRecord>().number, "0100");
+    EXPECT_EQ(recorded[later][0].value<CallRecord>().number, QString::number(later - 1));
+    EXPECT_GT(recorded[later][0].value<CallRecord>().id, 0);
+    ASSERT_EQ(loaded.size(), 1);
+    const auto calls = *loaded[0][0].value<std::shared_ptr<const std::vector<CallRecord>>>();
+    ASSERT_EQ(calls.size(), size_t(later));
+    EXPECT_EQ(calls.front().number, QString::number(later - 1));
+    EXPECT_EQ(calls.back().number, "0");
+    // A commit of one call appends at least one page to the log.
+    EXPECT_LT((QFileInfo(wal).size() - walBefore) / frameBytes, later / 2);
 }
 
 }  // namespace
