@@ -13,15 +13,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import kestrin_e2e as e2e  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
-def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
-
-
 def thread_wakeups(pid, name):
     total = 0
     for tid in os.listdir("/proc/%d/task" % pid):
@@ -46,18 +37,18 @@ def main():
     k = e2e.Kestrin(binary, {"NumRings": 1, "TollSaver": 1, "MaxMessage": 60}, greeting)
     try:
         time.sleep(1)
-        c0, w0 = cpu_seconds(k.proc.pid), thread_wakeups(k.proc.pid, "kestrin-sip")
+        c0, w0 = e2e.cpu_seconds(k.proc.pid), thread_wakeups(k.proc.pid, "kestrin-sip")
         time.sleep(idle)
-        c1, w1 = cpu_seconds(k.proc.pid), thread_wakeups(k.proc.pid, "kestrin-sip")
+        c1, w1 = e2e.cpu_seconds(k.proc.pid), thread_wakeups(k.proc.pid, "kestrin-sip")
         print("idle %.0f s: CPU %.2f%% of one core, SIP thread wake-ups %d" % (idle, 100 * (c1 - c0) / idle, w1 - w0))
 
         call_seconds = 20
         caller = e2e.Caller(e2e.sine(40, 1000))
         caller.dial(k.port)
         caller.wait_event("CALL_ESTABLISHED")
-        c2, t2 = cpu_seconds(k.proc.pid), time.monotonic()
+        c2, t2 = e2e.cpu_seconds(k.proc.pid), time.monotonic()
         time.sleep(call_seconds)
-        c3, t3 = cpu_seconds(k.proc.pid), time.monotonic()
+        c3, t3 = e2e.cpu_seconds(k.proc.pid), time.monotonic()
         caller.command("hangup")
         caller.wait_event("CALL_CLOSED")
         print("during a call: CPU %.2f%% of one core" % (100 * (c3 - c2) / (t3 - t2)))

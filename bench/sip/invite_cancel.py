@@ -27,15 +27,6 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
 import kestrin_e2e as e2e  # noqa: E402
 
-TICK = os.sysconf("SC_CLK_TCK")
-
-
-def process_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICK
-
-
 def thread_seconds(pid, tid):
     with open("/proc/%d/task/%d/schedstat" % (pid, tid)) as f:
         return int(f.read().split()[0]) / 1e9
@@ -179,14 +170,14 @@ def measure(pid, pairs, count, offset, gui, gap=0.0):
     when one did."""
     settle(pid)
     before = threads(pid)
-    c0, s0, t0 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
+    c0, s0, t0 = e2e.cpu_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
     ok = 0
     for i in range(count):
         ok += pairs.pair(offset + i)
         if gap:
             time.sleep(gap)
     settle(pid)
-    c1, s1, t1 = process_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
+    c1, s1, t1 = e2e.cpu_seconds(pid), thread_total(pid) / 1e9, by_thread(pid)
     total = s1 - s0 if threads(pid) == before else c1 - c0
     split = {name: 1000 * (t1[name] - t0.get(name, 0)) / count for name in t1}
     return ok, 1000 * total / count, split.get("GUI", 0) if gui else 0, split

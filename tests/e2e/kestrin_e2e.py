@@ -41,6 +41,13 @@ def free_port(kind=socket.SOCK_DGRAM):
             return port
 
 
+def cpu_seconds(pid):
+    """CPU time a process has used, all its threads, in seconds (for the benchmarks)."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def enter_private_network():
     """As root, moves this process into a network namespace with only loopback, up."""
     if os.geteuid() != 0:
