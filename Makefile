@@ -151,7 +151,7 @@ test-loaded: deps
 	  kill $$load; wait $$load 2>/dev/null; exit $$rc
 
 bench: build
-	@for b in $(BUILD)/bench/*/bench_* $(BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
+	@for b in $(BUILD)/bench/*/bench_* $(BUILD)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] && echo "== $$b" && "$$b"; done; true
 
 install: build
 	cmake --install $(BUILD)
