@@ -8,8 +8,10 @@ void frmMain::ShowLineState() {
     QString text;
     if (isOn() && objAddress) {
         try {
-            if (objAddress->State() == AS_OUTOFSERVICE)
-                text = tr("not registered: %1").arg(objAddress->OutOfServiceReason());
+            if (objAddress->State() == AS_OUTOFSERVICE) {
+                const QString reason = objAddress->OutOfServiceReason();
+                text = objAddress->Registers() ? tr("not registered: %1").arg(reason) : reason;
+            }
         } catch (const platform::Error&) {
             // A line that cannot say counts as one that works: the next event will tell.
         }

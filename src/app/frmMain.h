@@ -167,8 +167,8 @@ class frmMain : public QWidget,
     bool isOn() const { return cmdOn->text() == tr("&Off"); }
 
     // --- The selected line's state (app/LineState.cpp) ---
-    // "not registered: <why>" while the machine is on and its line cannot take calls, else empty;
-    // the title and the tray's tool tip show it.
+    // "not registered: <why>" (a landline: "<why>") while the machine is on and its line cannot
+    // take calls, else empty; the title and the tray's tool tip show it.
     QString notRegistered;
     void ShowLineState();
     // A line's state changed: show it, and register for its calls once it can take them again.

@@ -66,6 +66,9 @@ class ITAddress {
     // which reaches every telephony object, registered on the address or not.
     virtual ADDRESS_STATE State() { return AS_INSERVICE; }
     virtual QString OutOfServiceReason() { return {}; }
+    // Whether the address is in service by a registrar's leave, so that out of service it reads
+    // "not registered"; a landline's reason (a modem unplugged) stands on its own.
+    virtual bool Registers() { return true; }
 
     // Provider side, used by the telephony object and the legacy line functions only.
 

@@ -36,6 +36,7 @@ class ModemLine : public ITAddress, public std::enable_shared_from_this<ModemLin
 
     QString AddressName() override { return config_.name; }
     QString ServiceProviderName() override { return QStringLiteral("kestrin-modem.tsp"); }
+    bool Registers() override { return false; }
     std::shared_ptr<ITCollection<ITCallInfo>> Calls() override;
     int32_t MediaTypes() override { return TAPIMEDIATYPE_AUDIO; }
     std::shared_ptr<ITAddressCapabilities> QueryAddressCapabilities() override;

@@ -331,8 +331,10 @@ TEST_F(ModemMachineBase, AModemUnpluggedDuringAMessageKeepsItAndComesBackWhenRep
     const auto message = messageSamples(messagesDir() + QLatin1Char('/') + messages().value(0));
     EXPECT_GE(message.size(), kRate * 19 / 10) << "the two seconds said before the unplugging";
     ASSERT_TRUE(until([&] { return m.windowTitle().contains(link); }));
-    EXPECT_TRUE(m.windowTitle().contains(QStringLiteral("is it plugged in?")))
-        << m.windowTitle().toStdString();
+    // A landline is not registered anywhere: the title gives the modem's reason alone.
+    EXPECT_EQ(m.windowTitle().toStdString(),
+              (title + QStringLiteral(" - There is no modem at %1: is it plugged in?").arg(link))
+                  .toStdString());
 
     const double cpu = processCpuSeconds();
     until([] { return false; }, 1s);
