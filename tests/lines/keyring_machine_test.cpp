@@ -104,5 +104,26 @@ TEST_F(KeyringMachine, ALockedKeyringIsTheLinesReasonUntilItIsUnlockedAndThenThe
     expectRegisteredOnceWithThePassword();
 }
 
+// The keyring gone while the program runs (a crash, a restart): the bus starts it again at the
+// next read, locked, and the line registers once it is unlocked, well before its 30 s retry.
+TEST_F(KeyringMachine, AKeyringThatWentAwayIsAskedAgainWhenItComesBack) {
+    test::PrivateKeyring& daemons = test::PrivateKeyring::instance();
+    ASSERT_TRUE(daemons.stop());
+    struct Restart {
+        test::PrivateKeyring& daemons;
+        ~Restart() { daemons.start(); }
+    } restart{daemons};
+    machine().cmdOn->click();
+    EXPECT_TRUE(machine().isOn());
+    ASSERT_TRUE(titleBecomes(titled("not registered: the keyring is locked")))
+        << machine().windowTitle().toStdString();
+    EXPECT_TRUE(kamailio.registersCarryingCredentials().empty()) << kamailio.log().toStdString();
+
+    ASSERT_TRUE(test::PrivateKeyring::unlock());
+    ASSERT_TRUE(titleBecomes(kTitle)) << machine().windowTitle().toStdString();
+    expectNever("no answer within");
+    expectRegisteredOnceWithThePassword();
+}
+
 }  // namespace
 }  // namespace kestrin::lines

@@ -99,8 +99,43 @@ class PrivateKeyring {
         return bus.call(unlock).type() == QDBusMessage::ReplyMessage;
     }
 
+    // Ends the keyring daemon, as a crash does; the bus stays, and starts the keyring again,
+    // locked, for the next caller (gnome-keyring's service file). True once the keyring has left
+    // the bus.
+    bool stop() {
+        if (keyring_ <= 0) return false;
+        ::kill(keyring_, SIGTERM);
+        ::waitpid(keyring_, nullptr, 0);
+        keyring_ = -1;
+        return waitFor([] {
+            return !QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                "org.freedesktop.secrets");
+        });
+    }
+
+    // Our own keyring on the bus again, unlocked, in place of any the bus started (which the bus
+    // itself then reaps).
+    QString start() {
+        QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+        if (keyring_ > 0) return ready();
+        if (bus->isServiceRegistered("org.freedesktop.secrets")) {
+            const QDBusReply<uint> pid = bus->servicePid("org.freedesktop.secrets");
+            if (pid.isValid()) ::kill(static_cast<pid_t>(pid.value()), SIGTERM);
+            if (!waitFor([bus] { return !bus->isServiceRegistered("org.freedesktop.secrets"); }))
+                return "the keyring the bus started does not end";
+        }
+        startKeyring();
+        return ready();
+    }
+
   private:
     static constexpr const char* kPassword = "test-keyring-password";
+
+    void startKeyring() {
+        const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
+        keyring_ = spawn({keyring, "--foreground", "--unlock", "--components=secrets"},
+                         dir_ + "/password", dir_ + "/keyring.log");
+    }
 
     PrivateKeyring() {
         QByteArray tmpl = QDir::temp().filePath("kestrin-keyring-XXXXXX").toLocal8Bit();
@@ -126,8 +161,7 @@ class PrivateKeyring {
         password.open(QIODevice::WriteOnly);
         password.write(kPassword);
         password.close();
-        keyring_ = spawn({keyring, "--foreground", "--unlock", "--components=secrets"},
-                         dir_ + "/password", dir_ + "/keyring.log");
+        startKeyring();
     }
 
     QString log(const QString& name) const {

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <utility>
 
 namespace platform::desktop::keyring {
@@ -52,8 +54,34 @@ QString problemOf(const QKeychain::Job& job) {
                                      : Text::tr("no keyring answers: %1").arg(job.errorString());
 }
 
+// libsecret, which QtKeychain loads for the Secret Service, keeps one connection to the keyring
+// for the whole process, with a session the keyring opened. A keyring that starts again (after a
+// crash, or started anew by the bus) knows none of the old sessions, and every read would fail
+// with "The session does not exist" until the program ends. Dropping libsecret's connection
+// whenever the service changes hands makes the next job open a new one.
+void forgetConnection() {
+    void* secret = ::dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!secret) return;  // not loaded: nothing is kept
+    if (auto* disconnect =
+            reinterpret_cast<void (*)()>(::dlsym(secret, "secret_service_disconnect")))
+        disconnect();
+    ::dlclose(secret);
+}
+
+void followTheService() {
+    static const QDBusServiceWatcher* const watcher = [] {
+        auto* w = new QDBusServiceWatcher(kSecrets, QDBusConnection::sessionBus(),
+                                          QDBusServiceWatcher::WatchForOwnerChange,
+                                          QCoreApplication::instance());
+        QObject::connect(w, &QDBusServiceWatcher::serviceOwnerChanged, w, &forgetConnection);
+        return w;
+    }();
+    (void)watcher;
+}
+
 template <class Job>
 Job* makeJob(const QString& key) {
+    followTheService();
     auto* job = new Job(kService);
     job->setKey(key);
     // Never a file in place of the keyring: where none answers, lines.ini keeps the password.
