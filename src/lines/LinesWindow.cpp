@@ -411,6 +411,24 @@ void LinesWindow::store(Change change) {
     }();
     // An empty box on a line whose password is in the keyring leaves it there.
     if (change.toKeyring && password.isEmpty() && change.wasInKeyring) return finish(change, {});
+    // The box unticked and left empty: the keyring's password moves to the file; where the
+    // keyring does not give it, it stays in the keyring, for nothing may lose it.
+    if (!change.toKeyring && password.isEmpty() && change.wasInKeyring) {
+        platform::desktop::keyring::read(
+            platform::desktop::keyring::lineKey(change.title), this,
+            [this, change](platform::desktop::keyring::Answer answer) mutable {
+                if (answer.secret && !answer.secret->isEmpty()) {
+                    setPassword(change, *answer.secret);
+                    return finish(change,
+                                  tr("The password is kept in lines.ini, readable by you only."));
+                }
+                change.toKeyring = true;
+                finish(change, tr("The password stays in the keyring: %1.")
+                                   .arg(answer.secret ? tr("the keyring holds an empty password")
+                                                      : answer.problem));
+            });
+        return;
+    }
     if (!change.toKeyring || password.isEmpty()) {
         change.toKeyring = false;
         return finish(change, tr("The password is kept in lines.ini, readable by you only."));
@@ -423,6 +441,16 @@ void LinesWindow::store(Change change) {
             finish(change,
                    tr("The password is kept in lines.ini, readable by you only: %1.").arg(problem));
         });
+}
+
+void LinesWindow::setPassword(Change& change, const QString& password) {
+    change.line.password = password;
+    for (auto& [key, value] : change.keys)
+        if (key == QLatin1String("password")) {
+            value = password;
+            return;
+        }
+    change.keys.emplace_back(QStringLiteral("password"), password);
 }
 
 void LinesWindow::finish(Change change, const QString& passwordNote) {

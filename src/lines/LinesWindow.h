@@ -103,6 +103,7 @@ class LinesWindow : public QWidget {
     // the file.
     void store(Change change);
     void finish(Change change, const QString& passwordNote);
+    static void setPassword(Change& change, const QString& password);
     // Applies a change to the running line of [title] now, or holds it while the machine is on
     // that line; true when it applied.
     bool applyOrHold(const QString& title, std::function<void()> change);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTreeWidget>
 
 #include "lines/LinesFixture.h"
@@ -86,6 +87,46 @@ TEST_F(LinesKeyring, APlainPasswordKeepsWorkingAndIsOfferedAMoveToTheKeyring) {
     save(w, w.cmdEdit);
     EXPECT_EQ(contents(), "[p]\nname=P\nregistrar=sip:a.example.com\nuser=u\nkeyring=yes\n");
     EXPECT_EQ(inKeyring(keyring::lineKey("p")), "plain-old");
+}
+
+// Unticking the box with the password box left empty takes the keyring's password back into the
+// file; a keyring that does not give it keeps it, and the file still says where it is.
+TEST_F(LinesKeyring, UntickingTheBoxMovesTheKeyringsPasswordToTheFileOrLeavesItWhereItIs) {
+    const std::string line = "[k]\nname=K\nregistrar=sip:a.example.com\nuser=u\nkeyring=yes\n";
+    bool written = false;
+    QObject context;
+    keyring::write(keyring::lineKey("k"), "pw-k", &context, [&](const QString& problem) {
+        EXPECT_EQ(problem, "");
+        written = true;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return written; }, 10000));
+    const auto untickAndSave = [&] {
+        write(QByteArray::fromStdString(line));
+        LinesWindow& w = open();
+        w.formHook = [&](ProviderForm& form) {
+            ASSERT_TRUE(form.chkKeyring->isChecked());
+            QTest::mouseClick(form.chkKeyring, Qt::LeftButton, {},
+                              QPoint(4, form.chkKeyring->height() / 2));
+            QTest::mouseClick(form.cmdSave, Qt::LeftButton);
+        };
+        w.lstLines->setCurrentItem(w.lstLines->topLevelItem(0));
+        save(w, w.cmdEdit);
+        return w.lblNotice->text();
+    };
+
+    ASSERT_TRUE(test::PrivateKeyring::lock());
+    QString notice = untickAndSave();
+    ASSERT_TRUE(test::PrivateKeyring::unlock());
+    EXPECT_EQ(contents().toStdString(), line);
+    EXPECT_TRUE(notice.contains("The password stays in the keyring: the keyring is locked."))
+        << notice.toStdString();
+    EXPECT_EQ(inKeyring(keyring::lineKey("k")).toStdString(), "pw-k");
+
+    notice = untickAndSave();
+    EXPECT_EQ(contents().toStdString(),
+              "[k]\nname=K\nregistrar=sip:a.example.com\nuser=u\npassword=pw-k\n");
+    EXPECT_TRUE(notice.contains("The password is kept in lines.ini")) << notice.toStdString();
+    EXPECT_NE(inKeyring(keyring::lineKey("k")).toStdString(), "pw-k");
 }
 
 // The provider alone, its events in a log of their own, without the machine's telephony object.
