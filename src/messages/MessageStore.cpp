@@ -64,6 +64,8 @@ MessageStore::MessageStore(QString folder, QObject* parent, FirstListing firstLi
     // most of the program's start: they run beside it.
     first_ = std::make_unique<First>();
     lister_ = std::thread([this, first = first_.get(), folder = folder_, prefix = &prefix_] {
+        // Watched before it is listed, so that nothing that comes meanwhile is missed: the
+        // notifications wait in the kernel until the store takes the watch in.
         first->watch.emplace(folder);
         first->listing = list(folder, prefix, 0);
         listedAhead_.store(true, std::memory_order_release);
