@@ -76,12 +76,10 @@ void frmMain::Form_Load() {
     }
     strGreetFile = QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav"));
     QDir().mkpath(messagesFolder());
-    // Blank until the folder has been listed; recovery needs its names.
+    RecoverRecordings();
+    // Blank until the folder has been listed.
     lblNumMsg->clear();
-    messageStore().whenListed(this, [this] {
-        RecoverRecordings();
-        ShowMessageCount();
-    });
+    messageStore().whenListed(this, [this] { ShowMessageCount(); });
     ResetCallState();
     PrepareDefaultGreeting();
 }
