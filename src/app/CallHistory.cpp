@@ -30,9 +30,13 @@ CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
                 emit missedChanged(missed_);
             });
     connect(&store, &history::HistoryStore::heardLoaded, this, [this](const QStringList& files) {
-        heard_ = QSet<QString>(files.begin(), files.end());
-        followFolder();
-        emit heardChanged({});
+        // The marks are held against the messages once the folder has been listed (with any
+        // made meanwhile).
+        machine_.messageStore().whenListed(this, [this, files] {
+            heard_.unite(QSet<QString>(files.begin(), files.end()));
+            followFolder();
+            emit heardChanged({});
+        });
     });
     // A message that goes takes its mark with it.
     MessageStore& messages = machine.messageStore();
@@ -53,13 +57,11 @@ CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
 void CallHistory::followFolder() {
     MessageStore& messages = machine_.messageStore();
     // Marks of files that went unnoticed (while the program was not running, or while the
-    // folder was not watched).
-    QStringList present;
-    for (const MessageEntry& e : messages.entries()) present << e.fileName;
-    const QSet<QString> now(present.begin(), present.end());
+    // folder was not watched). Each mark is looked up in the store: a folder of thousands of
+    // messages is not gone through unless a mark must go.
     bool gone = false;
     for (auto it = heard_.begin(); it != heard_.end();) {
-        if (now.contains(*it)) {
+        if (messages.contains(*it)) {
             ++it;
             continue;
         }
@@ -67,10 +69,16 @@ void CallHistory::followFolder() {
         gone = true;
     }
     heardWaiting_ = static_cast<int>(heard_.size());
-    if (gone) store_.keepHeardOnly(present);
+    if (!gone) return;
+    QStringList present;
+    present.reserve(messages.count());
+    for (const MessageEntry& e : messages.entries()) present << e.fileName;
+    store_.keepHeardOnly(present);
 }
 
 int CallHistory::newCount() const {
+    // None known before the folder has been listed.
+    if (!machine_.messageStore().listed()) return 0;
     return machine_.messageStore().count() - heardWaiting_;
 }
 

@@ -30,7 +30,7 @@ QString machineStatus(frmMain& m) {
     }
     if (m.objCall && m.dsBuffer && bufferPlaying(m.dsBuffer)) return Text::tr("Greeting");
     if (m.objCall && m.intRings > 0) {
-        const int threshold = m.messageStore().count() == 0 ? m.intNumRings : m.intTollSaver;
+        const int threshold = m.messageStore().anyWaiting() ? m.intTollSaver : m.intNumRings;
         return Text::tr("Ringing (%1 of %2)").arg(m.intRings).arg(threshold);
     }
     return Text::tr("On — waiting");

@@ -40,7 +40,9 @@ Notification messageNotification(const QString& fileName) {
 }
 
 MessageWaiting::MessageWaiting(frmMain& window)
-    : QObject(&window), count_(window.messageStore().count()) {
+    : QObject(&window),
+      // Until the folder has been listed, none; the count comes as it changes.
+      count_(window.messageStore().listed() ? window.messageStore().count() : 0) {
     connect(&window, &frmMain::messageCountChanged, this, &MessageWaiting::setCount);
     connect(&window, &frmMain::messageRecorded, this, [this](const QString& fileName) {
         const Notification n = messageNotification(fileName);

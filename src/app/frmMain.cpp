@@ -10,6 +10,7 @@
 #include "app/Conversions.h"
 #include "app/MessageLength.h"
 #include "app/Settings.h"
+#include "messages/MessageStore.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
 #include "platform/telephony/NotInService.h"
@@ -76,7 +77,9 @@ void frmMain::Form_Load() {
     strGreetFile = QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Greet.wav"));
     QDir().mkpath(messagesFolder());
     RecoverRecordings();
-    ShowMessageCount();
+    // Blank until the folder has been listed.
+    lblNumMsg->clear();
+    messageStore().whenListed(this, [this] { ShowMessageCount(); });
     ResetCallState();
     PrepareDefaultGreeting();
 }

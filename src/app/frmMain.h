@@ -61,6 +61,10 @@ class frmMain : public QWidget,
         // The default greeting and the announcements of remote playback; none: the machine is
         // silent where it would speak (the beep alone, messages back to back).
         speech::Speech* speech = nullptr;
+        // The store of messagesFolder(), made ahead so that its first listing runs while the
+        // rest of the program is built; the window takes it as its own. None: the window makes
+        // it when it is first needed.
+        MessageStore* messages = nullptr;
     };
 
     explicit frmMain(Services services, QWidget* parent = nullptr);

@@ -1,5 +1,6 @@
 // Kestrin: a telephone answering machine. Makes the platform services, then the main window.
 #include <QApplication>
+#include <QDir>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "history/HistoryGate.h"
 #include "history/HistoryStore.h"
 #include "lines/LinesWindowOnDemand.h"
+#include "messages/MessageStore.h"
 #include "platform/Error.h"
 #include "platform/desktop/Desktop.h"
 #include "platform/desktop/Settings.h"
@@ -200,13 +202,18 @@ int main(int argc, char* argv[]) {
     if (options.screenshotDir.isEmpty() && instance.handOverOrListen(handOverRequest(options)))
         return 0;
 
+    // Its first listing, which grows with the messages waiting, runs while the lines, the
+    // history and the window are made, and the machine switches on without waiting for it.
+    auto* messageStore = new kestrin::MessageStore(
+        QDir(platform::desktop::programFolder()).filePath(QStringLiteral("Messages")), nullptr,
+        kestrin::MessageStore::FirstListing::Ahead);
     PlatformServices services;
     // Before the window, which may still end a call as it closes.
     kestrin::history::HistoryStore history(platform::desktop::programFolder());
     // Blocked callers are refused by the lines themselves, before the machine sees them.
     services.telephony.setCallGate(history.gate());
-    auto window = std::make_unique<kestrin::frmMain>(
-        kestrin::frmMain::Services{services.telephony, services.sound, &services.speech});
+    auto window = std::make_unique<kestrin::frmMain>(kestrin::frmMain::Services{
+        services.telephony, services.sound, &services.speech, messageStore});
     // A termination signal ends the program as closing the window does: the call in progress
     // hangs up with its message stored, the lines unregister, and the exit status is 0.
     platform::desktop::TerminationSignals terminationSignals;

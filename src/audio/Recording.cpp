@@ -177,11 +177,15 @@ void frmMain::DiscardEmptyRecording(const QString& fileName) {
 
 void frmMain::RecoverRecordings() {
     QStringList failures;
-    // The store's listing serves both: a folder of thousands of messages is read once at start.
-    // The messages written here reach the store through its watch of the folder.
-    const MessageStore& store = messageStore();
-    for (const QString& name :
-         stream.RecoverRecordings(messagesFolder(), store.otherNames(), failures))
+    // The messages written here reach the store through its listing or its watch of the folder
+    // (the watch begins before the listing, so each file is in one or the other). The saves cut
+    // off in the message folder go once the store has listed it: a folder of thousands of
+    // messages is read once at start.
+    MessageStore& store = messageStore();
+    store.whenListed(this, [this] {
+        basStream::RemoveCutOffSaves(messagesFolder(), messageStore().otherNames());
+    });
+    for (const QString& name : stream.RecoverRecordings(messagesFolder(), failures))
         emit messageRecorded(name);
     if (!failures.isEmpty())
         reportUnattended(*this, tr("Message not saved"),

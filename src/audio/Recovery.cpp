@@ -80,28 +80,25 @@ QString basStream::moveAside(const QString& prefix) {
     return {};
 }
 
-QStringList basStream::RecoverRecordings(const QString& messagesFolder,
-                                         const QStringList& messagesFolderNames,
-                                         QStringList& failures) {
+void basStream::RemoveCutOffSaves(const QString& folder, const QStringList& names) {
+    // A save cut off before its rename; its samples are still in the raw file. By prefix and
+    // suffix rather than a wildcard: the message folder may hold thousands of names, and a
+    // pattern match on each would cost the start-up more than the listing.
+    QDir d(folder);
+    for (const QString& part : names) {
+        if (part.startsWith(QLatin1String(".kestrin-"), Qt::CaseInsensitive) &&
+            part.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
+            d.remove(part);
+    }
+}
+
+QStringList basStream::RecoverRecordings(const QString& messagesFolder, QStringList& failures) {
     const QDir dir(programFolder_);
     QStringList stems{QStringLiteral("tmp")};
     for (const QString& name :
          dir.entryList({QStringLiteral("unsaved-*.inf")}, QDir::Files, QDir::Name))
         stems << name.chopped(infoSuffix.size());
-
-    // A save cut off before its rename; its samples are still in the raw file. By prefix and
-    // suffix rather than a wildcard: the message folder may hold thousands of names, and a
-    // pattern match on each would cost the start-up more than the listing.
-    const auto removeParts = [](const QString& folder, const QStringList& names) {
-        QDir d(folder);
-        for (const QString& part : names) {
-            if (part.startsWith(QLatin1String(".kestrin-"), Qt::CaseInsensitive) &&
-                part.endsWith(QLatin1String(".part"), Qt::CaseInsensitive))
-                d.remove(part);
-        }
-    };
-    removeParts(programFolder_, platform::desktop::fileNames(programFolder_, true));
-    removeParts(messagesFolder, messagesFolderNames);
+    RemoveCutOffSaves(programFolder_, platform::desktop::fileNames(programFolder_, true));
 
     QStringList written;
     for (const QString& stem : stems) {

@@ -109,10 +109,10 @@ class basStream {
     // Saves every recording a crash or a failed save left in the program's folder as a message
     // in `messagesFolder`. Returns the message file names written and, in `failures`, a
     // description of each recording that still could not be saved (it stays for the next try).
-    // `messagesFolderNames` are the message folder's files, hidden ones included, as the caller
-    // has listed them already.
-    QStringList RecoverRecordings(const QString& messagesFolder,
-                                  const QStringList& messagesFolderNames, QStringList& failures);
+    QStringList RecoverRecordings(const QString& messagesFolder, QStringList& failures);
+    // Removes from `folder` the files of saves cut off before their rename, among `names` (the
+    // folder's files, hidden ones included, as the caller has listed them already).
+    static void RemoveCutOffSaves(const QString& folder, const QStringList& names);
 
   private:
     QString infoFilePath() const;

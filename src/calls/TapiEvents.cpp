@@ -43,10 +43,11 @@ void onRinging(frmMain& m, const ITAddressEvent& e) {
     if (m.intRings < std::numeric_limits<int16_t>::max()) ++m.intRings;
     // Toll saver: with a message waiting the machine answers early, so that an owner calling
     // in knows from a late answer that nothing is waiting and can hang up before it costs.
-    // The store follows the folder, so no ring lists it again.
+    // The store follows the folder, so no ring lists it again; a call that comes before its
+    // first listing is in looks at the folder only up to its first message.
     MessageStore& store = m.messageStore();
-    store.sync();
-    const int16_t threshold = store.count() == 0 ? m.intNumRings : m.intTollSaver;
+    if (store.listed()) store.sync();
+    const int16_t threshold = store.anyWaiting() ? m.intTollSaver : m.intNumRings;
     if (m.intRings >= threshold) {
         m.blnAnswer = true;
         m.tmrUpdate->setEnabled(true);

@@ -39,7 +39,9 @@ QStringList frmMain::GetMessages() {
 
 MessageStore& frmMain::messageStore() {
     if (!messageStore_) {
-        messageStore_ = new MessageStore(messagesFolder(), this);
+        // Made ahead by the program (its first listing may still be running), or now.
+        messageStore_ = services.messages ? services.messages : new MessageStore(messagesFolder());
+        messageStore_->setParent(this);
         // A message that comes or goes on its own (dropped in or deleted by hand) shows too.
         connect(messageStore_, &MessageStore::countChanged, this, [this](int count) {
             lblNumMsg->setText(QString::number(count));

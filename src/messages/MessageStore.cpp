@@ -10,7 +10,6 @@
 #include "messages/MessageName.h"
 #include "messages/MessageTime.h"
 #include "platform/desktop/FileNames.h"
-#include "platform/desktop/FolderWatcher.h"
 
 namespace kestrin {
 
@@ -49,16 +48,72 @@ const QString& MessageEntry::callerNumber() const {
     return caller_->second;
 }
 
-MessageStore::MessageStore(QString folder, QObject* parent)
+MessageStore::MessageStore(QString folder, QObject* parent, FirstListing firstListing)
     : QObject(parent),
       folder_(std::move(folder)),
       prefix_(QDir(folder_).filePath(QStringLiteral("x")).chopped(1)) {
-    watch();
-    reload();
-    lastCount_ = count();
+    if (firstListing == FirstListing::Now) {
+        // Watched before it is listed, so that nothing that comes meanwhile is missed.
+        watch(platform::desktop::FolderWatcher::Watch(folder_));
+        adopt(list(folder_, &prefix_, 0));
+        lastCount_ = count();
+        waitingRun_ = true;
+        return;
+    }
+    // Both cost the kernel a walk over the folder's names, which for thousands of messages is
+    // most of the program's start: they run beside it.
+    first_ = std::make_unique<First>();
+    lister_ = std::thread([this, first = first_.get(), folder = folder_, prefix = &prefix_] {
+        // Watched before it is listed, so that nothing that comes meanwhile is missed: the
+        // notifications wait in the kernel until the store takes the watch in.
+        first->watch.emplace(folder);
+        first->listing = list(folder, prefix, 0);
+        listedAhead_.store(true, std::memory_order_release);
+        QMetaObject::invokeMethod(this, &MessageStore::runWaiting, Qt::QueuedConnection);
+    });
 }
 
-MessageStore::~MessageStore() = default;
+MessageStore::~MessageStore() {
+    if (lister_.joinable()) lister_.join();
+}
+
+void MessageStore::settle() const {
+    if (!lister_.joinable()) return;
+    auto* self = const_cast<MessageStore*>(this);
+    self->lister_.join();
+    const std::unique_ptr<First> first = std::move(self->first_);
+    self->watch(std::move(*first->watch));
+    self->adopt(std::move(first->listing));
+    self->lastCount_ = count();
+}
+
+bool MessageStore::listed() const {
+    if (lister_.joinable() && !listedAhead_.load(std::memory_order_acquire)) return false;
+    settle();
+    return true;
+}
+
+void MessageStore::whenListed(QObject* context, std::function<void()> f) {
+    if (waitingRun_ && listed()) {
+        f();
+        return;
+    }
+    waiting_.emplace_back(context, std::move(f));
+}
+
+void MessageStore::runWaiting() {
+    settle();
+    waitingRun_ = true;
+    // Each may ask for more, which then runs at once.
+    for (auto& [context, f] : std::exchange(waiting_, {}))
+        if (context) f();
+}
+
+bool MessageStore::anyWaiting() const {
+    if (listed()) return count() > 0;
+    return !platform::desktop::forEachFileName(
+        folder_, true, [](const QString& name) { return !isMessageName(name); });
+}
 
 QString MessageStore::path(const QString& fileName) const {
     // Joined by hand: QDir would clean the folder's path again for each of thousands of files.
@@ -72,12 +127,13 @@ bool MessageStore::isMessageName(const QString& fileName) {
 }
 
 bool MessageStore::watching() const {
+    settle();
     return watcher_ && watcher_->watching();
 }
 
-void MessageStore::watch() {
+void MessageStore::watch(platform::desktop::FolderWatcher::Watch watch) {
     delete watcher_;
-    watcher_ = new platform::desktop::FolderWatcher(folder_, this);
+    watcher_ = new platform::desktop::FolderWatcher(std::move(watch), this);
     if (!watcher_->watching()) return;
     connect(watcher_, &platform::desktop::FolderWatcher::changed, this, &MessageStore::fileChanged);
     connect(watcher_, &platform::desktop::FolderWatcher::removed, this, &MessageStore::fileRemoved);
@@ -95,7 +151,8 @@ void MessageStore::watch() {
 void MessageStore::readAgain() {
     lost_ = false;
     // Read again once the folder is watched anew, so nothing between the two is missed.
-    watch();
+    settle();
+    watch(platform::desktop::FolderWatcher::Watch(folder_));
     reload();
     setCount();
 }
@@ -109,6 +166,7 @@ void MessageStore::sync() {
 }
 
 int MessageStore::indexOf(const QString& fileName) const {
+    settle();
     const auto serial = serials_.constFind(fileName);
     if (serial == serials_.cend()) return -1;
     const auto at = std::lower_bound(
@@ -117,31 +175,44 @@ int MessageStore::indexOf(const QString& fileName) const {
     return static_cast<int>(at - entries_.begin());
 }
 
-std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint64 serial) const {
+std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint64 serial,
+                                                  const QString* prefix) {
     auto e = std::make_unique<MessageEntry>();
     e->fileName = fileName;
     e->serial = serial;
-    e->folderPrefix = &prefix_;
+    e->folderPrefix = prefix;
     return e;
 }
 
-void MessageStore::reload() {
-    emit aboutToReset();
-    entries_.clear();
-    serials_.clear();
-    otherNames_.clear();
+MessageStore::Listing MessageStore::list(const QString& folder, const QString* prefix,
+                                         quint64 serial) {
+    Listing l;
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
-    const QStringList names = platform::desktop::fileNames(folder_, true);
-    serials_.reserve(names.size());
+    const QStringList names = platform::desktop::fileNames(folder, true);
+    l.serials.reserve(names.size());
     for (const QString& name : names) {
         if (!isMessageName(name)) {
-            otherNames_ << name;
+            l.otherNames << name;
             continue;
         }
-        entries_.push_back(entry(name, nextSerial_++));
-        serials_.insert(name, entries_.back()->serial);
+        l.serials.insert(name, serial);
+        l.entries.push_back(entry(name, serial++, prefix));
     }
+    return l;
+}
+
+void MessageStore::adopt(Listing&& listing) {
+    entries_ = std::move(listing.entries);
+    serials_ = std::move(listing.serials);
+    otherNames_ = std::move(listing.otherNames);
+    nextSerial_ = entries_.empty() ? nextSerial_ : entries_.back()->serial + 1;
+}
+
+void MessageStore::reload() {
+    settle();
+    emit aboutToReset();
+    adopt(list(folder_, &prefix_, nextSerial_));
     emit reset();
 }
 
@@ -156,13 +227,13 @@ void MessageStore::fileChanged(const QString& fileName) {
     if (row >= 0) {
         // Written again: what was read of it is read anew when next shown.
         std::unique_ptr<MessageEntry>& e = entries_[static_cast<size_t>(row)];
-        e = entry(fileName, e->serial);
+        e = entry(fileName, e->serial, &prefix_);
         emit entryChanged(row);
         return;
     }
     const int at = count();
     emit aboutToInsert(at);
-    entries_.push_back(entry(fileName, nextSerial_++));
+    entries_.push_back(entry(fileName, nextSerial_++, &prefix_));
     serials_.insert(fileName, entries_.back()->serial);
     emit inserted(at);
     setCount();

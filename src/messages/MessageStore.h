@@ -3,18 +3,21 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <ranges>
+#include <thread>
 #include <utility>
+#include <vector>
 
-namespace platform::desktop {
-class FolderWatcher;
-}
+#include "platform/desktop/FolderWatcher.h"
 
 namespace kestrin {
 
@@ -62,23 +65,53 @@ struct MessageEntry {
 // Rows are in the order the store learnt of the files; views sort as they like. Each change is
 // announced before and after it happens, so a model can follow it row by row.
 //
-// GUI thread only.
+// The first listing can run on a thread of its own (FirstListing::Ahead), so that the program
+// serves calls while a large folder is read: what needs the messages waits for it with
+// whenListed(); a question put to the store before then waits for the listing, so every answer
+// is the folder's as if it had been read at once. Made and used on the GUI thread only.
 class MessageStore : public QObject {
     Q_OBJECT
   public:
-    explicit MessageStore(QString folder, QObject* parent = nullptr);
+    enum class FirstListing {
+        Now,    // before the constructor returns
+        Ahead,  // on a thread of its own, begun by the constructor
+    };
+
+    explicit MessageStore(QString folder, QObject* parent = nullptr,
+                          FirstListing first = FirstListing::Now);
     ~MessageStore() override;
 
+    // Whether the first listing is in; never waits for it.
+    bool listed() const;
+    // Runs `f` once the first listing is in: at once where it is (and nothing else waits for
+    // it), else from the event loop when it comes, in the order asked, while `context` lives.
+    void whenListed(QObject* context, std::function<void()> f);
+    // Whether any message is waiting. Never waits for the first listing: until it is in, the
+    // folder is read up to its first message.
+    bool anyWaiting() const;
+
     const QString& folder() const { return folder_; }
-    int count() const { return static_cast<int>(entries_.size()); }
+    int count() const {
+        settle();
+        return static_cast<int>(entries_.size());
+    }
+    // Whether a message of this bare file name is waiting.
+    bool contains(const QString& fileName) const {
+        settle();
+        return serials_.contains(fileName);
+    }
     // The entries in row order, each as a const MessageEntry&.
     auto entries() const {
+        settle();
         return entries_ | std::views::transform(
                               [](const std::unique_ptr<MessageEntry>& e) -> const MessageEntry& {
                                   return *e;
                               });
     }
-    const MessageEntry& at(int row) const { return *entries_.at(static_cast<size_t>(row)); }
+    const MessageEntry& at(int row) const {
+        settle();
+        return *entries_.at(static_cast<size_t>(row));
+    }
     int indexOf(const QString& fileName) const;
     QString path(const QString& fileName) const;
 
@@ -95,7 +128,10 @@ class MessageStore : public QObject {
 
     // The folder's other files at its last full listing, hidden ones included (such as a save
     // cut off before its rename), so that start-up need not list thousands of names twice.
-    const QStringList& otherNames() const { return otherNames_; }
+    const QStringList& otherNames() const {
+        settle();
+        return otherNames_;
+    }
 
   signals:
     void aboutToInsert(int row);
@@ -108,12 +144,29 @@ class MessageStore : public QObject {
     void countChanged(int count);
 
   private:
-    void watch();
+    // What one listing of the folder found.
+    struct Listing {
+        std::deque<std::unique_ptr<MessageEntry>> entries;
+        QHash<QString, quint64> serials;
+        QStringList otherNames;
+    };
+    // Lists the folder, numbering its messages from `serial` on. Touches nothing of the store
+    // but the folder prefix's address, so the first listing can run on a thread of its own.
+    static Listing list(const QString& folder, const QString* prefix, quint64 serial);
+    void adopt(Listing&& listing);
+    // Takes in the first watch and listing once they are done (the store's state as far as any
+    // caller can tell: it is there from the start). Emits nothing.
+    void settle() const;
+    // The first listing has come: what waited for it runs.
+    void runWaiting();
+
+    void watch(platform::desktop::FolderWatcher::Watch watch);
     void reload();
     void readAgain();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
-    std::unique_ptr<MessageEntry> entry(const QString& fileName, quint64 serial) const;
+    static std::unique_ptr<MessageEntry> entry(const QString& fileName, quint64 serial,
+                                               const QString* prefix);
     void setCount();
 
     QString folder_;
@@ -129,6 +182,16 @@ class MessageStore : public QObject {
     platform::desktop::FolderWatcher* watcher_ = nullptr;
     int lastCount_ = -1;
     bool lost_ = false;  // the watch missed changes (the folder went, or too many came at once)
+    // The first watch and listing, while their thread runs or until they are taken in.
+    struct First {
+        std::optional<platform::desktop::FolderWatcher::Watch> watch;
+        Listing listing;
+    };
+    std::unique_ptr<First> first_;
+    std::thread lister_;
+    std::atomic<bool> listedAhead_ = false;  // the thread is done
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> waiting_;
+    bool waitingRun_ = false;  // the first listing has come and what waited for it has run
 };
 
 }  // namespace kestrin

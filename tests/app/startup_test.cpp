@@ -1,11 +1,14 @@
-// Start-up: --switch-on as a click on On once the window has loaded, and the check of the
-// program's folder.
+// Start-up: --switch-on as a click on On once the window has loaded, a machine that serves
+// calls while its message folder is still being listed, and the check of the program's folder.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include "app/StartUp.h"
+#include "messages/MessageStore.h"
 #include "support/MachineFixture.h"
 
 namespace kestrin::test {
@@ -51,6 +54,40 @@ TEST_F(SwitchOnAtStart, AMachineAlreadyOnIsLeftOn) {
     settle();
     EXPECT_TRUE(machine().isOn());
     EXPECT_EQ(line->registrations(), 1);
+}
+
+TEST_F(SwitchOnAtStart, ServesCallsWhileItsMessagesAreListedAndShowsTheirCountOnceTheyAre) {
+    useLine();
+    setSetting(QStringLiteral("NumRings"), QStringLiteral("5"));
+    setSetting(QStringLiteral("TollSaver"), QStringLiteral("2"));
+    QDir().mkpath(messagesDir());
+    for (int i = 0; i < 2000; ++i) {
+        QFile f(messagesDir() + QStringLiteral("/t%1,n,1.wav").arg(i));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    auto* store = new MessageStore(messagesDir(), nullptr, MessageStore::FirstListing::Ahead);
+    frmMain m(frmMain::Services{telephony, sound, nullptr, store});
+    EXPECT_EQ(m.lblNumMsg->text(), QString()) << "blank until the folder has been listed";
+    switchOnWhenLoaded(m);
+    settle();
+    ASSERT_TRUE(m.isOn());
+    // Answered at the toll saver's ring, whether or not the listing is in by then.
+    auto call = line->offerCall();
+    settle();
+    for (int ring = 0; ring < 2; ++ring) {
+        line->ring();
+        settle();
+    }
+    advance(50);
+    EXPECT_TRUE(call->answered());
+
+    const QDeadlineTimer deadline(30000);
+    while (m.lblNumMsg->text().isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_EQ(m.lblNumMsg->text(), QStringLiteral("2000"));
+    call->hangUp();
+    settle();
+    m.cmdOn->click();
 }
 
 TEST(ProgramFolder, ProblemNamesTheFolderThatCannotBeWritten) {

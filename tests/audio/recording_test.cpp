@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <optional>
 
 #include "messages/MessageName.h"
+#include "messages/MessageStore.h"
 #include "support/MachineFixture.h"
 #include "support/Umask.h"
 
@@ -514,32 +517,48 @@ TEST_F(Recording, FailedGreetingSaveIsShownAndKeepsTheOldGreeting) {
 TEST_F(Recording, MessageCutOffByACrashIsSavedAtTheNextStartUnderItsLatestCallerInfo) {
     const auto said = speech(8);
     line->waveInDevice()->setRefuse16Bit(true);
-    line->waveInDevice()->setSamples(said);
-    {
-        frmMain crashing(frmMain::Services{telephony, sound});
-        crashing.strWaveIn = line->waveInDevice()->info().guid;
-        showCaller(crashing, QStringLiteral("t"), QStringLiteral("UNKNOWN"),
-                   QStringLiteral("UNKNOWN"));
-        crashing.m_len = 60;
-        crashing.RecordFile();
-        advance(2500);
-        showCaller(crashing, QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"));
-        advance(4000);
-        // Gone without a stop: what is on disk now is what a crash leaves.
-    }
-    ASSERT_TRUE(rawLeft());
-    QFile cutOffSave(messagesDir() + QStringLiteral("/.kestrin-Ab12Cd.part"));
-    ASSERT_TRUE(cutOffSave.open(QIODevice::WriteOnly));
-    cutOffSave.close();
+    // Restarted with the message folder listed at once, and listed on a thread of its own while
+    // the machine starts, as the program does.
+    for (const auto first : {MessageStore::FirstListing::Now, MessageStore::FirstListing::Ahead}) {
+        SCOPED_TRACE(first == MessageStore::FirstListing::Now ? "listed at once" : "ahead");
+        line->waveInDevice()->setSamples(said);
+        {
+            frmMain crashing(frmMain::Services{telephony, sound});
+            crashing.strWaveIn = line->waveInDevice()->info().guid;
+            showCaller(crashing, QStringLiteral("t"), QStringLiteral("UNKNOWN"),
+                       QStringLiteral("UNKNOWN"));
+            crashing.m_len = 60;
+            crashing.RecordFile();
+            advance(2500);
+            showCaller(crashing, QStringLiteral("t"), QStringLiteral("Smith"),
+                       QStringLiteral("555"));
+            advance(4000);
+            // Gone without a stop: what is on disk now is what a crash leaves.
+        }
+        ASSERT_TRUE(rawLeft());
+        QFile cutOffSave(messagesDir() + QStringLiteral("/.kestrin-Ab12Cd.part"));
+        ASSERT_TRUE(cutOffSave.open(QIODevice::WriteOnly));
+        cutOffSave.close();
 
-    frmMain restarted(frmMain::Services{telephony, sound});
-    EXPECT_EQ(everythingIn(messagesDir()),
-              QStringList{MessageFileName(QStringLiteral("t"), QStringLiteral("Smith"),
-                                          QStringLiteral("555"))});
-    EXPECT_EQ(
-        fileBytes(messagePath(QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"))),
-        waveHeader(8, 48000) + pcm(said, 48000, 8));
-    EXPECT_EQ(everythingIn(home()), QStringList{QStringLiteral("Messages")});
+        frmMain restarted(frmMain::Services{telephony, sound, nullptr,
+                                            new MessageStore(messagesDir(), nullptr, first)});
+        EXPECT_TRUE(QFile::exists(
+            messagePath(QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555"))))
+            << "saved as the machine is made, whether or not its folder is listed yet";
+        const QDeadlineTimer deadline(30000);
+        while (restarted.lblNumMsg->text().isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(restarted.lblNumMsg->text(), QStringLiteral("1"));
+        EXPECT_EQ(everythingIn(messagesDir()),
+                  QStringList{MessageFileName(QStringLiteral("t"), QStringLiteral("Smith"),
+                                              QStringLiteral("555"))});
+        EXPECT_EQ(fileBytes(messagePath(QStringLiteral("t"), QStringLiteral("Smith"),
+                                        QStringLiteral("555"))),
+                  waveHeader(8, 48000) + pcm(said, 48000, 8));
+        EXPECT_EQ(everythingIn(home()), QStringList{QStringLiteral("Messages")});
+        QFile::remove(
+            messagePath(QStringLiteral("t"), QStringLiteral("Smith"), QStringLiteral("555")));
+    }
 }
 
 TEST_F(Recording, GreetingCutOffByACrashIsNotInstalled) {

@@ -8,11 +8,12 @@
 
 namespace platform::desktop {
 
-QStringList fileNames(const QString& folder, bool hidden) {
-    QStringList names;
+bool forEachFileName(const QString& folder, bool hidden,
+                     const std::function<bool(const QString& name)>& take) {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return names;
+    if (!dir) return true;
     const int fd = ::dirfd(dir);
+    bool all = true;
     while (const dirent* e = ::readdir(dir)) {
         if (e->d_name[0] == '.' && !hidden) continue;
         if (e->d_name[0] == '.' && (e->d_name[1] == 0 || (e->d_name[1] == '.' && !e->d_name[2])))
@@ -22,9 +23,21 @@ QStringList fileNames(const QString& folder, bool hidden) {
             struct stat st;
             file = ::fstatat(fd, e->d_name, &st, 0) == 0 && S_ISREG(st.st_mode);
         }
-        if (file) names << QFile::decodeName(e->d_name);
+        if (file && !take(QFile::decodeName(e->d_name))) {
+            all = false;
+            break;
+        }
     }
     ::closedir(dir);
+    return all;
+}
+
+QStringList fileNames(const QString& folder, bool hidden) {
+    QStringList names;
+    forEachFileName(folder, hidden, [&names](const QString& name) {
+        names << name;
+        return true;
+    });
     return names;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform::desktop {
 
@@ -11,5 +12,10 @@ namespace platform::desktop {
 // system does not say: a folder of thousands of files is listed in milliseconds. Empty when
 // the folder cannot be read.
 QStringList fileNames(const QString& folder, bool hidden = false);
+
+// The same names one at a time, as they are listed, until `take` returns false. False when
+// `take` stopped the listing.
+bool forEachFileName(const QString& folder, bool hidden,
+                     const std::function<bool(const QString& name)>& take);
 
 }  // namespace platform::desktop

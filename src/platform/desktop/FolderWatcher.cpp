@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace platform::desktop {
 
@@ -16,15 +17,39 @@ constexpr uint32_t watchedEvents = IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN
                                    IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF;
 }
 
-FolderWatcher::FolderWatcher(const QString& folder, QObject* parent) : QObject(parent) {
+FolderWatcher::Watch::Watch(const QString& folder) {
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return;
     wd_ = inotify_add_watch(fd_, QFile::encodeName(folder).constData(), watchedEvents | IN_ONLYDIR);
     if (wd_ < 0) {
         ::close(fd_);
         fd_ = -1;
-        return;
     }
+}
+
+FolderWatcher::Watch::~Watch() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FolderWatcher::Watch::Watch(Watch&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), wd_(std::exchange(other.wd_, -1)) {}
+
+FolderWatcher::Watch& FolderWatcher::Watch::operator=(Watch&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        wd_ = std::exchange(other.wd_, -1);
+    }
+    return *this;
+}
+
+FolderWatcher::FolderWatcher(const QString& folder, QObject* parent)
+    : FolderWatcher(Watch(folder), parent) {}
+
+FolderWatcher::FolderWatcher(Watch watch, QObject* parent) : QObject(parent) {
+    if (watch.fd_ < 0) return;
+    fd_ = std::exchange(watch.fd_, -1);
+    wd_ = watch.wd_;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &FolderWatcher::read);
 }
