@@ -134,31 +134,21 @@ QString HistoryDatabase::moveAside(const QString& why) {
 bool HistoryDatabase::addCall(CallRecord& call) {
     if (!insertCall_) {
         insertCall_.emplace(db_);
-        if (!insertCall_->prepare(QStringLiteral(
-                "INSERT INTO calls (started_ms, line, name, number, outcome, message_file, "
-                "duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"))) {
+        if (!insertCall_->ready()) {
             qCWarning(lcHistory).noquote()
-                << "A call could not be recorded:" << insertCall_->lastError().text();
+                << "A call could not be recorded:" << insertCall_->error();
             insertCall_.reset();
             return false;
         }
     }
-    QSqlQuery& q = *insertCall_;
-    q.bindValue(0, call.startedMs);
-    q.bindValue(1, text(call.line));
-    q.bindValue(2, text(call.name));
-    q.bindValue(3, text(call.number));
-    q.bindValue(4, outcomeKey(call.outcome));
-    q.bindValue(5, text(call.messageFile));
-    q.bindValue(6, call.durationMs);
-    if (!q.exec()) {
-        qCWarning(lcHistory).noquote() << "A call could not be recorded:" << q.lastError().text();
+    const qint64 id = insertCall_->insert(call);
+    if (id < 0) {
+        qCWarning(lcHistory).noquote() << "A call could not be recorded:" << insertCall_->error();
         // Prepared afresh next time, in case the statement itself is what failed.
         insertCall_.reset();
         return false;
     }
-    call.id = q.lastInsertId().toLongLong();
-    q.finish();
+    call.id = id;
     return true;
 }
 

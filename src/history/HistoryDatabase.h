@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "history/BlockList.h"
+#include "history/CallInsert.h"
 #include "history/CallRecord.h"
 
 namespace kestrin::history {
@@ -80,7 +81,7 @@ class HistoryDatabase {
     QString connection_;
     QSqlDatabase db_;
     // The INSERT of a call, prepared once: SQLite would otherwise parse it for every call.
-    std::optional<QSqlQuery> insertCall_;
+    std::optional<CallInsert> insertCall_;
     QString setAside_;
     bool onDisk_ = true;
 };

@@ -217,6 +217,56 @@ TEST(HistoryDatabase, KeepsAYearAndAtMostItsBound) {
     EXPECT_EQ(db.calls()[0].id, after.id);
 }
 
+// Every text column keeps what it was given, whatever its characters; a text not known (a null
+// string) is kept as "", and a failed write is reported and costs the next call nothing.
+TEST(HistoryDatabase, KeepsEachTextAsGivenAndRecoversFromAFailedWrite) {
+    QTemporaryDir dir;
+    HistoryDatabase db(dir.filePath("h.sqlite"));
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("Zoë Ångström"),
+                             QString::fromUtf8("\xF0\x9F\x93\x9E 0123 \xE2\x80\x8F\xD7\xA9"),
+                             QString(300, QChar(u'x')) + QStringLiteral("'; DROP TABLE calls; --")};
+    qint64 t = 1000;
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        CallRecord c = call(++t, text, Outcome::Message);
+        c.line = c.name = c.messageFile = text;
+        ASSERT_TRUE(db.addCall(c));
+        const CallRecord back = db.calls().front();
+        EXPECT_EQ(back.id, c.id);
+        for (const QString& got : {back.line, back.name, back.number, back.messageFile}) {
+            EXPECT_EQ(got, text.isNull() ? QStringLiteral("") : text);
+            EXPECT_FALSE(got.isNull());
+        }
+        QSqlQuery q(db.db());
+        ASSERT_TRUE(
+            q.exec(QStringLiteral("SELECT typeof(name) FROM calls WHERE id = %1").arg(c.id)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), "text");
+    }
+    // A write that fails (a second connection holds the file past the wait) is logged; the
+    // next one, once the file is free, is written.
+    HistoryLog log;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+        other.setDatabaseName(dir.filePath("h.sqlite"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QSqlQuery(db.db()).exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+        CallRecord lost = call(++t, QStringLiteral("0111"));
+        EXPECT_FALSE(db.addCall(lost));
+        ASSERT_TRUE(hold.exec(QStringLiteral("ROLLBACK")));
+        hold = QSqlQuery();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase("holder");
+    ASSERT_EQ(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines[0].contains(QLatin1String("locked"))) << log.lines[0].toStdString();
+    CallRecord kept = call(++t, QStringLiteral("0222"));
+    EXPECT_TRUE(db.addCall(kept));
+    EXPECT_EQ(db.calls().front().number, "0222");
+}
+
 TEST(HistoryBlockList, ExactNumbersPrefixesAndWithheldNumbers) {
     BlockList list;
     list.set({{1, "0301234", {}, 0, 0}, {2, "0900*", {}, 0, 0}}, false);

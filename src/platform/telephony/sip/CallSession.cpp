@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-#include <fcntl.h>
-#include <sys/random.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,27 +33,6 @@ struct Text {
 }  // namespace
 
 namespace {
-
-// A UDP socket on an even port of the range, tried from a random start so that calls after one
-// another do not reuse the port a late packet of the last call may still reach.
-int bindRtpSocket(const struct sa& host, uint16_t min, uint16_t max, uint16_t& port) {
-    const int fd = ::socket(sa_af(&host), SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return -1;
-    const uint32_t first = (min + 1u) & ~1u, count = max >= first ? (max - first) / 2 + 1 : 0;
-    // One system call: a std::random_device made for each call costs more than the rest of
-    // the socket's set-up.
-    uint32_t random = 0;
-    if (count && ::getrandom(&random, sizeof random, 0) != sizeof random) random = 0;
-    const uint32_t start = count ? random % count : 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        struct sa a = host;
-        port = static_cast<uint16_t>(first + 2 * ((start + i) % count));
-        sa_set_port(&a, port);
-        if (::bind(fd, &a.u.sa, a.len) == 0) return fd;
-    }
-    ::close(fd);
-    return -1;
-}
 
 // A key of the call reaches the machine once, while it listens for keys in a connected call,
 // whichever way the phone sent it.
@@ -123,14 +99,13 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
         haveOffer_ = true;
     }
     // The socket is taken now so that the port in our answer is known to be free.
-    uint16_t port = 0;
-    rtpFd_ = bindRtpSocket(local, agent_.line()->config().rtpPortMin,
-                           agent_.line()->config().rtpPortMax, port);
+    rtpHost_ = local;
+    rtpFd_ = agent_.rtpSockets().take(local, rtpPort_);
     if (rtpFd_ < 0) {
         sip_reply(agent_.sip(), invite, 503, "Service Unavailable");
         return false;
     }
-    sdp_->setLocalPort(port);
+    sdp_->setLocalPort(rtpPort_);
     const int err = sipsess_accept(
         &sess_, sock, invite, 180, "Ringing", "kestrin", "application/sdp", nullptr, nullptr,
         nullptr, false, &CallSession::onOffer, &CallSession::onAnswer, &CallSession::onEstablished,
@@ -140,13 +115,10 @@ bool CallSession::accept(struct sipsess_sock* sock, const struct sip_msg* invite
         return false;
     }
     source_ = invite->src;
-    // A call through the registrar or the outbound proxy keeps the route they gave it.
-    if (!agent_.fromPeer(invite->src)) {
-        if (auto target = callerTarget(invite)) {
-            callerTarget_ = *target;
-            aimDialog(sipsess_dialog(sess_), callerTarget_);
-        }
-    }
+    // A call through the registrar or the outbound proxy keeps the route they gave it. The
+    // dialog is aimed once it is answered: only an established session sends requests in it.
+    if (!agent_.fromPeer(invite->src))
+        if (auto target = callerTarget(invite)) callerTarget_ = *target;
     return true;
 }
 
@@ -169,6 +141,7 @@ void CallSession::answer() {
         throw Error(Text::tr("The call is not offering."));
     struct mbuf* desc = sdp_->encode(!haveOffer_);
     if (!desc) throw Error(Text::tr("The call's session description cannot be made."));
+    if (!callerTarget_.empty()) aimDialog(sipsess_dialog(sess_), callerTarget_);
     const int err = sipsess_answer(sess_, 200, "OK", desc, "%s", kAllowHeader);
     mem_deref(desc);
     if (err) throw Error(Text::tr("The call cannot be answered: %1").arg(strerror(err)));
@@ -357,8 +330,12 @@ void CallSession::finish() {
     tmr_cancel(&ringTimer_);
     tmr_cancel(&ackTimer_);
     stopMedia();
-    // Our BYE goes out as the session is dropped (or once a late ACK comes).
-    if (sess_ && !callerTarget_.empty()) aimDialog(sipsess_dialog(sess_), callerTarget_);
+    // A port never told to anyone serves the next call.
+    if (!answered_) agent_.rtpSockets().giveBack(std::exchange(rtpFd_, -1), rtpHost_, rtpPort_);
+    // Our BYE goes out as the session is dropped (or once a late ACK comes); a session never
+    // answered sends none.
+    if (sess_ && answered_ && !callerTarget_.empty())
+        aimDialog(sipsess_dialog(sess_), callerTarget_);
     sess_ = static_cast<struct sipsess*>(mem_deref(sess_));
     call_->setState(CS_DISCONNECTED);
     agent_.forget(this);

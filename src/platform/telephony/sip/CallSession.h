@@ -77,7 +77,9 @@ class CallSession : public std::enable_shared_from_this<CallSession> {
     bool srtp_ = false;  // the media goes as SRTP
     bool answered_ = false;
     bool established_ = false;  // the ACK of our 200 came: media may flow
-    int rtpFd_ = -1;
+    int rtpFd_ = -1;            // until the media starts; from the line's RtpSockets
+    struct sa rtpHost_ {};
+    uint16_t rtpPort_ = 0;
     std::unique_ptr<RtpStream> rtp_;
     // Tones asked for between the answer and the ACK, sent when the stream starts.
     std::string pendingDigits_;

@@ -56,7 +56,9 @@ std::string text(const QString& s) {
 }  // namespace
 
 LineAgent::LineAgent(std::shared_ptr<SipLine> line, std::shared_ptr<SipLoop> loop)
-    : line_(std::move(line)), loop_(std::move(loop)) {
+    : line_(std::move(line)),
+      loop_(std::move(loop)),
+      rtpSockets_(line_->config().rtpPortMin, line_->config().rtpPortMax) {
     tmr_init(&resolveTimer_);
     tmr_init(&closedTimer_);
 }

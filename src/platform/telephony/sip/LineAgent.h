@@ -7,6 +7,7 @@
 
 #include "platform/telephony/sip/InviteGate.h"
 #include "platform/telephony/sip/Libre.h"
+#include "platform/telephony/sip/RtpSockets.h"
 
 namespace platform::telephony::sip {
 
@@ -47,6 +48,7 @@ class LineAgent {
     // Whether a request from there came through the line's registrar or outbound proxy.
     bool fromPeer(const struct sa& source) const;
     void forget(CallSession* session);
+    RtpSockets& rtpSockets() { return rtpSockets_; }
 
   private:
     static bool onAnyRequest(const struct sip_msg* msg, void* arg);
@@ -75,6 +77,8 @@ class LineAgent {
     struct tmr resolveTimer_ {};
     struct tmr closedTimer_ {};
     bool exited_ = false;
+    // Before the calls: a call that ends as the agent goes gives its socket back.
+    RtpSockets rtpSockets_;
     std::vector<std::shared_ptr<CallSession>> calls_;
     std::function<void()> done_;
     bool closing_ = false;
