@@ -53,13 +53,12 @@ CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
 void CallHistory::followFolder() {
     MessageStore& messages = machine_.messageStore();
     // Marks of files that went unnoticed (while the program was not running, or while the
-    // folder was not watched).
-    QStringList present;
-    for (const MessageEntry& e : messages.entries()) present << e.fileName;
-    const QSet<QString> now(present.begin(), present.end());
+    // folder was not watched). Each mark is looked up in the store, so that no list of every
+    // waiting message is made for the few marks that are: with thousands of messages its
+    // pages would stay with the process.
     bool gone = false;
     for (auto it = heard_.begin(); it != heard_.end();) {
-        if (now.contains(*it)) {
+        if (messages.indexOf(*it) >= 0) {
             ++it;
             continue;
         }
@@ -67,7 +66,11 @@ void CallHistory::followFolder() {
         gone = true;
     }
     heardWaiting_ = static_cast<int>(heard_.size());
-    if (gone) store_.keepHeardOnly(present);
+    if (!gone) return;
+    QStringList present;
+    present.reserve(messages.count());
+    for (const MessageEntry& e : messages.entries()) present << e.fileName;
+    store_.keepHeardOnly(present);
 }
 
 int CallHistory::newCount() const {

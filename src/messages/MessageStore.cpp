@@ -154,9 +154,10 @@ void MessageStore::fileChanged(const QString& fileName) {
         return;
     }
     if (row >= 0) {
-        // Written again: what was read of it is read anew when next shown.
-        std::unique_ptr<MessageEntry>& e = entries_[static_cast<size_t>(row)];
-        e = entry(fileName, e->serial);
+        // Written again: what was read of it is read anew when next shown. The entry stays
+        // where it is, so that what holds it (a list's row) still finds it.
+        MessageEntry& e = *entries_[static_cast<size_t>(row)];
+        e = std::move(*entry(fileName, e.serial));
         emit entryChanged(row);
         return;
     }

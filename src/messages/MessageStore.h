@@ -60,7 +60,9 @@ struct MessageEntry {
 // under its temporary name, and set-aside ".bad" files are not messages).
 //
 // Rows are in the order the store learnt of the files; views sort as they like. Each change is
-// announced before and after it happens, so a model can follow it row by row.
+// announced before and after it happens, so a model can follow it row by row. An entry stays
+// at one address while its file stays (a file written again is read anew in the same entry),
+// so a model may hold entries rather than copies of them.
 //
 // GUI thread only.
 class MessageStore : public QObject {
