@@ -148,13 +148,13 @@ void MessageListModel::build() {
 void MessageListModel::rebuildKeepingChoice() {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList kept = persistentIndexList();
-    std::vector<quint64> serials;
+    std::vector<quint32> serials;
     serials.reserve(static_cast<size_t>(kept.size()));
     for (const QModelIndex& i : kept)
         serials.push_back(rows_[static_cast<size_t>(i.row())]->serial);
     build();
     // Each kept row's new place, found in one pass over the rows: there are few of them.
-    std::vector<quint64> wanted = serials;
+    std::vector<quint32> wanted = serials;
     std::sort(wanted.begin(), wanted.end());
     wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
     std::vector<int> place(wanted.size(), -1);

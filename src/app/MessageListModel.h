@@ -90,7 +90,7 @@ class MessageListModel : public QAbstractTableModel {
     // were made for. Only for about as many rows as a window shows: beyond that it starts
     // afresh, so scrolling through thousands of rows keeps no text for each.
     static constexpr qsizetype kReceivedTextsKept = 512;
-    mutable QHash<quint64, QString> receivedTexts_;
+    mutable QHash<quint32, QString> receivedTexts_;
     mutable QLocale receivedLocale_;
 };
 

@@ -15,7 +15,7 @@
 namespace kestrin {
 
 qint64 MessageEntry::receivedMs() const {
-    if (received_ == kUnread) {
+    if (received_ == kUnreadTime) {
         // The call's time, which the name gives; a file copied in by hand may have been
         // written long after.
         QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
@@ -26,9 +26,18 @@ qint64 MessageEntry::receivedMs() const {
 }
 
 std::optional<qint64> MessageEntry::lengthMs() const {
-    if (length_ == kUnread) length_ = waveLengthMs(path()).value_or(kNotWave);
+    constexpr qint64 most = std::numeric_limits<qint32>::max();
+    if (length_ == kUnreadLength) {
+        const std::optional<qint64> ms = waveLengthMs(path());
+        if (!ms)
+            length_ = kNotWave;
+        else if (*ms <= most)
+            length_ = static_cast<qint32>(*ms);
+        else  // weeks: kept to the second, which is all the list shows
+            length_ = static_cast<qint32>(-std::min((*ms + 500) / 1000, most - 2));
+    }
     if (length_ == kNotWave) return std::nullopt;
-    return length_;
+    return length_ >= 0 ? qint64(length_) : -qint64(length_) * 1000;
 }
 
 void MessageEntry::readCaller() const {
@@ -113,11 +122,11 @@ int MessageStore::indexOf(const QString& fileName) const {
     if (serial == serials_.cend()) return -1;
     const auto at = std::lower_bound(
         entries_.begin(), entries_.end(), *serial,
-        [](const std::unique_ptr<MessageEntry>& e, quint64 s) { return e->serial < s; });
+        [](const std::unique_ptr<MessageEntry>& e, quint32 s) { return e->serial < s; });
     return static_cast<int>(at - entries_.begin());
 }
 
-std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint64 serial) const {
+std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint32 serial) const {
     auto e = std::make_unique<MessageEntry>();
     e->fileName = fileName;
     e->serial = serial;
@@ -130,6 +139,9 @@ void MessageStore::reload() {
     entries_.clear();
     serials_.clear();
     otherNames_.clear();
+    // Counted again from nought, so that serials stay small: only a file learnt of since the
+    // last full reading takes one.
+    nextSerial_ = 0;
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
     const QStringList names = platform::desktop::fileNames(folder_, true);

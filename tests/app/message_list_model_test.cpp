@@ -4,6 +4,7 @@
 // moment.
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -230,6 +231,39 @@ TEST_F(MessageListModelTest, ReceivedReadsInTheLocaleOfTheMoment) {
         EXPECT_EQ(received.data().toString(), l.toString(when, QLocale::ShortFormat));
         EXPECT_EQ(received.data().toString(), l.toString(when, QLocale::ShortFormat));
     }
+}
+
+// A header may claim any length: one of weeks (beyond 2^31 ms) shows whole, to the second, and
+// sorts in its place.
+TEST_F(MessageListModelTest, ALengthOfWeeksShowsWholeAndSortsInItsPlace) {
+    arrive(QStringLiteral("Ann"), QStringLiteral("1"), 1, 1.0);
+    // Mono at one byte a second, so each byte is a second.
+    const auto weeks = [this](const QString& caller, int bytes) {
+        QFile f(dir.filePath(name(caller, QStringLiteral("2"))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QDataStream out(&f);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + bytes);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(1) << quint32(1) << quint16(1)
+            << quint16(8);
+        out.writeRawData("data", 4);
+        out << quint32(bytes);
+        ASSERT_TRUE(f.write(QByteArray(bytes, '\x80')) == bytes);
+    };
+    weeks(QStringLiteral("Long"), 3'000'000);
+    weeks(QStringLiteral("Longer"), 3'000'601);
+    MessageStore store(dir.path());
+    MessageListModel model(store);
+    model.sort(Column::Length, Qt::DescendingOrder);
+    const auto cell = [&](int row, int role) {
+        return model.index(row, Column::Length).data(role);
+    };
+    EXPECT_EQ(cell(0, Qt::DisplayRole).toString(), QStringLiteral("50010:01"));
+    EXPECT_EQ(cell(0, MessageListModel::SortRole).toLongLong(), 3'000'601'000);
+    EXPECT_EQ(cell(1, Qt::DisplayRole).toString(), QStringLiteral("50000:00"));
+    EXPECT_EQ(cell(2, Qt::DisplayRole).toString(), QStringLiteral("0:01"));
 }
 
 }  // namespace
