@@ -21,8 +21,8 @@ struct MessageEntry;
 // The model keeps its own order, so that no sorting proxy stands between it and the view: each
 // row's key of the column sorted by is read once, by the store's entry, and kept there; a
 // message that comes or goes finds its row by a binary search and is announced as that one row.
-// Sorting by another column reads every key once and sorts the rows where they lie, with nothing
-// beside them. Rows whose keys are equal stay in the order the store learnt of their files.
+// Sorting by another column reads every key once and sorts once. Rows whose keys are equal stay
+// in the order the store learnt of their files.
 class MessageListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -71,7 +71,7 @@ class MessageListModel : public QAbstractTableModel {
     void insert(int storeRow);
     void remove(int storeRow);
     void change(int storeRow);
-    // Makes every row anew from the store, in order, sorted where they lie.
+    // Makes every row anew from the store, in order.
     void build();
     // Builds the rows again with the view told of a new layout; chosen rows are kept by file.
     void rebuildKeepingChoice();
