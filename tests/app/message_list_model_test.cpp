@@ -119,6 +119,8 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
         // Each step, then what the model is to tell of it: a row that came, one that went, or
         // one that was written again (moved, or changed where it is).
         enum Told { Came, Went, Rewritten };
+        QString rewritten;                   // the file written again
+        const MessageEntry* held = nullptr;  // and its entry before
         const std::vector<std::pair<std::function<void()>, Told>> steps = {
             {[&] { arrive(QStringLiteral("Bob"), QStringLiteral("200x"), 5, 2.0); }, Came},
             {[&] { arrive(QStringLiteral("Aaron"), QStringLiteral("000"), 0, 0.5); }, Came},
@@ -129,7 +131,9 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
             {[&] { arrive(QStringLiteral("Ann"), QStringLiteral("100y"), 5, 1.0); }, Came},
             {[&] {
                  // Written again in place, longer and later: its keys are others now.
-                 const QString first = dir.filePath(files(model).first());
+                 rewritten = files(model).first();
+                 held = &store.at(store.indexOf(rewritten));
+                 const QString first = dir.filePath(rewritten);
                  writeWav(first, tone(4.0));
                  setTime(first, 30);
              },
@@ -157,6 +161,8 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
                 case Rewritten:
                     EXPECT_EQ(inserted.count() + removed.count(), 0);
                     EXPECT_GE(moved.count() + changed.count(), 1);
+                    // The rows hold the store's entries: the file is read anew in the same one.
+                    EXPECT_EQ(&store.at(store.indexOf(rewritten)), held);
                     break;
             }
         }
