@@ -19,10 +19,10 @@ struct MessageEntry;
 // store, and, under PathRole, the message's file, which is also what a dragged row carries.
 //
 // The model keeps its own order, so that no sorting proxy stands between it and the view: each
-// row holds the key of the column sorted by, made once when the row comes; a message that comes
-// or goes finds its row by a binary search and is announced as that one row. Sorting by another
-// column makes every key once and sorts once. Rows whose keys are equal stay in the order the
-// store learnt of their files.
+// row's key of the column sorted by is read once, by the store's entry, and kept there; a
+// message that comes or goes finds its row by a binary search and is announced as that one row.
+// Sorting by another column reads every key once and sorts once. Rows whose keys are equal stay
+// in the order the store learnt of their files.
 class MessageListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -59,17 +59,13 @@ class MessageListModel : public QAbstractTableModel {
     int rowOf(const QString& fileName) const;
 
   private:
-    // Small and trivially copied, as a change may move many rows: text keys are read from the
-    // store's entry, which keeps them.
-    struct Row {
-        quint64 serial = 0;  // the entry's, which finds it in the store
-        qint64 number = 0;   // the key of a column of numbers
-    };
-    const MessageEntry* entryOf(const Row& row) const;
-    Row rowFor(const MessageEntry& e) const;
-    bool before(const Row& a, const Row& b) const;
-    const QString& textKey(const Row& row) const;
-    QVariant value(const Row& row, const MessageEntry& e, int column, int role) const;
+    // A row is the store's entry itself, which keeps every key once read: a pointer, so that a
+    // change that moves many rows moves little, and fifty thousand rows cost what their
+    // pointers do. The store keeps an entry in its place while its file stays, and tells of its
+    // going before it goes.
+    using Row = const MessageEntry*;
+    bool before(Row a, Row b) const;
+    QVariant value(const MessageEntry& e, int column, int role) const;
     bool accepts(const MessageEntry& e) const { return !accepts_ || accepts_(e); }
     int find(const MessageEntry& e) const;
     void insert(int storeRow);
@@ -79,6 +75,7 @@ class MessageListModel : public QAbstractTableModel {
     void build();
     // Builds the rows again with the view told of a new layout; chosen rows are kept by file.
     void rebuildKeepingChoice();
+    const QString& shownReceived(const MessageEntry& e) const;
 
     // The store may go first when the main window ends; the rows are gone with it.
     QPointer<MessageStore> store_;
@@ -89,9 +86,11 @@ class MessageListModel : public QAbstractTableModel {
     int column_ = -1;
     Qt::SortOrder order_ = Qt::AscendingOrder;
     std::function<bool(const MessageEntry&)> accepts_;
-    // The Received column as shown, by serial, made the first time a row is shown, and the
-    // locale they were made for.
-    mutable QHash<quint64, QString> receivedTexts_;
+    // The Received column as shown, by serial, made when a row is painted, and the locale they
+    // were made for. Only for about as many rows as a window shows: beyond that it starts
+    // afresh, so scrolling through thousands of rows keeps no text for each.
+    static constexpr qsizetype kReceivedTextsKept = 512;
+    mutable QHash<quint32, QString> receivedTexts_;
     mutable QLocale receivedLocale_;
 };
 

@@ -14,7 +14,7 @@
 namespace kestrin {
 
 qint64 MessageEntry::receivedMs() const {
-    if (received_ == kUnread) {
+    if (received_ == kUnreadTime) {
         // The call's time, which the name gives; a file copied in by hand may have been
         // written long after.
         QDateTime t = timeFromMessageName(fileName).value_or(QDateTime());
@@ -25,9 +25,18 @@ qint64 MessageEntry::receivedMs() const {
 }
 
 std::optional<qint64> MessageEntry::lengthMs() const {
-    if (length_ == kUnread) length_ = waveLengthMs(path()).value_or(kNotWave);
+    constexpr qint64 most = std::numeric_limits<qint32>::max();
+    if (length_ == kUnreadLength) {
+        const std::optional<qint64> ms = waveLengthMs(path());
+        if (!ms)
+            length_ = kNotWave;
+        else if (*ms <= most)
+            length_ = static_cast<qint32>(*ms);
+        else  // weeks: kept to the second, which is all the list shows
+            length_ = static_cast<qint32>(-std::min((*ms + 500) / 1000, most - 2));
+    }
     if (length_ == kNotWave) return std::nullopt;
-    return length_;
+    return length_ >= 0 ? qint64(length_) : -qint64(length_) * 1000;
 }
 
 void MessageEntry::readCaller() const {
@@ -171,11 +180,11 @@ int MessageStore::indexOf(const QString& fileName) const {
     if (serial == serials_.cend()) return -1;
     const auto at = std::lower_bound(
         entries_.begin(), entries_.end(), *serial,
-        [](const std::unique_ptr<MessageEntry>& e, quint64 s) { return e->serial < s; });
+        [](const std::unique_ptr<MessageEntry>& e, quint32 s) { return e->serial < s; });
     return static_cast<int>(at - entries_.begin());
 }
 
-std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint64 serial,
+std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint32 serial,
                                                   const QString* prefix) {
     auto e = std::make_unique<MessageEntry>();
     e->fileName = fileName;
@@ -185,7 +194,7 @@ std::unique_ptr<MessageEntry> MessageStore::entry(const QString& fileName, quint
 }
 
 MessageStore::Listing MessageStore::list(const QString& folder, const QString* prefix,
-                                         quint64 serial) {
+                                         quint32 serial) {
     Listing l;
     // One listing, names only: nothing of any file is opened or looked up until a window shows
     // it.
@@ -212,7 +221,10 @@ void MessageStore::adopt(Listing&& listing) {
 void MessageStore::reload() {
     settle();
     emit aboutToReset();
-    adopt(list(folder_, &prefix_, nextSerial_));
+    // Counted again from nought, so that serials stay small: only a file learnt of since the
+    // last full reading takes one.
+    nextSerial_ = 0;
+    adopt(list(folder_, &prefix_, 0));
     emit reset();
 }
 
@@ -225,9 +237,10 @@ void MessageStore::fileChanged(const QString& fileName) {
         return;
     }
     if (row >= 0) {
-        // Written again: what was read of it is read anew when next shown.
-        std::unique_ptr<MessageEntry>& e = entries_[static_cast<size_t>(row)];
-        e = entry(fileName, e->serial, &prefix_);
+        // Written again: what was read of it is read anew when next shown. The entry stays
+        // where it is, so that what holds it (a list's row) still finds it.
+        MessageEntry& e = *entries_[static_cast<size_t>(row)];
+        e = std::move(*entry(fileName, e.serial, &prefix_));
         emit entryChanged(row);
         return;
     }

@@ -25,14 +25,13 @@ namespace kestrin {
 // itself is read on first use, for the rows a window shows or sorts by, and kept until the file
 // changes, so that a folder of thousands of messages costs one listing at start.
 struct MessageEntry {
-    QString fileName;    // bare name, "<time>,<name>,<number>.wav"
-    quint64 serial = 0;  // when the store learnt of it; rows are in this order
+    QString fileName;  // bare name, "<time>,<name>,<number>.wav"
 
     // When the message came, in milliseconds since the epoch (-1: unknown): the time its name
     // starts with, else the file's modification time.
     qint64 receivedMs() const;
     QDateTime received() const { return QDateTime::fromMSecsSinceEpoch(receivedMs()); }
-    // None: the file cannot be read as WAV.
+    // None: the file cannot be read as WAV. Beyond 24 days (2^31 ms), to the nearest second.
     std::optional<qint64> lengthMs() const;
     // The caller's name and number as the list shows them (plain text).
     const QString& callerName() const;
@@ -41,17 +40,23 @@ struct MessageEntry {
     // The file, for the reads above.
     QString path() const { return *folderPrefix + fileName; }
     const QString* folderPrefix = nullptr;  // the store's folder and a "/", shared by every entry
+    // When the store learnt of it since it last read the whole folder; rows are in this order.
+    quint32 serial = 0;
 
   private:
     // What was read, kept small: a folder may hold tens of thousands of entries, and most are
-    // never shown.
-    static constexpr qint64 kUnread = std::numeric_limits<qint64>::min();
-    static constexpr qint64 kNotWave = kUnread + 1;
-    mutable qint64 received_ = kUnread;
-    mutable qint64 length_ = kUnread;
+    // never shown. The members are in the order that leaves no gap between them, so that an
+    // entry fits a 64-byte allocation.
+    static constexpr qint32 kUnreadLength = std::numeric_limits<qint32>::min();
+    static constexpr qint32 kNotWave = kUnreadLength + 1;
+    static constexpr qint64 kUnreadTime = std::numeric_limits<qint64>::min();
+    // Milliseconds, or minus whole seconds for a length beyond what milliseconds hold here.
+    mutable qint32 length_ = kUnreadLength;
+    mutable qint64 received_ = kUnreadTime;
     mutable std::unique_ptr<const std::pair<QString, QString>> caller_;
     void readCaller() const;
 };
+static_assert(sizeof(void*) != 8 || sizeof(MessageEntry) <= 56, "an entry fits 64 bytes of heap");
 
 // The messages waiting in the message folder, kept up to date from the folder's change
 // notifications: each change touches the one file it names, so neither the count nor a list of
@@ -63,7 +68,9 @@ struct MessageEntry {
 // under its temporary name, and set-aside ".bad" files are not messages).
 //
 // Rows are in the order the store learnt of the files; views sort as they like. Each change is
-// announced before and after it happens, so a model can follow it row by row.
+// announced before and after it happens, so a model can follow it row by row. An entry stays
+// at one address while its file stays (a file written again is read anew in the same entry),
+// so a model may hold entries rather than copies of them.
 //
 // The first listing can run on a thread of its own (FirstListing::Ahead), so that the program
 // serves calls while a large folder is read: what needs the messages waits for it with
@@ -147,12 +154,12 @@ class MessageStore : public QObject {
     // What one listing of the folder found.
     struct Listing {
         std::deque<std::unique_ptr<MessageEntry>> entries;
-        QHash<QString, quint64> serials;
+        QHash<QString, quint32> serials;
         QStringList otherNames;
     };
     // Lists the folder, numbering its messages from `serial` on. Touches nothing of the store
     // but the folder prefix's address, so the first listing can run on a thread of its own.
-    static Listing list(const QString& folder, const QString* prefix, quint64 serial);
+    static Listing list(const QString& folder, const QString* prefix, quint32 serial);
     void adopt(Listing&& listing);
     // Takes in the first watch and listing once they are done (the store's state as far as any
     // caller can tell: it is there from the start). Emits nothing.
@@ -165,7 +172,7 @@ class MessageStore : public QObject {
     void readAgain();
     void fileChanged(const QString& fileName);
     void fileRemoved(const QString& fileName);
-    static std::unique_ptr<MessageEntry> entry(const QString& fileName, quint64 serial,
+    static std::unique_ptr<MessageEntry> entry(const QString& fileName, quint32 serial,
                                                const QString* prefix);
     void setCount();
 
@@ -177,8 +184,8 @@ class MessageStore : public QObject {
     QStringList otherNames_;
     // Each name's serial: a row is found by a binary search over the serials, which a removal
     // leaves as they are, so no later row is renumbered.
-    QHash<QString, quint64> serials_;
-    quint64 nextSerial_ = 0;
+    QHash<QString, quint32> serials_;
+    quint32 nextSerial_ = 0;
     platform::desktop::FolderWatcher* watcher_ = nullptr;
     int lastCount_ = -1;
     bool lost_ = false;  // the watch missed changes (the folder went, or too many came at once)

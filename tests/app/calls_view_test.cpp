@@ -310,5 +310,31 @@ TEST_F(CallsViewTest, AMessageIsNewUntilPlayedToItsEndAndTheMarksFollowTheFolder
     EXPECT_EQ(history->newCount(), 2);
 }
 
+// Marks are checked against the folder when they are loaded: the mark of a file that went
+// while nothing followed the folder goes, in memory and in the database; the others stay.
+TEST_F(CallsViewTest, AMarkWhoseFileWentUnnoticedGoesWhenTheMarksAreLoaded) {
+    const QString ann = QStringLiteral("t,Ann,0101.wav"), bob = QStringLiteral("t,Bob,0202.wav");
+    for (const QString& file : {ann, bob})
+        writeWav(messagesDir() + QLatin1Char('/') + file, tone(1));
+    machine().messageStore().sync();
+    history->markHeard(ann);
+    history->markHeard(bob);
+    sync();
+    delete history;
+    ASSERT_TRUE(QFile::remove(messagesDir() + QLatin1Char('/') + bob));
+    machine().messageStore().sync();
+    store = std::make_unique<history::HistoryStore>(home());
+    history = new CallHistory(machine(), *store);
+    sync();
+    store->flush();  // what the loaded marks asked of the database
+    EXPECT_EQ(history::HistoryDatabase(store->file()).heard(), QStringList{ann});
+    EXPECT_FALSE(history->isNew(ann));
+    EXPECT_EQ(history->newCount(), 0);
+    writeWav(messagesDir() + QLatin1Char('/') + bob, tone(1));
+    machine().messageStore().sync();
+    EXPECT_TRUE(history->isNew(bob)) << "its mark went with the file";
+    EXPECT_EQ(history->newCount(), 1);
+}
+
 }  // namespace
 }  // namespace kestrin::test

@@ -4,6 +4,7 @@
 // moment.
 #include <gtest/gtest.h>
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -118,6 +119,8 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
         // Each step, then what the model is to tell of it: a row that came, one that went, or
         // one that was written again (moved, or changed where it is).
         enum Told { Came, Went, Rewritten };
+        QString rewritten;                   // the file written again
+        const MessageEntry* held = nullptr;  // and its entry before
         const std::vector<std::pair<std::function<void()>, Told>> steps = {
             {[&] { arrive(QStringLiteral("Bob"), QStringLiteral("200x"), 5, 2.0); }, Came},
             {[&] { arrive(QStringLiteral("Aaron"), QStringLiteral("000"), 0, 0.5); }, Came},
@@ -128,7 +131,9 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
             {[&] { arrive(QStringLiteral("Ann"), QStringLiteral("100y"), 5, 1.0); }, Came},
             {[&] {
                  // Written again in place, longer and later: its keys are others now.
-                 const QString first = dir.filePath(files(model).first());
+                 rewritten = files(model).first();
+                 held = &store.at(store.indexOf(rewritten));
+                 const QString first = dir.filePath(rewritten);
                  writeWav(first, tone(4.0));
                  setTime(first, 30);
              },
@@ -156,6 +161,8 @@ TEST_F(MessageListModelTest, KeepsTheOrderOfAFullSortAndTellsEachChangeAsItsOneR
                 case Rewritten:
                     EXPECT_EQ(inserted.count() + removed.count(), 0);
                     EXPECT_GE(moved.count() + changed.count(), 1);
+                    // The rows hold the store's entries: the file is read anew in the same one.
+                    EXPECT_EQ(&store.at(store.indexOf(rewritten)), held);
                     break;
             }
         }
@@ -230,6 +237,39 @@ TEST_F(MessageListModelTest, ReceivedReadsInTheLocaleOfTheMoment) {
         EXPECT_EQ(received.data().toString(), l.toString(when, QLocale::ShortFormat));
         EXPECT_EQ(received.data().toString(), l.toString(when, QLocale::ShortFormat));
     }
+}
+
+// A header may claim any length: one of weeks (beyond 2^31 ms) shows whole, to the second, and
+// sorts in its place.
+TEST_F(MessageListModelTest, ALengthOfWeeksShowsWholeAndSortsInItsPlace) {
+    arrive(QStringLiteral("Ann"), QStringLiteral("1"), 1, 1.0);
+    // Mono at one byte a second, so each byte is a second.
+    const auto weeks = [this](const QString& caller, int bytes) {
+        QFile f(dir.filePath(name(caller, QStringLiteral("2"))));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QDataStream out(&f);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << quint32(36 + bytes);
+        out.writeRawData("WAVEfmt ", 8);
+        out << quint32(16) << quint16(1) << quint16(1) << quint32(1) << quint32(1) << quint16(1)
+            << quint16(8);
+        out.writeRawData("data", 4);
+        out << quint32(bytes);
+        ASSERT_TRUE(f.write(QByteArray(bytes, '\x80')) == bytes);
+    };
+    weeks(QStringLiteral("Long"), 3'000'000);
+    weeks(QStringLiteral("Longer"), 3'000'601);
+    MessageStore store(dir.path());
+    MessageListModel model(store);
+    model.sort(Column::Length, Qt::DescendingOrder);
+    const auto cell = [&](int row, int role) {
+        return model.index(row, Column::Length).data(role);
+    };
+    EXPECT_EQ(cell(0, Qt::DisplayRole).toString(), QStringLiteral("50010:01"));
+    EXPECT_EQ(cell(0, MessageListModel::SortRole).toLongLong(), 3'000'601'000);
+    EXPECT_EQ(cell(1, Qt::DisplayRole).toString(), QStringLiteral("50000:00"));
+    EXPECT_EQ(cell(2, Qt::DisplayRole).toString(), QStringLiteral("0:01"));
 }
 
 }  // namespace
