@@ -65,11 +65,13 @@ TEST_F(MainWindow, TabOrderRunsFromSetupAlongTheButtons) {
             << expected[i]->objectName().toStdString();
 }
 
-// Counts the paints a widget gets.
+// Counts the events of one type a widget gets: paints unless told otherwise.
 struct Paints : QObject {
+    explicit Paints(QEvent::Type t = QEvent::Paint) : type(t) {}
+    QEvent::Type type;
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
-        count += e->type() == QEvent::Paint;
+        count += e->type() == type;
         return false;
     }
 };
@@ -94,14 +96,16 @@ TEST_F(MainWindow, ARingingCallRepaintsTheCallersLabelsAloneNotTheFrameOrTheButt
         EXPECT_EQ(m.lblTest->text(), QStringLiteral("CS_DISCONNECTED"));
     };
     call("Ann");
-    Paints frame, setup, name;
+    Paints frame, setup, name, layouts(QEvent::LayoutRequest);
     m.Frame1->installEventFilter(&frame);
     m.cmdSetup->installEventFilter(&setup);
     m.lblName->installEventFilter(&name);
+    m.Frame1->installEventFilter(&layouts);
     call("Bob");
     EXPECT_GE(name.count, 2) << "the name shown, then cleared";
     EXPECT_EQ(frame.count, 0);
     EXPECT_EQ(setup.count, 0);
+    EXPECT_EQ(layouts.count, 0) << "a new caller's texts lay out nothing again";
 }
 
 // What a label showed at each of its paints.
