@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "platform/desktop/OwnerOnly.h"
@@ -26,6 +27,9 @@ QtMessageHandler previousHandler = nullptr;
 int logFd = -1;
 dev_t logDevice = 0;
 ino_t logInode = 0;
+// The last line's time stamp and the second it is of.
+qint64 stampSecond = std::numeric_limits<qint64>::min();
+QByteArray stampText;
 
 void closeLog() {
     if (logFd >= 0) ::close(logFd);
@@ -61,6 +65,17 @@ void append(const QByteArray& line) {
     }
 }
 
+// The local time of the line, as text. Lines that come in the same second (a flood of calls)
+// share it: the local conversion reads the time zone anew each time. Under the log's lock.
+QByteArray stamp() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != stampSecond) {
+        stampText = QDateTime::fromSecsSinceEpoch(now).toString(Qt::ISODate).toUtf8();
+        stampSecond = now;
+    }
+    return stampText;
+}
+
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const QByteArray category(context.category ? context.category : "default");
     // Qt's own categories and debug output keep their usual way.
@@ -70,9 +85,9 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& te
     }
     QString oneLine = text;
     oneLine.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-    const QByteArray line =
-        QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + oneLine.toUtf8() + '\n';
+    const QByteArray words = oneLine.toUtf8();
     std::lock_guard lock(logMutex);
+    const QByteArray line = stamp() + ' ' + words + '\n';
     std::fputs(line.constData(), stderr);
     if (!logPath.isEmpty()) append(line);
     if (type == QtFatalMsg && previousHandler) previousHandler(type, context, text);
