@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPicture>
 #include <QStyle>
 
 namespace kestrin {
@@ -25,7 +26,8 @@ void BackdropLabel::paintEvent(QPaintEvent* event) {
     // Plain text on no frame, as these labels are, is drawn as QLabel draws it, with the same
     // painter; an empty text leaves the look beneath alone. Anything else QLabel draws itself.
     const bool plain = textFormat() == Qt::PlainText && frameShape() == QFrame::NoFrame &&
-                       margin() == 0 && indent() < 0 && !buddy() && pixmap().isNull();
+                       margin() == 0 && indent() < 0 && !buddy() && pixmap().isNull() &&
+                       picture().isNull() && !movie();
     {
         QPainter painter(this);
         painter.drawPixmap(0, 0, backdrop_);
