@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QPicture>
+#include <QStyle>
 
 namespace kestrin {
 
@@ -21,9 +23,27 @@ void BackdropLabel::paintEvent(QPaintEvent* event) {
             under->render(&picture, QPoint(), QRegion(geometry()), QWidget::DrawWindowBackground);
         backdrop_ = picture;
     }
+    // Plain text on no frame, as these labels are, is drawn as QLabel draws it, with the same
+    // painter; an empty text leaves the look beneath alone. Anything else QLabel draws itself.
+    const bool plain = textFormat() == Qt::PlainText && frameShape() == QFrame::NoFrame &&
+                       margin() == 0 && indent() < 0 && !buddy() && pixmap().isNull() &&
+                       picture().isNull() && !movie();
     {
         QPainter painter(this);
         painter.drawPixmap(0, 0, backdrop_);
+        if (plain) {
+            if (text().isEmpty()) return;
+            const QString& shown = text();
+            const Qt::LayoutDirection direction =
+                shown.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+            int flags = int(QStyle::visualAlignment(direction, alignment())) |
+                        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight
+                                                      : Qt::TextForceRightToLeft);
+            if (wordWrap()) flags |= Qt::TextWordWrap;
+            style()->drawItemText(&painter, contentsRect(), flags, palette(), isEnabled(), shown,
+                                  foregroundRole());
+            return;
+        }
     }
     QLabel::paintEvent(event);
 }

@@ -85,12 +85,14 @@ void frmMain::buildLayout() {
     Label3 = frameLabel("Label3", tr("Number"), 240, 840, 615, 255);
     Label4 = frameLabel("Label4", tr("Time"), 240, 1320, 615, 255);
     // The caller's labels change with every call: they keep the frame's look beneath them, so
-    // that a new text repaints them alone.
+    // that a new text repaints them alone, and their size is fixed, so that a new text does not
+    // ask the frame to lay out its children again (an event and a pass over the frame each).
     auto callerLabel = [this](const char* name, int top) {
         auto* lbl = new BackdropLabel(Frame1);
         lbl->setTextFormat(Qt::PlainText);
         lbl->setObjectName(QLatin1String(name));
         placeTwips(lbl, 1200, top, 2055, 255);
+        lbl->setFixedSize(lbl->size());
         return lbl;
     };
     lblName = callerLabel("lblName", 360);

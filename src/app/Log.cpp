@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 #include "platform/desktop/OwnerOnly.h"
@@ -18,7 +19,11 @@ namespace kestrin {
 namespace {
 
 std::mutex logMutex;
-QString logPath;
+// The log's folder, held open: each line looks its file up there by name, not along the whole
+// path again.
+int folderFd = -1;
+constexpr char logName[] = "kestrin.log";
+constexpr char fullLogName[] = "kestrin.log.1";
 qint64 logLimit = 0;
 QtMessageHandler previousHandler = nullptr;
 // The log file, kept open between lines; which file it is, so that one moved or removed by
@@ -26,6 +31,9 @@ QtMessageHandler previousHandler = nullptr;
 int logFd = -1;
 dev_t logDevice = 0;
 ino_t logInode = 0;
+// The last line's time stamp and the second it is of.
+qint64 stampSecond = std::numeric_limits<qint64>::min();
+QByteArray stampText;
 
 void closeLog() {
     if (logFd >= 0) ::close(logFd);
@@ -33,18 +41,17 @@ void closeLog() {
 }
 
 void append(const QByteArray& line) {
-    const QByteArray path = QFile::encodeName(logPath);
     struct stat now {};
-    bool present = ::stat(path.constData(), &now) == 0;
+    bool present = ::fstatat(folderFd, logName, &now, 0) == 0;
     if (present && now.st_size + line.size() > logLimit) {
-        QFile::remove(logPath + QStringLiteral(".1"));
-        QFile::rename(logPath, logPath + QStringLiteral(".1"));
+        // In place of the last full file.
+        ::renameat(folderFd, logName, folderFd, fullLogName);
         present = false;
     }
     if (logFd >= 0 && (!present || now.st_dev != logDevice || now.st_ino != logInode)) closeLog();
     if (logFd < 0) {
         // Who called, and when: the owner's business only. (The moved file keeps its mode.)
-        logFd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        logFd = ::openat(folderFd, logName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
         struct stat opened {};
         if (logFd < 0 || ::fstat(logFd, &opened) != 0) {
             closeLog();
@@ -61,6 +68,17 @@ void append(const QByteArray& line) {
     }
 }
 
+// The local time of the line, as text. Lines that come in the same second (a flood of calls)
+// share it: the local conversion reads the time zone anew each time. Under the log's lock.
+QByteArray stamp() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (now != stampSecond) {
+        stampText = QDateTime::fromSecsSinceEpoch(now).toString(Qt::ISODate).toUtf8();
+        stampSecond = now;
+    }
+    return stampText;
+}
+
 void handle(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     const QByteArray category(context.category ? context.category : "default");
     // Qt's own categories and debug output keep their usual way.
@@ -70,11 +88,11 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& te
     }
     QString oneLine = text;
     oneLine.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-    const QByteArray line =
-        QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + ' ' + oneLine.toUtf8() + '\n';
+    const QByteArray words = oneLine.toUtf8();
     std::lock_guard lock(logMutex);
+    const QByteArray line = stamp() + ' ' + words + '\n';
     std::fputs(line.constData(), stderr);
-    if (!logPath.isEmpty()) append(line);
+    if (folderFd >= 0) append(line);
     if (type == QtFatalMsg && previousHandler) previousHandler(type, context, text);
 }
 
@@ -89,14 +107,15 @@ QString logFolder() {
 void installLog(const QString& folder, qint64 limitBytes) {
     std::lock_guard lock(logMutex);
     closeLog();
-    logPath = QDir(folder).mkpath(QStringLiteral("."))
-                  ? QDir(folder).filePath(QStringLiteral("kestrin.log"))
-                  : QString();
+    if (folderFd >= 0) ::close(folderFd);
+    folderFd = QDir(folder).mkpath(QStringLiteral("."))
+                   ? ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
+                   : -1;
     logLimit = limitBytes;
     // Files an earlier run left readable by others.
-    if (!logPath.isEmpty())
-        for (const QString& path : {logPath, logPath + QStringLiteral(".1")})
-            platform::desktop::keepOwnerOnly(path);
+    if (folderFd >= 0)
+        for (const char* name : {logName, fullLogName})
+            platform::desktop::keepOwnerOnly(QDir(folder).filePath(QLatin1String(name)));
     QtMessageHandler previous = qInstallMessageHandler(handle);
     if (previous != handle) previousHandler = previous;
 }

@@ -304,9 +304,12 @@ class frmMain : public QWidget,
     void RecoverRecordings();
 
     MessageStore* messageStore_ = nullptr;
-    // GetTimeStamp's format and the locale it was made for.
+    // GetTimeStamp's format and the locale it was made for; its last text and the second
+    // (since the epoch) that text is of.
     std::optional<QLocale> timeStampLocale_;
     QString timeStampFormat_;
+    std::optional<qint64> timeStampSecond_;
+    QString timeStampText_;
 };
 
 // Yields to the event loop once, letting queued events run.

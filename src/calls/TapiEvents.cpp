@@ -1,6 +1,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <limits>
+#include <optional>
 
 #include "app/Conversions.h"
 #include "app/frmMain.h"
@@ -32,6 +33,22 @@ constexpr qint64 stopWaitMs = 500;
 bool sameCall(const std::shared_ptr<platform::telephony::Call>& call,
               const std::shared_ptr<ITCallInfo>& current) {
     return call && current && std::static_pointer_cast<ITCallInfo>(call) == current;
+}
+
+struct NamedCaller {
+    QString name, number;
+};
+
+// The caller as the line names them, shown inert; nothing from a line without caller-ID (or
+// none yet). Both texts or neither, so that labels never show half of one caller.
+std::optional<NamedCaller> namedCaller(ITCallInfo& call) {
+    try {
+        const QString number = call.CallInfoString(CIS_CALLERIDNUMBER);
+        const QString name = call.CallInfoString(CIS_CALLERIDNAME);
+        return NamedCaller{InertCallerText(name), InertCallerText(number)};
+    } catch (const platform::Error&) {
+        return std::nullopt;
+    }
 }
 
 void onRinging(frmMain& m, const ITAddressEvent& e) {
@@ -75,8 +92,12 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
     m.objCall = call;
     m.objMediaControl = call;
     m.CallOffered(call);
-    m.lblName->setText(QStringLiteral("UNKNOWN"));
-    m.lblNumber->setText(QStringLiteral("UNKNOWN"));
+    // The yield paints the labels. A line that names its caller with the offer (SIP) has them
+    // shown at once, so they are painted once; one whose caller-ID comes later (a modem's,
+    // between the rings) shows UNKNOWN until it comes.
+    const std::optional<NamedCaller> caller = namedCaller(*call);
+    m.lblName->setText(caller ? caller->name : QStringLiteral("UNKNOWN"));
+    m.lblNumber->setText(caller ? caller->number : QStringLiteral("UNKNOWN"));
     m.lblTime->setText(m.GetTimeStamp());
     DoEvents();
     // Its disconnect, if it came during the yield, has hung it up already.
@@ -180,14 +201,10 @@ void frmMain::gobjTapiWithEvents_Event(TAPI_EVENT tapiEvent,
 
 void frmMain::ShowCallerInfo(const std::shared_ptr<ITCallInfo>& call) {
     if (!call) return;
-    try {
-        // Both texts are fetched before either label changes, so a line without caller-ID
-        // leaves the labels as they were.
-        const QString number = call->CallInfoString(CIS_CALLERIDNUMBER);
-        const QString name = call->CallInfoString(CIS_CALLERIDNAME);
-        lblNumber->setText(InertCallerText(number));
-        lblName->setText(InertCallerText(name));
-    } catch (const platform::Error&) {
+    // A line without caller-ID leaves the labels as they were.
+    if (const std::optional<NamedCaller> caller = namedCaller(*call)) {
+        lblNumber->setText(caller->number);
+        lblName->setText(caller->name);
     }
 }
 

@@ -63,12 +63,21 @@ void frmMain::ShowMessageCount() {
 
 QString frmMain::GetTimeStamp() {
     const QLocale locale;
-    // Every call's arrival asks for it: the locale's format is made once, not each time.
+    // Every call's arrival asks for it: the locale's format is made once, not each time, and
+    // calls that come in the same second (a flood) share its text, whose local conversion
+    // reads the time zone anew each time.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (!timeStampLocale_ || *timeStampLocale_ != locale) {
         timeStampLocale_ = locale;
         timeStampFormat_ = timeStampFormat(locale);
+        timeStampSecond_.reset();
     }
-    return ReplaceTimeSeparators(locale.toString(QDateTime::currentDateTime(), timeStampFormat_));
+    if (timeStampSecond_ != second) {
+        timeStampText_ = ReplaceTimeSeparators(
+            locale.toString(QDateTime::fromSecsSinceEpoch(second), timeStampFormat_));
+        timeStampSecond_ = second;
+    }
+    return timeStampText_;
 }
 
 void frmMain::ShowMessageInfo(QString t) {

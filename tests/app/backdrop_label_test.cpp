@@ -52,6 +52,16 @@ TEST(BackdropLabel, LooksAsAPlainLabelDoes) {
         {"painted again", [](Box&) {}},
         {"another text", [](Box& b) { b.label->setText(QStringLiteral("5551234")); }},
         {"cleared", [](Box& b) { b.label->clear(); }},
+        {"a right-to-left name",
+         [](Box& b) {
+             b.label->setText(
+                 QString::fromUtf8("\xd7\x93\xd7\x95\xd7\x93 \xd7\x9c\xd7\x95\xd7\x99"));
+         }},
+        {"aligned to the right",
+         [](Box& b) {
+             b.label->setText(QStringLiteral("Alice"));
+             b.label->setAlignment(Qt::AlignRight | Qt::AlignBottom);
+         }},
         {"moved onto the frame's edge and title",
          [](Box& b) {
              b.label->setText(QStringLiteral("Bob"));

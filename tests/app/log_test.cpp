@@ -32,14 +32,18 @@ class OwnersLog : public MachineFixture {
 
 TEST_F(OwnersLog, EachLineIsStampedKeptInItsFileAndTheFileStaysWithinItsBound) {
     installLog(dir.path(), 400);
+    const QDateTime before = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch());
     qCInfo(lcTest) << "first line\nwith a second";
+    const QDateTime after = QDateTime::currentDateTime();
     qCInfo(lcQtChatter) << "Qt's own";
     const QStringList lines = text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1) << text().toStdString();
     EXPECT_TRUE(lines[0].endsWith(QStringLiteral("first line / with a second")))
         << lines[0].toStdString();
-    EXPECT_TRUE(
-        QDateTime::fromString(lines[0].section(QLatin1Char(' '), 0, 0), Qt::ISODate).isValid());
+    // The local time of the line, to the second.
+    const QDateTime stamped =
+        QDateTime::fromString(lines[0].section(QLatin1Char(' '), 0, 0), Qt::ISODate);
+    EXPECT_TRUE(stamped >= before && stamped <= after) << lines[0].toStdString();
     for (int i = 0; i < 40; ++i) qCInfo(lcTest) << "a line of about forty bytes" << i;
     EXPECT_LE(QFileInfo(dir.filePath(QStringLiteral("kestrin.log"))).size(), 400);
     EXPECT_TRUE(text("kestrin.log.1").contains(QStringLiteral("a line of about forty bytes")))

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
 #include <QTest>
 
 #include "app/Twips.h"
@@ -64,11 +65,13 @@ TEST_F(MainWindow, TabOrderRunsFromSetupAlongTheButtons) {
             << expected[i]->objectName().toStdString();
 }
 
-// Counts the paints a widget gets.
+// Counts the events of one type a widget gets: paints unless told otherwise.
 struct Paints : QObject {
+    explicit Paints(QEvent::Type t = QEvent::Paint) : type(t) {}
+    QEvent::Type type;
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override {
-        count += e->type() == QEvent::Paint;
+        count += e->type() == type;
         return false;
     }
 };
@@ -93,14 +96,74 @@ TEST_F(MainWindow, ARingingCallRepaintsTheCallersLabelsAloneNotTheFrameOrTheButt
         EXPECT_EQ(m.lblTest->text(), QStringLiteral("CS_DISCONNECTED"));
     };
     call("Ann");
-    Paints frame, setup, name;
+    Paints frame, setup, name, layouts(QEvent::LayoutRequest);
     m.Frame1->installEventFilter(&frame);
     m.cmdSetup->installEventFilter(&setup);
     m.lblName->installEventFilter(&name);
+    m.Frame1->installEventFilter(&layouts);
     call("Bob");
     EXPECT_GE(name.count, 2) << "the name shown, then cleared";
     EXPECT_EQ(frame.count, 0);
     EXPECT_EQ(setup.count, 0);
+    EXPECT_EQ(layouts.count, 0) << "a new caller's texts lay out nothing again";
+}
+
+// What a label showed at each of its paints.
+struct PaintedTexts : QObject {
+    QStringList texts;
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::Paint) texts << static_cast<QLabel*>(o)->text();
+        return false;
+    }
+};
+
+// A line that names its caller with the offer (as SIP does) has the caller's labels painted
+// once with the caller, never with "UNKNOWN" first; one whose caller-ID comes later (a modem's,
+// between the rings) shows "UNKNOWN" until it comes. Either way the end clears them once.
+TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
+    useLineWithGreeting();
+    switchOn();
+    frmMain& m = machine();
+    m.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    const platform::telephony::CallerId bob{QStringLiteral("Bob"), QStringLiteral("5551234")};
+    const struct {
+        const char* line;
+        bool idWithTheOffer;
+        const char *names, *numbers;  // each paint's text, after a bar
+    } cases[] = {
+        {"names the caller with the offer", true, "|Bob|", "|5551234|"},
+        {"names the caller later", false, "|UNKNOWN|Bob|", "|UNKNOWN|5551234|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        PaintedTexts name, number, time;
+        m.lblName->installEventFilter(&name);
+        m.lblNumber->installEventFilter(&number);
+        m.lblTime->installEventFilter(&time);
+        auto call = line->offerCall(c.idWithTheOffer ? std::optional(bob) : std::nullopt);
+        settle();
+        QCoreApplication::processEvents();
+        if (!c.idWithTheOffer) {
+            call->deliverCallerId(bob);
+            settle();
+            QCoreApplication::processEvents();
+        }
+        call->hangUp();
+        settle();
+        QCoreApplication::processEvents();
+        auto painted = [](const PaintedTexts& p) {
+            return ("|" + p.texts.join(u'|')).toStdString();
+        };
+        EXPECT_EQ(painted(name), c.names);
+        EXPECT_EQ(painted(number), c.numbers);
+        ASSERT_EQ(time.texts.size(), 2) << time.texts.join(u'|').toStdString();
+        EXPECT_FALSE(time.texts[0].isEmpty());
+        EXPECT_TRUE(time.texts[1].isEmpty());
+        m.lblName->removeEventFilter(&name);
+        m.lblNumber->removeEventFilter(&number);
+        m.lblTime->removeEventFilter(&time);
+    }
 }
 
 }  // namespace
