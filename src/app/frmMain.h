@@ -151,8 +151,11 @@ class frmMain : public QWidget,
     void CallOutcome(const QString& outcome, history::Outcome kind = history::Outcome::NoMessage,
                      const QString& messageFile = {});
     void LogCallEnd();
-    // A second caller, turned away while the machine serves the current one.
-    void CallTurnedAway(const std::shared_ptr<platform::telephony::ITCallInfo>& call);
+    // A call the machine never served: a second caller turned away while it serves the current
+    // one (Busy, "turned away busy"), or one who hung up before the machine saw the call
+    // (NoMessage, "not answered").
+    void CallNotServed(const std::shared_ptr<platform::telephony::ITCallInfo>& call,
+                       history::Outcome outcome, const QString& words);
 
     // --- Switching on and off, settings (app/) ---
     void Form_Load();

@@ -72,11 +72,12 @@ void frmMain::LogCallEnd() {
     emit callEnded(ended);
 }
 
-void frmMain::CallTurnedAway(const std::shared_ptr<platform::telephony::ITCallInfo>& call) {
+void frmMain::CallNotServed(const std::shared_ptr<platform::telephony::ITCallInfo>& call,
+                            history::Outcome outcome, const QString& words) {
     history::CallRecord away;
     away.startedMs = nowMs();
     away.line = lineOf(call);
-    away.outcome = history::Outcome::Busy;
+    away.outcome = outcome;
     try {
         away.number =
             InertCallerText(call->CallInfoString(platform::telephony::CIS_CALLERIDNUMBER));
@@ -87,7 +88,7 @@ void frmMain::CallTurnedAway(const std::shared_ptr<platform::telephony::ITCallIn
     if (away.name.isEmpty()) away.name = QStringLiteral("UNKNOWN");
     if (away.number.isEmpty()) away.number = QStringLiteral("UNKNOWN");
     qCInfo(lcCalls).noquote()
-        << QStringLiteral("Call from %1 (%2): turned away busy").arg(away.name, away.number);
+        << QStringLiteral("Call from %1 (%2): %3").arg(away.name, away.number, words);
     emit callEnded(away);
 }
 

@@ -81,12 +81,15 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
         } catch (const platform::Error&) {
             // A second call that is already gone needs no rejecting.
         }
-        m.CallTurnedAway(call);
+        m.CallNotServed(call, history::Outcome::Busy, QStringLiteral("turned away busy"));
         return;
     }
-    // A caller who hung up before we got here leaves nothing to serve; taking the dead call as
-    // current would make the machine reject every later call.
-    if (call->CallState() == CS_DISCONNECTED) return;
+    // A caller who hung up before we got here leaves nothing to serve, only a row of the history;
+    // taking the dead call as current would make the machine reject every later call.
+    if (call->CallState() == CS_DISCONNECTED) {
+        m.CallNotServed(call, history::Outcome::NoMessage, QStringLiteral("not answered"));
+        return;
+    }
     // Current before the yield below: a call whose notification runs during the yield finds
     // this one serving and is the one rejected, so the first caller to arrive is served.
     m.objCall = call;

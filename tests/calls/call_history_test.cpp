@@ -96,6 +96,11 @@ TEST_F(CallHistory, EachOutcomeLeavesItsRow) {
              c->hangUp();
              settle();
          }},
+        {"110", Outcome::NoMessage,
+         [&] {  // gone before the machine saw the call
+             line->offerCall(CallerId{QStringLiteral("Ann"), QStringLiteral("110")})->hangUp();
+             settle();
+         }},
         {"106", Outcome::Busy,
          [&] {  // the second caller, while 105 rings, is turned away; 105 then hangs up
              auto first = ringingCall(2, CallerId{QStringLiteral("Ann"), QStringLiteral("105")});
