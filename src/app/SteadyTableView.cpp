@@ -1,5 +1,6 @@
 #include "app/SteadyTableView.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -48,7 +49,16 @@ void SteadyTableView::doItemsLayout() {
         // What the table would do after a change of the row count, less painting the viewport:
         // the rows are already where they belong on the screen.
         moved_ = false;
-        updateGeometries();
+        QScrollBar* bar = verticalScrollBar();
+        const int step = verticalScrollMode() == ScrollPerItem ? movedRows_ : movedPixels_;
+        if (bar->maximum() > 0 && bar->maximum() + step > 0) {
+            // Rows of one height in a list longer than the viewport before and after: the rows
+            // that fit at its end are as many as before, and the range grows or shrinks by what
+            // came or went (a full layout of the geometries would find the same).
+            bar->setMaximum(bar->maximum() + step);
+        } else {
+            updateGeometries();
+        }
         placeRowHeader();
         if (!verticalHeader()->updatesEnabled()) verticalHeader()->setUpdatesEnabled(true);
         return;
@@ -73,11 +83,11 @@ void SteadyTableView::rowsInserted(int start, int end) {
     const int height = rowViewportPosition(end) + rowHeight(end) - top;
     if (top < 0 || (top == 0 && verticalOffset() > 0)) {
         // The range takes in the new rows before the offset moves past them.
-        layOutMoved();
+        layOutMoved(end - start + 1, height);
         keepVisibleRows(end - start + 1, height);
     } else {
         moveRows(top, height);
-        layOutMoved();
+        layOutMoved(end - start + 1, height);
     }
 }
 
@@ -115,13 +125,15 @@ void SteadyTableView::rowsRemoved() {
         keepVisibleRows(-removedRows_, -height);
     else
         moveRows(removedTop_, -height);
-    layOutMoved();
+    layOutMoved(-removedRows_, -height);
 }
 
-void SteadyTableView::layOutMoved() {
+void SteadyTableView::layOutMoved(int rows, int dy) {
     // The table's layout after the change, at once, so that the scroll bar is painted in the
     // same pass as the rows; one that was already due for another reason is not this one.
     moved_ = true;
+    movedRows_ = rows;
+    movedPixels_ = dy;
     executeDelayedItemsLayout();
     moved_ = false;
 }
@@ -132,10 +144,19 @@ void SteadyTableView::moveRows(int top, int dy) {
     const QRect moving(0, top, area.width(), area.height() - top);
     // Updates the table has asked for but not yet handed to the viewport go with the pixels.
     scrollDirtyRegion(0, dy);
-    if (std::abs(dy) >= moving.height())
-        viewport()->update(moving);
+    // Many rows coming or going before the next paint (files removed by the hundred) would
+    // copy the pixels again for each: once they add up to the viewport's height, it is all
+    // painted once instead.
+    movedSincePaint_ += std::abs(dy);
+    if (movedSincePaint_ >= area.height())
+        viewport()->update();
     else
         viewport()->scroll(0, dy, moving);
+}
+
+bool SteadyTableView::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint) movedSincePaint_ = 0;
+    return QTableView::viewportEvent(event);
 }
 
 void SteadyTableView::keepVisibleRows(int rows, int dy) {

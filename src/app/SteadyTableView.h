@@ -24,6 +24,7 @@ class SteadyTableView : public QTableView {
   protected:
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
     void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     void rowsInserted(int start, int end);
@@ -36,14 +37,19 @@ class SteadyTableView : public QTableView {
     // Shifts the view's offset by these rows, dy pixels, so that the visible rows stay where
     // they are on the screen.
     void keepVisibleRows(int rows, int dy);
-    // Lays the table out after rows were moved into place, without painting its viewport.
-    void layOutMoved();
+    // Lays the table out after rows (dy pixels) came (> 0) or went (< 0) and were moved into
+    // place, without painting its viewport.
+    void layOutMoved(int rows, int dy);
     // Where the hidden row header stands, as the table sets it after a layout or a scroll.
     void placeRowHeader();
 
     // The rows of the change were moved into place on the screen: the layout that follows
     // need not paint the viewport.
     bool moved_ = false;
+    int movedRows_ = 0;
+    int movedPixels_ = 0;
+    // How far rows were moved on the screen since the viewport was last painted.
+    int movedSincePaint_ = 0;
     // Something since the last layout asks for a full repaint.
     bool fullPending_ = false;
     // A new offset that moves the rows and the offset together: the screen stays as it is.

@@ -746,6 +746,11 @@ class MovingRowsTest : public MessagesWindowTest {
     QString fileAt(int row) {
         return list().model()->index(row, 0).data(MessageListModel::PathRole).toString();
     }
+    QStringList filesAt(int row, int count) {
+        QStringList files;
+        for (int r = row; r < row + count; ++r) files << fileAt(r);
+        return files;
+    }
     // The message in the first visible row.
     QString topMessage() {
         return list().indexAt(QPoint(1, 1)).data(MessageListModel::PathRole).toString();
@@ -830,7 +835,8 @@ TEST_F(MovingRowsTest, AMessageComingOrGoingPaintsOnlyTheRowItUncovers) {
 }
 
 // Rows moved on the screen show exactly what painting the whole list anew shows, the chosen
-// row's highlight with them, change after change.
+// row's highlight with them, change after change, and the scroll bar the range a full layout
+// gives it.
 TEST_F(MovingRowsTest, RowsMovedOnTheScreenShowWhatAFullPaintShows) {
     MessagesWindow& w = openOnMany();
     QWidget* rows = list().viewport();
@@ -839,12 +845,17 @@ TEST_F(MovingRowsTest, RowsMovedOnTheScreenShowWhatAFullPaintShows) {
     const struct Step {
         const char* what;
         int topRow;
-        int goes;
+        int goes;      // the first row of the messages that go, -1: a new one comes
+        int many = 1;  // how many go at once
     } steps[] = {
-        {"a new one comes at the top", 0, -1},       {"the newest goes", 0, 0},
-        {"one below the chosen one goes", 0, 4},     {"one above the chosen one goes", 0, 1},
-        {"a new one comes, scrolled down", 100, -1}, {"one above the visible rows goes", 100, 3},
+        {"a new one comes at the top", 0, -1},
+        {"the newest goes", 0, 0},
+        {"one below the chosen one goes", 0, 4},
+        {"one above the chosen one goes", 0, 1},
+        {"a new one comes, scrolled down", 100, -1},
+        {"one above the visible rows goes", 100, 3},
         {"one of the visible rows goes", 100, 104},
+        {"more than a screenful goes at once", 100, 101, 20},
     };
     int newcomers = 0;
     for (const Step& s : steps) {
@@ -853,7 +864,7 @@ TEST_F(MovingRowsTest, RowsMovedOnTheScreenShowWhatAFullPaintShows) {
         if (s.goes < 0)
             arrive(QStringLiteral("t,Newcomer %1,1.wav").arg(++newcomers));
         else
-            ASSERT_TRUE(QFile::remove(fileAt(s.goes)));
+            for (const QString& file : filesAt(s.goes, s.many)) ASSERT_TRUE(QFile::remove(file));
         painted.regions.clear();
         settle(painted);
         const QPoint at = rows->mapTo(&w, QPoint(0, 0));
@@ -879,6 +890,12 @@ TEST_F(MovingRowsTest, RowsMovedOnTheScreenShowWhatAFullPaintShows) {
             }
         EXPECT_EQ(off, 0) << "pixels off in " << where.x() << "," << where.y() << " "
                           << where.width() << "x" << where.height();
+        // And the scroll bar spans what a full layout of the list would make it span.
+        QScrollBar* bar = list().verticalScrollBar();
+        const int range = bar->maximum(), value = bar->value();
+        list().doItemsLayout();
+        EXPECT_EQ(range, bar->maximum());
+        EXPECT_EQ(value, bar->value());
     }
 }
 
