@@ -20,11 +20,11 @@ void SteadyTableView::setModel(QAbstractItemModel* newModel) {
     connections_ = {
         connect(newModel, &QAbstractItemModel::rowsInserted, this,
                 [this](const QModelIndex& parent, int start, int end) {
-                    if (!parent.isValid()) rowsInserted(start, end);
+                    if (!parent.isValid()) rowsCame(start, end);
                 }),
         connect(newModel, &QAbstractItemModel::rowsRemoved, this,
                 [this](const QModelIndex& parent) {
-                    if (!parent.isValid()) rowsRemoved();
+                    if (!parent.isValid()) rowsWent();
                 }),
     };
     // Whatever else lays the rows out again is painted in full by the table's next layout.
@@ -73,7 +73,7 @@ bool SteadyTableView::canMoveRows() const {
            verticalHeader()->sectionResizeMode(0) == QHeaderView::Fixed;
 }
 
-void SteadyTableView::rowsInserted(int start, int end) {
+void SteadyTableView::rowsCame(int start, int end) {
     if (!canMoveRows()) {
         fullPending_ = true;
         return;
@@ -112,7 +112,7 @@ void SteadyTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start,
     QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-void SteadyTableView::rowsRemoved() {
+void SteadyTableView::rowsWent() {
     const bool movable = removedMovable_;
     removedMovable_ = false;
     if (!movable || !canMoveRows()) {

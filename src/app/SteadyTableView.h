@@ -27,8 +27,9 @@ class SteadyTableView : public QTableView {
     bool viewportEvent(QEvent* event) override;
 
   private:
-    void rowsInserted(int start, int end);
-    void rowsRemoved();
+    // After rows came or went, as the model tells it.
+    void rowsCame(int start, int end);
+    void rowsWent();
     // Whether rows may be moved at all: one height for every row, nothing painted by its place.
     bool canMoveRows() const;
     // Moves what the viewport shows from `top` down (dy > 0) or up (dy < 0), and has what that
