@@ -38,6 +38,7 @@
 #include "app/NewMessages.h"
 #include "app/SingleInstance.h"
 #include "app/SteadyScrollBar.h"
+#include "app/SteadyTableView.h"
 #include "app/WindowState.h"
 #include "app/frmMain.h"
 #include "audio/MessagePlayer.h"
@@ -200,8 +201,9 @@ void MessagesWindow::buildLayout() {
     resize(560, 360);
 
     // A table rather than a tree: a tree lays out every row again when one comes or goes,
-    // which with thousands of messages costs milliseconds per change.
-    lstMessages = new QTableView(this);
+    // which with thousands of messages costs milliseconds per change. The rows that a message
+    // coming or going moves are moved on the screen, not painted again.
+    lstMessages = new SteadyTableView(this);
     lstMessages->setObjectName(QStringLiteral("lstMessages"));
     lstMessages->setAccessibleName(tr("Messages waiting"));
     lstMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical, lstMessages));

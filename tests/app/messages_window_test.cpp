@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLocalSocket>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -20,6 +21,8 @@
 #include <QTableView>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
 
 #include "app/MessageListModel.h"
@@ -706,6 +709,193 @@ TEST_F(MessagesWindowTest, TheScrollBarIsPaintedAgainOnlyWhenItsHandleChanges) {
         EXPECT_EQ(barPaints > 0, c.painted);
         bar->removeEventFilter(&counter);
         rows->removeEventFilter(&counter);
+    }
+}
+
+// What a list of many messages paints as one comes or goes, and what it then shows.
+class MovingRowsTest : public MessagesWindowTest {
+  protected:
+    // The paint events' regions, widget by widget.
+    struct Painted : QObject {
+        std::map<QObject*, QRegion> regions;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) regions[o] += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    };
+
+    // A window open on 200 messages, Caller 199 the newest at the top and Caller 196 chosen.
+    MessagesWindow& openOnMany() {
+        QDir().mkpath(messagesDir());
+        const QDateTime t0 = QDateTime::currentDateTime().addDays(-1);
+        for (int i = 0; i < 200; ++i)
+            store(QStringLiteral("t,Caller %1,%1.wav").arg(i), 0.01, t0.addSecs(i));
+        machine().messageStore().sync();
+        MessagesWindow& w = window();
+        w.open();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        choose(QStringLiteral("Caller 196"));
+        return w;
+    }
+    QTableView& list() { return *window().lstMessages; }
+    // A new message as the machine leaves one: written under a hidden name, then renamed.
+    void arrive(const QString& name) {
+        const QString hidden = store(QStringLiteral(".arriving.wav"), 0.01);
+        ASSERT_TRUE(QFile::rename(hidden, messagesDir() + QLatin1Char('/') + name));
+    }
+    QString fileAt(int row) {
+        return list().model()->index(row, 0).data(MessageListModel::PathRole).toString();
+    }
+    QStringList filesAt(int row, int count) {
+        QStringList files;
+        for (int r = row; r < row + count; ++r) files << fileAt(r);
+        return files;
+    }
+    // The message in the first visible row.
+    QString topMessage() {
+        return list().indexAt(QPoint(1, 1)).data(MessageListModel::PathRole).toString();
+    }
+
+    // Lets the window take in a change of the folder and paint what it has to: the list has
+    // laid itself out once the scroll bar's range has changed, and all that is left to paint
+    // then is painted in the same pass as a widget marked afterwards.
+    void settle(Painted& painted) {
+        QScrollBar* bar = list().verticalScrollBar();
+        const int range = bar->maximum();
+        machine().messageStore().sync();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return bar->maximum() != range; }, 10000));
+        QWidget* mark = window().barPosition;
+        mark->update();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.regions[mark].isEmpty(); }, 10000));
+    }
+};
+
+// A message coming or going moves the rows below it on the screen and paints only the row it
+// uncovers; above the visible rows it leaves the visible messages where they are and paints
+// nothing.
+TEST_F(MovingRowsTest, AMessageComingOrGoingPaintsOnlyTheRowItUncovers) {
+    enum Paints { TopRow, BottomRow, Nothing };
+    struct Case {
+        const char* what;
+        int topRow;  // the row scrolled to the top first
+        int goes;    // the row of the message that goes, -1: a new one comes
+        Paints paints;
+    };
+    const Case cases[] = {
+        {"a new one comes, the list at its top", 0, -1, TopRow},
+        {"the newest goes, the list at its top", 0, 0, BottomRow},
+        {"one below the chosen one goes", 0, 5, BottomRow},
+        {"a new one comes, the list scrolled down", 100, -1, Nothing},
+        {"one above the visible rows goes", 100, 0, Nothing},
+        {"one of the visible rows goes, the list scrolled down", 100, 102, BottomRow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window_.reset();
+        QDir(messagesDir()).removeRecursively();
+        MessagesWindow& w = openOnMany();
+        list().scrollTo(list().model()->index(c.topRow, 0), QAbstractItemView::PositionAtTop);
+        Painted painted;
+        QWidget* rows = list().viewport();
+        rows->installEventFilter(&painted);
+        w.barPosition->installEventFilter(&painted);
+        // Whatever the scrolling left to paint is painted first.
+        w.barPosition->update();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !painted.regions[w.barPosition].isEmpty(); }, 10000));
+        painted.regions.clear();
+        const QString top = topMessage();
+
+        if (c.goes < 0)
+            arrive(QStringLiteral("t,Newcomer,1.wav"));
+        else
+            ASSERT_TRUE(QFile::remove(fileAt(c.goes)));
+        settle(painted);
+
+        const QRect region = painted.regions[rows].boundingRect();
+        const int h = list().rowHeight(0);
+        switch (c.paints) {
+            case TopRow:
+                EXPECT_EQ(region, QRect(0, 0, rows->width(), h));
+                break;
+            case BottomRow:
+                EXPECT_EQ(region, QRect(0, rows->height() - h, rows->width(), h));
+                break;
+            case Nothing:
+                EXPECT_TRUE(region.isEmpty()) << region.y() << "+" << region.height();
+                break;
+        }
+        if (c.topRow > 0) {
+            EXPECT_EQ(topMessage().toStdString(), top.toStdString());
+        }
+        EXPECT_EQ(list().currentIndex().data().toString(), QStringLiteral("Caller 196"));
+        rows->removeEventFilter(&painted);
+        w.barPosition->removeEventFilter(&painted);
+    }
+}
+
+// Rows moved on the screen show exactly what painting the whole list anew shows, the chosen
+// row's highlight with them, change after change, and the scroll bar the range a full layout
+// gives it.
+TEST_F(MovingRowsTest, RowsMovedOnTheScreenShowWhatAFullPaintShows) {
+    MessagesWindow& w = openOnMany();
+    QWidget* rows = list().viewport();
+    Painted painted;
+    window().barPosition->installEventFilter(&painted);
+    const struct Step {
+        const char* what;
+        int topRow;
+        int goes;      // the first row of the messages that go, -1: a new one comes
+        int many = 1;  // how many go at once
+    } steps[] = {
+        {"a new one comes at the top", 0, -1},
+        {"the newest goes", 0, 0},
+        {"one below the chosen one goes", 0, 4},
+        {"one above the chosen one goes", 0, 1},
+        {"a new one comes, scrolled down", 100, -1},
+        {"one above the visible rows goes", 100, 3},
+        {"one of the visible rows goes", 100, 104},
+        {"more than a screenful goes at once", 100, 101, 20},
+    };
+    int newcomers = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        list().scrollTo(list().model()->index(s.topRow, 0), QAbstractItemView::PositionAtTop);
+        if (s.goes < 0)
+            arrive(QStringLiteral("t,Newcomer %1,1.wav").arg(++newcomers));
+        else
+            for (const QString& file : filesAt(s.goes, s.many)) ASSERT_TRUE(QFile::remove(file));
+        painted.regions.clear();
+        settle(painted);
+        const QPoint at = rows->mapTo(&w, QPoint(0, 0));
+        const QImage shown =
+            w.screen()
+                ->grabWindow(w.winId(), at.x(), at.y(), rows->width(), rows->height())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        const QImage full = rows->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), full.size());
+        // The same but for the rounding of anti-aliased edges (the chosen cell's rounded focus
+        // frame), which differs by a shade with the height at which a row was painted.
+        int off = 0;
+        QRect where;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb a = shown.pixel(x, y), b = full.pixel(x, y);
+                if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))}) > 2) {
+                    ++off;
+                    where |= QRect(x, y, 1, 1);
+                }
+            }
+        EXPECT_EQ(off, 0) << "pixels off in " << where.x() << "," << where.y() << " "
+                          << where.width() << "x" << where.height();
+        // And the scroll bar spans what a full layout of the list would make it span.
+        QScrollBar* bar = list().verticalScrollBar();
+        const int range = bar->maximum(), value = bar->value();
+        list().doItemsLayout();
+        EXPECT_EQ(range, bar->maximum());
+        EXPECT_EQ(value, bar->value());
     }
 }
 
