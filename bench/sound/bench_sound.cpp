@@ -4,7 +4,8 @@
 //  - switch-on: resident memory and ALSA plug-in libraries mapped once the PC's sound has been
 //    chosen and its devices looked up, with a server running;
 //  - first sample at the sink after Play, from the sink's monitor;
-//  - CPU for playing an 8 kHz mono message, this process (or paplay) and the server together;
+//  - CPU and wake-ups for playing a 10 s 8 kHz mono message, this process (or paplay) and the
+//    server together, each player in turn five times, and this process thread by thread;
 //  - reliability: N plays of each test file and N recordings while CPU-bound processes run
 //    beside them (stress-ng --cpu 8, when installed): early ends (the status said "stopped"
 //    before the sink had played the end) and cut sounds (heard or recorded more than 20 ms short).
@@ -26,6 +27,7 @@
 #include <functional>
 #include <thread>
 
+#include "ThreadTimes.h"
 #include "platform/sound/AlsaModule.h"
 #include "platform/sound/DirectSound.h"
 #include "platform/sound/SoundService.h"
@@ -34,6 +36,7 @@
 #include "support/PulseServer.h"
 #include "support/Signal.h"
 
+using namespace kestrin::bench;
 using namespace kestrin::test;
 using namespace platform::sound;
 using namespace std::chrono_literals;
@@ -42,28 +45,11 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kLoud = 3000;
+constexpr int kCpuRounds = 5;
 
 double seconds(const rusage& u) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-double cpuSelf() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return seconds(u);
-}
-double cpuChildren() {
-    rusage u{};
-    getrusage(RUSAGE_CHILDREN, &u);
-    return seconds(u);
-}
-double cpuOf(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!f.open(QIODevice::ReadOnly)) return 0;
-    const QList<QByteArray> fields = f.readAll().split(')').last().split(' ');
-    // After the ")": state is field 1, utime 12, stime 13.
-    return (fields.value(12).toDouble() + fields.value(13).toDouble()) /
-           double(sysconf(_SC_CLK_TCK));
 }
 long rssKb() {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -198,18 +184,90 @@ void recordOnce(OutputDevice& out, InputDevice& in, Tally& t) {
     t.heard(length, kSeconds);
 }
 
-// CPU share of one play: this process (or its child) plus the server, over the play's time.
-double playCpu(PulseServer& server, const std::function<void()>& play, bool child) {
-    const double s0 = cpuOf(server.pid()), c0 = child ? cpuChildren() : cpuSelf();
+// What one play of the message cost: this process (or paplay) and the server, CPU seconds and
+// wake-ups, and this process's threads one by one.
+struct PlayCost {
+    double wall = 0;
+    ThreadTime own, server;
+    std::map<QString, ThreadTime> threads;  // this process's, by name; empty for paplay
+};
+
+long childSwitches(const rusage& u) {
+    return u.ru_nvcsw + u.ru_nivcsw;
+}
+
+// Runs `play` once the server is quiet: no stream of an earlier play left and a moment of
+// nothing since, so that no play pays for the end of the one before.
+PlayCost playCost(PulseServer& server, const std::function<void()>& play, bool child) {
+    waitFor([&] { return server.sinkInputs() == 0; }, 10s);
+    pump(300ms);
+    rusage c0{};
+    getrusage(RUSAGE_CHILDREN, &c0);
+    const auto self0 = threadTimes(getpid());
+    const auto srv0 = threadTimes(server.pid());
     const auto t0 = Clock::now();
     play();
-    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    const double own = (child ? cpuChildren() : cpuSelf()) - c0;
-    const double srv = cpuOf(server.pid()) - s0;
-    std::printf("      %.2f %% own + %.2f %% server = %.2f %% of a core over %.1f s\n",
-                100 * own / wall, 100 * srv / wall, 100 * (own + srv) / wall, wall);
-    return (own + srv) / wall;
+    PlayCost cost;
+    cost.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    cost.server = total(spent(srv0, threadTimes(server.pid())));
+    if (child) {
+        rusage c1{};
+        getrusage(RUSAGE_CHILDREN, &c1);
+        cost.own.cpu = seconds(c1) - seconds(c0);
+        cost.own.switches = childSwitches(c1) - childSwitches(c0);
+    } else {
+        const auto threads = spent(self0, threadTimes(getpid()));
+        cost.own = total(threads);
+        for (const auto& [tid, t] : threads) {
+            ThreadTime& named = cost.threads[t.name];
+            named.name = t.name;
+            named.cpu += t.cpu;
+            named.switches += t.switches;
+        }
+    }
+    return cost;
 }
+
+// The medians of several plays of one player, printed as one line and the threads beneath.
+struct PlayerCosts {
+    const char* name;
+    std::vector<PlayCost> runs;
+
+    static double mid(const std::vector<PlayCost>& runs,
+                      const std::function<double(const PlayCost&)>& of) {
+        std::vector<double> v;
+        for (const auto& r : runs) v.push_back(of(r));
+        return median(v);
+    }
+    double totalCpu() const {
+        return mid(runs, [](const PlayCost& r) { return r.own.cpu + r.server.cpu; });
+    }
+    void print(double reference) const {
+        const double wall = mid(runs, [](const PlayCost& r) { return r.wall; });
+        std::printf(
+            "  %-26s %6.1f ms own + %6.1f ms server = %6.1f ms (%.2f %% of a core), "
+            "wake-ups/s own %5.1f server %5.1f",
+            name, 1000 * mid(runs, [](const PlayCost& r) { return r.own.cpu; }),
+            1000 * mid(runs, [](const PlayCost& r) { return r.server.cpu; }), 1000 * totalCpu(),
+            100 * totalCpu() / wall,
+            mid(runs, [](const PlayCost& r) { return r.own.switches / r.wall; }),
+            mid(runs, [](const PlayCost& r) { return r.server.switches / r.wall; }));
+        if (reference > 0) std::printf(" = %.2f x paplay", totalCpu() / reference);
+        std::printf("\n");
+        std::map<QString, bool> names;
+        for (const auto& r : runs)
+            for (const auto& [n, t] : r.threads) names[n] = true;
+        for (const auto& [n, unused] : names) {
+            const auto of = [&n](const PlayCost& r) {
+                auto it = r.threads.find(n);
+                return it == r.threads.end() ? ThreadTime{} : it->second;
+            };
+            std::printf("      thread %-16s %6.1f ms, %5.1f wake-ups/s\n", qPrintable(n),
+                        1000 * mid(runs, [&](const PlayCost& r) { return of(r).cpu; }),
+                        mid(runs, [&](const PlayCost& r) { return of(r).switches / r.wall; }));
+        }
+    }
+};
 
 struct Side {
     const char* name;
@@ -297,35 +355,47 @@ int main(int argc, char** argv) {
         std::printf("  %-32s %6.1f ms\n", s.name, median(first));
     }
 
-    std::printf("\n== CPU for a 10 s 8 kHz mono message, process + server\n  paplay\n");
-    const double ref = playCpu(
-        server,
-        [&] {
-            QProcess p;
-            p.start(QStringLiteral("paplay"),
-                    {QStringLiteral("--server=") + server.address(),
-                     QStringLiteral("--device=") + QLatin1String(PulseServer::kSink), message});
-            p.waitForFinished(60000);
-        },
-        true);
-    for (auto& s : sides) {
-        SoundService service;
-        service.addBackend(s.backend);
-        DirectX8 dx(service);
-        std::printf("  %s\n", s.name);
-        const double c = playCpu(
+    // Each player in turn, `kCpuRounds` times, so that what else the machine does at the time
+    // falls on all of them alike; medians. The machine's way polls the status every 50 ms, as
+    // its own timer does while a message plays.
+    std::printf(
+        "\n== CPU for a 10 s 8 kHz mono message, process + server (medians of %d, in turn)\n",
+        kCpuRounds);
+    PlayerCosts paplayCosts{"paplay", {}};
+    std::vector<PlayerCosts> ourCosts;
+    for (auto& s : sides) ourCosts.push_back({s.name, {}});
+    for (int round = 0; round < kCpuRounds; ++round) {
+        paplayCosts.runs.push_back(playCost(
             server,
             [&] {
-                DSBUFFERDESC desc;
-                auto b = dx.DirectSoundCreate(s.out->info().guid)
-                             ->CreateSoundBufferFromFile(message, desc);
-                b->Play(0);
-                waitFor([&] { return (b->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 60s,
-                        processEvents);
+                QProcess p;
+                p.start(QStringLiteral("paplay"),
+                        {QStringLiteral("--server=") + server.address(),
+                         QStringLiteral("--device=") + QLatin1String(PulseServer::kSink), message});
+                p.waitForFinished(60000);
             },
-            false);
-        std::printf("      = %.1f x paplay\n", ref > 0 ? c / ref : 0);
+            true));
+        for (size_t i = 0; i < std::size(sides); ++i) {
+            SoundService service;
+            service.addBackend(sides[i].backend);
+            DirectX8 dx(service);
+            ourCosts[i].runs.push_back(playCost(
+                server,
+                [&] {
+                    DSBUFFERDESC desc;
+                    auto b = dx.DirectSoundCreate(sides[i].out->info().guid)
+                                 ->CreateSoundBufferFromFile(message, desc);
+                    b->Play(0);
+                    while (b->GetStatus() & DSBSTATUS_PLAYING) {
+                        QCoreApplication::processEvents();
+                        std::this_thread::sleep_for(50ms);
+                    }
+                },
+                false));
+        }
     }
+    paplayCosts.print(0);
+    for (const auto& c : ourCosts) c.print(paplayCosts.totalCpu());
 
     QProcess stress;
     if (!QStandardPaths::findExecutable(QStringLiteral("stress-ng")).isEmpty()) {

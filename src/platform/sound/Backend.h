@@ -28,6 +28,9 @@ class PlaybackSource {
     // Told by a reader that stops before the end (its converter failed) and reads no more: the
     // sound has ended all the same. Called on the reading thread.
     virtual void abandon() {}
+    // Whether the sound comes as it happens (what a line hears) rather than held whole: a device
+    // then holds no more of it ahead than it must and takes it in small pieces.
+    virtual bool live() const { return false; }
 };
 
 // Where a capturing device delivers 8000 Hz mono signed 16-bit PCM, whatever its own rate.

@@ -23,6 +23,7 @@ class LiveSound : public CaptureSink, public PlaybackSource {
     int sampleRate() const override { return 8000; }
     int channels() const override { return 1; }
     size_t read(int16_t* out, size_t frames) override;
+    bool live() const override { return true; }
 
   private:
     std::mutex mutex_;

@@ -105,6 +105,7 @@ class SourceConverter : public PlaybackSource {
 
     int sampleRate() const override { return rate_; }
     int channels() const override { return outChannels_; }
+    bool live() const override { return source_->live(); }
 
     size_t read(int16_t* out, size_t frames) override {
         size_t done = 0;

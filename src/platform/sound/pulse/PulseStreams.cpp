@@ -32,6 +32,14 @@ using namespace std::chrono_literals;
 // a stream asking for less than the sink runs at is heard only after the rest of the sink's
 // buffer, up to seconds of silence at a sink's default latency.
 constexpr pa_usec_t kAhead = 2000 * PA_USEC_PER_MSEC;
+// How much of a sound held whole must have played before the server asks for more. Left to the
+// server it is 20 ms at kAhead, so that this process and the server both wake 50 times a second
+// for pieces of a sound that is all in memory. The server asks the sink for a latency of what it
+// holds less two pieces, so a held sound asks it to hold two pieces more than kAhead: the sink's
+// latency stays kAhead, and a new sound is heard at once (see kAhead). A live source keeps the
+// server's small pieces and kAhead: it holds only half a second (LiveSound), and what the server
+// holds of it is heard that much later.
+constexpr pa_usec_t kPiece = 250 * PA_USEC_PER_MSEC;
 // A Stream dropped no further than this before its sound's end has been heard lets the end play
 // on, as a sound card plays out what it holds, so that dropping it right at the end cuts nothing
 // off; dropped earlier, the sound stops at once.
@@ -298,9 +306,12 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     pa_stream_set_write_callback(p->stream, &Playback::write, p.get());
     pa_buffer_attr attr;
     attr.maxlength = static_cast<uint32_t>(-1);
-    attr.tlength = static_cast<uint32_t>(pa_usec_to_bytes(kAhead, &format));
+    const bool held = !p->source->live();
+    attr.tlength =
+        static_cast<uint32_t>(pa_usec_to_bytes(held ? kAhead + 2 * kPiece : kAhead, &format));
     attr.prebuf = static_cast<uint32_t>(-1);
-    attr.minreq = static_cast<uint32_t>(-1);
+    attr.minreq =
+        held ? static_cast<uint32_t>(pa_usec_to_bytes(kPiece, &format)) : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const QByteArray name = device.toUtf8();
     // Timing kept current while it plays, so that its end is known when heard.

@@ -212,6 +212,29 @@ TEST_P(PulseBackendTest, AtTheSinksDefaultLatencyEachStatusEndsAsItsLastSampleIs
     EXPECT_EQ(stream->framesHeard(), std::optional<uint64_t>(uint64_t(kLength * 8000)));
 }
 
+// The server asks for more sound each time a piece of it has played. Left to itself it asks
+// every 20 ms, 50 wake-ups a second of this process and of the server for a sound that is in
+// memory: after the first fill, a sound comes in quarter-second pieces. With the sink at a sound
+// card's pace (a 10 ms monitor), which is when small pieces would be asked.
+TEST_P(PulseBackendTest, ASoundIsTakenInQuarterSecondPiecesNotFiftyASecond) {
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    MonitorRecorder pace(*server_);
+    ASSERT_TRUE(pace.started());
+    const struct { int rate, channels; } formats[] = {{8000, 1}, {48000, 2}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(testing::Message() << f.rate << " Hz, " << f.channels << " channel(s)");
+        auto source = std::make_shared<VectorSource>(tone(kHz, f.rate, f.channels, 3.0, kAmplitude),
+                                                     f.rate, f.channels);
+        auto stream = out->start(source);
+        ASSERT_TRUE(waitFor([&] { return source->ended(); }, 10s));
+        // The first fill takes a read per 64 KiB piece of server memory (at most 8 here), the
+        // rest a few more, where 20 ms pieces took 50 for the last second.
+        EXPECT_LE(source->reads(), 15);
+        ASSERT_TRUE(waitFor([&] { return stream->playedOut(); }, 5s));
+    }
+}
+
 TEST_P(PulseBackendTest, DroppingAPlayingSoundStopsItAndDroppingAnEndedOneLetsItPlayOut) {
     auto out = nullSink();
     ASSERT_TRUE(out);
