@@ -917,6 +917,14 @@ Dort liegen die Ansage und die Nachrichten. Machen Sie den Ordner beschreibbar, 
         <source>in use once the machine is switched on</source>
         <translation>in Gebrauch, sobald der Anrufbeantworter eingeschaltet wird</translation>
     </message>
+    <message>
+        <source>The password stays in the keyring: %1.</source>
+        <translation>Das Passwort bleibt im Schlüsselbund: %1.</translation>
+    </message>
+    <message>
+        <source>the keyring holds an empty password</source>
+        <translation>der Schlüsselbund enthält ein leeres Passwort</translation>
+    </message>
 </context>
 <context>
     <name>kestrin::lines::ModemForm</name>
