@@ -166,7 +166,7 @@ class Machine:
                     % (NUM_RINGS, NUM_RINGS))
         e2e.write_wav(os.path.join(home, "Greet.wav"), e2e.sine(0.5, 440))
         env = dict(os.environ, XDG_CONFIG_HOME=config, QT_QPA_PLATFORM="offscreen",
-                   XDG_RUNTIME_DIR=self.dir)
+                   XDG_RUNTIME_DIR=self.dir, XDG_STATE_HOME=os.path.join(self.dir, "state"))
         self.log = open(os.path.join(self.dir, "kestrin.log"), "w")
         self.proc = subprocess.Popen([binary, "--home", home, "--switch-on"], env=env,
                                      stdout=self.log, stderr=subprocess.STDOUT)

@@ -149,10 +149,11 @@ class Kestrin:
                     f.write("%s=%s\n" % (k, v))
         if greeting is not None:
             write_wav(os.path.join(self.home, "Greet.wav"), greeting)
-        # Its own data folder too: the messages that playback deletes go to the trash there,
-        # not to the trash of whoever runs the tests.
+        # Its own data and state folders too: the messages that playback deletes go to the trash
+        # there, and its log there, not to those of whoever runs the tests.
         env = dict(os.environ, XDG_CONFIG_HOME=self.config, QT_QPA_PLATFORM="offscreen",
-                   XDG_RUNTIME_DIR=self.dir, XDG_DATA_HOME=os.path.join(self.dir, "data"))
+                   XDG_RUNTIME_DIR=self.dir, XDG_DATA_HOME=os.path.join(self.dir, "data"),
+                   XDG_STATE_HOME=os.path.join(self.dir, "state"))
         args = [binary, "--home", self.home] + (["--switch-on"] if switch_on else [])
         self.log = open(os.path.join(self.dir, "kestrin.log"), "w")
         self.proc = subprocess.Popen(args, env=env, stdout=self.log, stderr=subprocess.STDOUT)
