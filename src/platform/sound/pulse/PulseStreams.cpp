@@ -41,10 +41,11 @@ constexpr pa_usec_t kAhead = 2000 * PA_USEC_PER_MSEC;
 constexpr pa_usec_t kPiece = 250 * PA_USEC_PER_MSEC;
 // What a live source's stream (sound passed straight through, as a caller heard while speaking)
 // lets the server hold, the sink's latency included: what the caller says is heard this much
-// later. The stream asks the sink to run at it (PA_STREAM_ADJUST_LATENCY) while it plays; at
-// kAhead the server would fill two seconds of the source's silence at once and the caller would
-// be heard that late. Small enough to follow speech, large enough that the pieces the server
-// asks for (a quarter of it) come seldom and a busy machine does not run it dry.
+// later at most. The stream asks the sink to run at it (PA_STREAM_ADJUST_LATENCY) while it plays;
+// at kAhead the server would fill two seconds of the source's silence at once and the caller would
+// be heard that late. At a fifth of a second what comes in is heard less than a tenth of a
+// second later (PulseAudio and PipeWire alike); asking less gains little a listener notices and
+// leaves this process less time to be late on a busy machine before the stream runs dry.
 constexpr pa_usec_t kLive = 200 * PA_USEC_PER_MSEC;
 // A Stream dropped no further than this before its sound's end has been heard lets the end play
 // on, as a sound card plays out what it holds, so that dropping it right at the end cuts nothing
