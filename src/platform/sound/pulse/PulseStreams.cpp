@@ -36,10 +36,17 @@ constexpr pa_usec_t kAhead = 2000 * PA_USEC_PER_MSEC;
 // server it is 20 ms at kAhead, so that this process and the server both wake 50 times a second
 // for pieces of a sound that is all in memory. The server asks the sink for a latency of what it
 // holds less two pieces, so a held sound asks it to hold two pieces more than kAhead: the sink's
-// latency stays kAhead, and a new sound is heard at once (see kAhead). A live source keeps the
-// server's small pieces and kAhead: it holds only half a second (LiveSound), and what the server
-// holds of it is heard that much later.
+// latency stays kAhead, and a new sound is heard at once (see kAhead). A live source holds
+// little (see kLive) and keeps the server's pieces.
 constexpr pa_usec_t kPiece = 250 * PA_USEC_PER_MSEC;
+// What a live source's stream (sound passed straight through, as a caller heard while speaking)
+// lets the server hold, the sink's latency included: what the caller says is heard this much
+// later at most. The stream asks the sink to run at it (PA_STREAM_ADJUST_LATENCY) while it plays;
+// at kAhead the server would fill two seconds of the source's silence at once and the caller would
+// be heard that late. At a fifth of a second what comes in is heard less than a tenth of a
+// second later (PulseAudio and PipeWire alike); asking less gains little a listener notices and
+// leaves this process less time to be late on a busy machine before the stream runs dry.
+constexpr pa_usec_t kLive = 200 * PA_USEC_PER_MSEC;
 // A Stream dropped no further than this before its sound's end has been heard lets the end play
 // on, as a sound card plays out what it holds, so that dropping it right at the end cuts nothing
 // off; dropped earlier, the sound stops at once.
@@ -308,15 +315,17 @@ std::unique_ptr<Stream> startPulsePlayback(std::shared_ptr<PulseContext> context
     attr.maxlength = static_cast<uint32_t>(-1);
     const bool held = !p->source->live();
     attr.tlength =
-        static_cast<uint32_t>(pa_usec_to_bytes(held ? kAhead + 2 * kPiece : kAhead, &format));
+        static_cast<uint32_t>(pa_usec_to_bytes(held ? kAhead + 2 * kPiece : kLive, &format));
     attr.prebuf = static_cast<uint32_t>(-1);
     attr.minreq =
         held ? static_cast<uint32_t>(pa_usec_to_bytes(kPiece, &format)) : static_cast<uint32_t>(-1);
     attr.fragsize = static_cast<uint32_t>(-1);
     const QByteArray name = device.toUtf8();
-    // Timing kept current while it plays, so that its end is known when heard.
+    // Timing kept current while it plays, so that its end is known when heard; a live source's
+    // latency is all it may lag by, the sink's own included.
     const auto flags =
-        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+        static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE |
+                                       (held ? PA_STREAM_NOFLAGS : PA_STREAM_ADJUST_LATENCY));
     if (pa_stream_connect_playback(p->stream, device.isEmpty() ? nullptr : name.constData(), &attr,
                                    flags, nullptr, nullptr) < 0)
         throw Error(

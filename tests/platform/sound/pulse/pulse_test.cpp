@@ -9,12 +9,15 @@
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <tuple>
 
 #include "platform/Error.h"
 #include "platform/sound/DirectSound.h"
+#include "platform/sound/LiveSound.h"
 #include "platform/sound/SoundService.h"
 #include "platform/sound/pulse/PulseBackend.h"
 #include "support/PrivatePulse.h"
@@ -232,6 +235,55 @@ TEST_P(PulseBackendTest, ASoundIsTakenInQuarterSecondPiecesNotFiftyASecond) {
         // rest a few more, where 20 ms pieces took 50 for the last second.
         EXPECT_LE(source->reads(), 15);
         ASSERT_TRUE(waitFor([&] { return stream->playedOut(); }, 5s));
+    }
+}
+
+// Sound passed straight through that notes the frame of the stream where its first loud sample
+// was read: what the owner hears of a caller, and where in the stream it went.
+class MarkedLive : public LiveSound {
+  public:
+    size_t read(int16_t* out, size_t frames) override {
+        const size_t got = LiveSound::read(out, frames);
+        for (size_t i = 0; i < got && loudAt_.load() < 0; ++i)
+            if (std::abs(out[i]) > kLoud) loudAt_.store(static_cast<int64_t>(read_ + i));
+        read_ += got;
+        return got;
+    }
+    // The stream frame of the first loud sample, or -1 before one has been read.
+    int64_t loudAt() const { return loudAt_.load(); }
+
+  private:
+    uint64_t read_ = 0;  // touched only by the playing device's thread
+    std::atomic<int64_t> loudAt_{-1};
+};
+
+// Listening in: what comes in is heard within a moment, not once all the server would hold
+// ahead of a sound in memory has played. With the sink at its default latency (nothing else asks
+// for less), where the server holds seconds of a stream that lets it; alone, and beside a sound
+// in memory that holds the sink's whole buffer.
+TEST_P(PulseBackendTest, ALiveSoundIsHeardAMomentAfterItComesIn) {
+    auto out = nullSink();
+    ASSERT_TRUE(out);
+    for (const bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "beside a sound in memory" : "alone");
+        std::unique_ptr<Stream> held;
+        if (beside) {
+            auto message = std::make_shared<VectorSource>(tone(500, 8000, 1, 10, 1000), 8000, 1);
+            held = out->start(message);
+            ASSERT_TRUE(waitFor([&] { return held->framesHeard().value_or(0) > 0; }, 5s));
+        }
+        auto live = std::make_shared<MarkedLive>();
+        auto stream = out->start(live);
+        const auto heard = [&] { return stream->framesHeard().value_or(0); };
+        // Silence first, as while the caller has not spoken yet.
+        ASSERT_TRUE(waitFor([&] { return heard() >= 8000 / 2; }, 5s));
+        const std::vector<int16_t> speech = tone(kHz, 8000, 1, 0.3, kAmplitude);
+        const auto spoken = Clock::now();
+        live->write(speech.data(), speech.size());
+        ASSERT_TRUE(waitFor([&] { return live->loudAt() >= 0; }, 5s));
+        ASSERT_TRUE(waitFor([&] { return heard() > uint64_t(live->loudAt()); }, 5s));
+        EXPECT_LT(seconds(Clock::now() - spoken), 0.4) << "heard late";
+        EXPECT_FALSE(stream->broken());
     }
 }
 
