@@ -113,7 +113,7 @@ build-tsan: deps
 	cmake --build $(BUILD_TSAN) -j $(JOBS) --target kestrin_threaded_tests
 
 run-tsan:
-	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$(CURDIR)/tests/tsan.supp \
+	TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:history_size=5:suppressions=$(CURDIR)/tests/tsan.supp \
 	  ctest --test-dir $(BUILD_TSAN) --output-on-failure -j $(JOBS) -L threads
 
 test-tsan:
