@@ -17,9 +17,13 @@ import socket
 import statistics
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
+from kestrin_e2e import free_port  # noqa: E402
 
 
 def wav(samples=800):
@@ -39,14 +43,6 @@ def fill(folder, count):
         with open(path, "wb") as f:
             f.write(body)
         os.utime(path, (start + i, start + i))
-
-
-def free_port():
-    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
 
 
 def cpu_ns(pid, tid=None):
