@@ -21,14 +21,12 @@ bool isMissed(history::Outcome o) {
 CallHistory::CallHistory(frmMain& machine, history::HistoryStore& store)
     : QObject(&machine), machine_(machine), store_(store) {
     connect(&machine, &frmMain::callEnded, &store, &history::HistoryStore::record);
+    // The missed calls are counted from the calls as they are handed to the store, the
+    // machine's and those the line refused, so that no answer of the store is needed for them.
+    connect(&machine, &frmMain::callEnded, this, &CallHistory::countMissed);
+    connect(&store, &history::HistoryStore::refused, this, &CallHistory::countMissed);
     // Kept over the phone (key 9) once heard: it stays, heard.
     connect(&machine, &frmMain::messageKept, this, &CallHistory::markHeard);
-    connect(&store, &history::HistoryStore::recorded, this,
-            [this](const history::CallRecord& call) {
-                if (!isMissed(call.outcome)) return;
-                ++missed_;
-                emit missedChanged(missed_);
-            });
     connect(&store, &history::HistoryStore::heardLoaded, this, [this](const QStringList& files) {
         // The marks are held against the messages once the folder has been listed (with any
         // made meanwhile).
@@ -96,6 +94,12 @@ CallHistory::~CallHistory() {
 
 CallHistory* CallHistory::instance() {
     return current;
+}
+
+void CallHistory::countMissed(const history::CallRecord& call) {
+    if (!isMissed(call.outcome)) return;
+    ++missed_;
+    emit missedChanged(missed_);
 }
 
 void CallHistory::seen() {

@@ -8,7 +8,8 @@ namespace kestrin {
 
 namespace history {
 class HistoryStore;
-}
+struct CallRecord;
+}  // namespace history
 class frmMain;
 
 // The program's call history as the windows reach it: the store the program made (none in a
@@ -51,6 +52,7 @@ class CallHistory : public QObject {
 
   private:
     void followFolder();
+    void countMissed(const history::CallRecord& call);
 
     frmMain& machine_;
     history::HistoryStore& store_;

@@ -56,7 +56,7 @@ QIcon outcomeIcon(Outcome outcome) {
 }
 
 CallListModel::CallListModel(history::HistoryStore& store, QObject* parent)
-    : QAbstractTableModel(parent) {
+    : QAbstractTableModel(parent), store_(&store) {
     connect(&store, &history::HistoryStore::callsLoaded, this,
             [this](std::shared_ptr<const std::vector<history::CallRecord>> calls) {
                 beginResetModel();
@@ -68,7 +68,8 @@ CallListModel::CallListModel(history::HistoryStore& store, QObject* parent)
             });
     connect(&store, &history::HistoryStore::recorded, this,
             [this](const history::CallRecord& call) {
-                // Before the first load, the load brings it.
+                // Before the first load, the load brings it (another list's load may have
+                // started the announcements).
                 if (!loaded_) return;
                 beginInsertRows({}, 0, 0);
                 newer_.push_back(call);
@@ -81,6 +82,10 @@ CallListModel::CallListModel(history::HistoryStore& store, QObject* parent)
         endResetModel();
     });
     store.loadCalls();
+}
+
+CallListModel::~CallListModel() {
+    if (store_) store_->releaseCalls();
 }
 
 int CallListModel::rowCount(const QModelIndex& parent) const {

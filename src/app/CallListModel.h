@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <memory>
 #include <vector>
 
@@ -18,7 +19,8 @@ QIcon outcomeIcon(history::Outcome outcome);
 
 // The calls of the history as rows of When, From, Number, Outcome and Duration, newest first.
 // It loads them once through the store (off the GUI thread) and then adds each new call at the
-// top as the store records it. Under CallRole a row gives its CallRecord.
+// top as the store records it; the store announces its calls only while a list follows them.
+// Under CallRole a row gives its CallRecord.
 class CallListModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -26,6 +28,7 @@ class CallListModel : public QAbstractTableModel {
     static constexpr int CallRole = Qt::UserRole;
 
     explicit CallListModel(history::HistoryStore& store, QObject* parent = nullptr);
+    ~CallListModel() override;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -41,6 +44,7 @@ class CallListModel : public QAbstractTableModel {
     void loadedChanged();
 
   private:
+    QPointer<history::HistoryStore> store_;
     // The calls as loaded, newest first, shared with the thread that read them; and those
     // recorded since, oldest first, so that each one is appended.
     std::shared_ptr<const std::vector<history::CallRecord>> loadedCalls_;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <future>
+#include <utility>
 
 #include "history/HistoryGate.h"
 
@@ -37,14 +38,20 @@ HistoryStore::~HistoryStore() {
     thread_.join();
 }
 
+bool HistoryStore::mustWake() {
+    return std::exchange(sleeping_, false);
+}
+
 void HistoryStore::post(std::function<void()> work) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         // Calls recorded after this job are written after it.
         openBatch_.reset();
         jobs_.push_back(std::move(work));
+        wake = mustWake();
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void HistoryStore::run() {
@@ -52,7 +59,13 @@ void HistoryStore::run() {
         std::function<void()> job;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+            // Whoever queues work while this thread sleeps wakes it, once; work queued while it
+            // is awake is taken here without a signal.
+            while (!stopping_ && jobs_.empty()) {
+                sleeping_ = true;
+                wake_.wait(lock);
+            }
+            sleeping_ = false;
             // Stopping only once every job before it is done (the last one closes the file).
             if (jobs_.empty()) return;
             job = std::move(jobs_.front());
@@ -65,7 +78,8 @@ void HistoryStore::run() {
 // The answers wait in a queue of their own, under the same lock as the jobs; a queued call of
 // a slot by name (no data of ours in Qt's event) tells this object's thread to take them, one
 // for as many answers as come before it runs. One that is gone by then takes its events with
-// it, and the destructor waits for the thread, so nothing is posted after it.
+// it, and the destructor waits for the thread, so nothing is posted after it. Any thread: the
+// refused calls' answers come from the line's.
 template <typename F>
 void HistoryStore::answer(F signal) {
     bool first = false;
@@ -90,15 +104,17 @@ void HistoryStore::deliverAnswers() {
 // in one batch behind the job before them, and are written in one transaction: one commit for
 // them all.
 void HistoryStore::record(const CallRecord& call) {
+    bool wake = false;
     {
         std::lock_guard lock(mutex_);
         if (!openBatch_) {
             openBatch_ = std::make_shared<std::vector<CallRecord>>();
             jobs_.push_back([this, batch = openBatch_] { writeCalls(*batch); });
+            wake = mustWake();
         }
         openBatch_->push_back(call);
     }
-    wake_.notify_one();
+    if (wake) wake_.notify_one();
 }
 
 void HistoryStore::writeCalls(std::vector<CallRecord>& batch) {
@@ -114,11 +130,13 @@ void HistoryStore::writeCalls(std::vector<CallRecord>& batch) {
             sincePrune_ = 0;
             db_->prune(call.startedMs);
         }
-        answer([this, call] { emit recorded(call); });
+        // Nobody follows the calls: their rows are read whole when somebody asks for them.
+        if (followers_ > 0) answer([this, call] { emit recorded(call); });
     }
 }
 
 void HistoryStore::recordRefused(const CallRecord& call, qint64 entryId) {
+    answer([this, call] { emit refused(call); });
     if (entryId > 0)
         post([this, entryId] {
             db_->countBlocked(entryId);
@@ -127,11 +145,20 @@ void HistoryStore::recordRefused(const CallRecord& call, qint64 entryId) {
     record(call);
 }
 
+// The list is read, and the following starts, in one job: a call written before it is in the
+// list, one written after it is announced.
 void HistoryStore::loadCalls() {
     post([this] {
+        ++followers_;
         std::shared_ptr<const std::vector<CallRecord>> calls =
             std::make_shared<std::vector<CallRecord>>(db_->calls());
         answer([this, calls] { emit callsLoaded(calls); });
+    });
+}
+
+void HistoryStore::releaseCalls() {
+    post([this] {
+        if (followers_ > 0) --followers_;
     });
 }
 

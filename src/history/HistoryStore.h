@@ -36,11 +36,16 @@ class HistoryStore : public QObject {
                           QObject* parent = nullptr);
     ~HistoryStore() override;
 
-    // Stores the call; recorded() follows with its id.
+    // Stores the call. While the calls are followed (loadCalls()), recorded() follows with its
+    // id; otherwise nothing answers, and this thread is not woken for it.
     void record(const CallRecord& call);
     // Every call, newest first, through callsLoaded(): the list is made on the database's
-    // thread and handed over whole, never copied on this one.
+    // thread and handed over whole, never copied on this one. From then on each call written
+    // after that list comes through recorded(), until the matching releaseCalls(); together
+    // they give every call once.
     void loadCalls();
+    // One loadCalls() no longer followed: once none is, recorded() stops.
+    void releaseCalls();
     // Forgets every call; cleared() follows.
     void clear();
     // Waits until every request made so far is done, and their signals are delivered.
@@ -59,8 +64,8 @@ class HistoryStore : public QObject {
     void removeBlock(qint64 id);
     void setBlockWithheld(bool on);
     // A call the gate refused: its row, and for a blocked one, the count of the entry that
-    // blocked it (`entryId`, 0 for none). Any thread (the line's that refused it), as long as
-    // this object lives.
+    // blocked it (`entryId`, 0 for none); refused() tells this object's thread of it. Any
+    // thread (the line's that refused it), as long as this object lives.
     void recordRefused(const CallRecord& call, qint64 entryId);
 
     // The heard marks of the messages (HistoryDatabase::heard), through heardLoaded().
@@ -73,6 +78,8 @@ class HistoryStore : public QObject {
 
   signals:
     void recorded(const kestrin::history::CallRecord& call);
+    // A call the gate refused, as it was handed to recordRefused() (before it is written).
+    void refused(const kestrin::history::CallRecord& call);
     void callsLoaded(std::shared_ptr<const std::vector<kestrin::history::CallRecord>> calls);
     void cleared();
     void blocksChanged(const std::vector<kestrin::history::BlockEntry>& entries,
@@ -83,6 +90,9 @@ class HistoryStore : public QObject {
   private:
     // Runs `work` on the database's thread, after what was posted before it.
     void post(std::function<void()> work);
+    // With mutex_ held: whether the database's thread waits for work and must be woken for
+    // what was just queued (true once per sleep: a thread already woken or busy takes it).
+    bool mustWake();
     void run();
     // On the database's thread: the calls recorded into `batch` until now.
     void writeCalls(std::vector<CallRecord>& batch);
@@ -103,8 +113,11 @@ class HistoryStore : public QObject {
     // The calls recorded since the last job was queued, written together by that job.
     std::shared_ptr<std::vector<CallRecord>> openBatch_;
     bool stopping_ = false;
+    bool sleeping_ = false;
     std::thread thread_;
+    // The database's thread's own: the file, and how many loadCalls() are followed.
     std::unique_ptr<HistoryDatabase> db_;
+    int followers_ = 0;
     int sincePrune_ = 0;
     std::shared_ptr<BlockList> blockList_ = std::make_shared<BlockList>();
     std::shared_ptr<HistoryGate> gate_;

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/BlockedCallersDialog.h"
@@ -215,6 +216,19 @@ TEST_F(CallsViewTest, TheTraySaysHowManyCallsWereMissedUntilTheCallsViewIsSeen) 
     missedCall(QStringLiteral("Cy"), QStringLiteral("0303"));
     sync();
     EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 new message, 2 missed calls\n"));
+    // A caller the line blocks was not missed; one it refuses while the machine is off was.
+    store->addBlock({0, QStringLiteral("0900*"), {}, 1, 0});
+    sync();
+    EXPECT_TRUE(
+        line->offerCall(CallerId{QStringLiteral("Pest"), QStringLiteral("0900123")})->refused());
+    machine().cmdOn->click();
+    settle();
+    ASSERT_FALSE(machine().isOn());
+    line->offerCall(CallerId{QStringLiteral("Di"), QStringLiteral("0404")});
+    sync();
+    EXPECT_TRUE(tray.toolTip().startsWith("Kestrin: 1 new message, 3 missed calls\n"))
+        << tray.toolTip().toStdString();
+    EXPECT_EQ(history->missed(), 3);
     MessagesWindow& w = window();
     w.tabViews->setCurrentWidget(w.calls);
     sync();
@@ -334,6 +348,52 @@ TEST_F(CallsViewTest, AMarkWhoseFileWentUnnoticedGoesWhenTheMarksAreLoaded) {
     machine().messageStore().sync();
     EXPECT_TRUE(history->isNew(bob)) << "its mark went with the file";
     EXPECT_EQ(history->newCount(), 1);
+}
+
+// The list shows each call once, whatever comes between its load and its answer: calls
+// recorded before and after the load was asked, a clearing, a list made again.
+TEST(CallListModelTest, EachCallIsOneRowWhateverHappensAroundItsLoad) {
+    struct Case {
+        const char* steps;  // r: a call; m: a new list; d: the list gone; c: clear; f: flush
+        const char* rows;   // the calls listed at the end, newest first
+    };
+    const Case cases[] = {
+        {"r r m r", "3 2 1"},            // recorded while the load is on its way
+        {"r m c r", "2"},                // cleared before the load's answer came
+        {"m f r c r f r", "3 2"},        // cleared while listed
+        {"r m f c f r", "2"},            // cleared, then one more
+        {"m f r f d r f m r", "3 2 1"},  // a list gone: its calls are in the next one's load
+        {"m r d m r", "2 1"},            // a list gone before its load's answer
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.steps);
+        QTemporaryDir dir;
+        history::HistoryStore store(dir.path());
+        std::unique_ptr<CallListModel> model;
+        int n = 0;
+        for (const QString& step : QString::fromLatin1(k.steps).split(' ')) {
+            if (step == "r") {
+                history::CallRecord c;
+                c.startedMs = 1000 + ++n;
+                c.number = QString::number(n);
+                store.record(c);
+            } else if (step == "m") {
+                model = std::make_unique<CallListModel>(store);
+            } else if (step == "d") {
+                model.reset();
+            } else if (step == "c") {
+                store.clear();
+            } else {
+                store.flush();
+            }
+        }
+        store.flush();
+        ASSERT_TRUE(model);
+        ASSERT_TRUE(model->loaded());
+        QStringList rows;
+        for (int r = 0; r < model->rowCount(); ++r) rows << model->call(r).number;
+        EXPECT_EQ(rows.join(' '), QString::fromLatin1(k.rows));
+    }
 }
 
 }  // namespace

@@ -332,6 +332,7 @@ TEST(HistoryStore, RecordsOnItsThreadAndLoadsNewestFirst) {
     {
         HistoryStore store(dir.path());
         QSignalSpy recorded(&store, &HistoryStore::recorded);
+        store.loadCalls();
         CallRecord first = call(t + 1000, "0123", Outcome::Message);
         first.line = "Line 1";
         first.name = "Ann";
@@ -379,6 +380,7 @@ TEST(HistoryStore, CallsRecordedWhileItIsBusyShareOneCommitAndKeepTheirPlace) {
     HistoryStore store(dir.path());
     QSignalSpy recorded(&store, &HistoryStore::recorded);
     QSignalSpy loaded(&store, &HistoryStore::callsLoaded);
+    store.loadCalls();
     store.flush();
     const QString wal = store.file() + QStringLiteral("-wal");
     const qint64 walBefore = QFileInfo(wal).size();
@@ -407,13 +409,55 @@ TEST(HistoryStore, CallsRecordedWhileItIsBusyShareOneCommitAndKeepTheirPlace) {
     EXPECT_EQ(recorded[0][0].value<CallRecord>().number, "0100");
     EXPECT_EQ(recorded[later][0].value<CallRecord>().number, QString::number(later - 1));
     EXPECT_GT(recorded[later][0].value<CallRecord>().id, 0);
-    ASSERT_EQ(loaded.size(), 1);
-    const auto calls = *loaded[0][0].value<std::shared_ptr<const std::vector<CallRecord>>>();
+    ASSERT_EQ(loaded.size(), 2);
+    const auto calls = *loaded[1][0].value<std::shared_ptr<const std::vector<CallRecord>>>();
     ASSERT_EQ(calls.size(), size_t(later));
     EXPECT_EQ(calls.front().number, QString::number(later - 1));
     EXPECT_EQ(calls.back().number, "0");
     // A commit of one call appends at least one page to the log.
     EXPECT_LT((QFileInfo(wal).size() - walBefore) / frameBytes, later / 2);
+}
+
+// A call is announced only while somebody follows the calls (from a load until its release),
+// each one written after that load: the thread that follows is woken for nothing else. A call
+// the line refused is told of at once, followed or not.
+TEST(HistoryStore, AnnouncesTheCallsOnlyWhileALoadIsFollowed) {
+    QTemporaryDir dir;
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() - 3600 * 1000;
+    HistoryStore store(dir.path());
+    QSignalSpy recorded(&store, &HistoryStore::recorded);
+    QSignalSpy loaded(&store, &HistoryStore::callsLoaded);
+    QSignalSpy refused(&store, &HistoryStore::refused);
+    const auto numbers = [&] {
+        QStringList n;
+        for (const QList<QVariant>& r : recorded) n << r[0].value<CallRecord>().number;
+        return n;
+    };
+    store.record(call(t, "01"));
+    store.flush();
+    EXPECT_TRUE(recorded.isEmpty()) << "nobody follows";
+
+    store.loadCalls();
+    store.record(call(t + 1, "02"));
+    store.loadCalls();  // a second list
+    store.record(call(t + 2, "03"));
+    store.releaseCalls();
+    store.record(call(t + 3, "04"));
+    store.releaseCalls();
+    store.record(call(t + 4, "05"));
+    store.recordRefused(call(t + 5, "06", Outcome::RefusedOff), 0);
+    store.flush();
+    ASSERT_EQ(loaded.size(), 2);
+    EXPECT_EQ(loaded[0][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->size(), 1u);
+    EXPECT_EQ(loaded[1][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->size(), 2u);
+    EXPECT_EQ(numbers(), QStringList({"02", "03", "04"}));
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0][0].value<CallRecord>().number, "06");
+    // Every call is kept, announced or not.
+    store.loadCalls();
+    store.flush();
+    ASSERT_EQ(loaded.size(), 3);
+    EXPECT_EQ(loaded[2][0].value<std::shared_ptr<const std::vector<CallRecord>>>()->size(), 6u);
 }
 
 }  // namespace
