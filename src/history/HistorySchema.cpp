@@ -35,6 +35,26 @@ const std::array<QStringList, current> steps{{
      QStringLiteral("CREATE TABLE options (key TEXT PRIMARY KEY, value TEXT NOT NULL)")},
     // 3: the messages heard to their end, by file name; any other message is new.
     {QStringLiteral("CREATE TABLE heard (file TEXT PRIMARY KEY, heard_ms INTEGER NOT NULL)")},
+    // 4: the calls' ids are plain row ids, each row keeping its own: an AUTOINCREMENT id costs
+    // every call a write of sqlite_sequence's page too. A new id is still above every id kept
+    // (an id is used again only once its row and every later one are gone, and no id is kept
+    // outside the table). SQLite cannot drop the keyword from a table, so the rows move to a
+    // new one; the step is one transaction, so a file is either all of it or none.
+    {QStringLiteral("CREATE TABLE calls_v4 ("
+                    " id INTEGER PRIMARY KEY,"
+                    " started_ms INTEGER NOT NULL,"
+                    " line TEXT NOT NULL DEFAULT '',"
+                    " name TEXT NOT NULL DEFAULT '',"
+                    " number TEXT NOT NULL DEFAULT '',"
+                    " outcome TEXT NOT NULL,"
+                    " message_file TEXT NOT NULL DEFAULT '',"
+                    " duration_ms INTEGER NOT NULL DEFAULT 0)"),
+     QStringLiteral("INSERT INTO calls_v4 (id, started_ms, line, name, number, outcome, "
+                    "message_file, duration_ms) SELECT id, started_ms, line, name, number, "
+                    "outcome, message_file, duration_ms FROM calls ORDER BY id"),
+     // Its index and its sqlite_sequence row go with it.
+     QStringLiteral("DROP TABLE calls"), QStringLiteral("ALTER TABLE calls_v4 RENAME TO calls"),
+     QStringLiteral("CREATE INDEX calls_started ON calls (started_ms)")},
 }};
 
 bool exec(QSqlDatabase& db, const QString& sql) {

@@ -10,7 +10,7 @@ namespace kestrin::history {
 namespace schema {
 
 // The version this program writes.
-constexpr int current = 3;
+constexpr int current = 4;
 
 // The database's version; -1 where it cannot be read.
 int version(QSqlDatabase& db);

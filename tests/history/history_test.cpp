@@ -101,6 +101,66 @@ TEST(HistoryDatabase, EveryEarlierVersionIsBroughtUpToDateKeepingItsCalls) {
     }
 }
 
+// The calls' ids are plain row ids: a file of the earlier layout keeps every row and its id,
+// a new call's id is above every id kept, and a call committed alone appends its row's page and
+// its index's to the log, not a page of ids handed out besides.
+TEST(HistoryDatabase, CallIdsArePlainRowIdsKeptFromTheEarlierLayout) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("history.sqlite"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(schema::migrate(db, 3));
+        QSqlQuery q(db);
+        for (const char* sql :
+             {"INSERT INTO calls (id, started_ms, line, name, number, outcome, message_file, "
+              "duration_ms) VALUES (5, 100, 'L', 'Ann', '0101', 'message', 'a.wav', 42)",
+              "INSERT INTO calls (id, started_ms, number, outcome) VALUES (9, 100, '0202', 'busy')",
+              "INSERT INTO calls (id, started_ms, number, outcome) VALUES (12, 50, '0303', 'busy')",
+              "DELETE FROM calls WHERE id = 12"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << sql;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("old");
+
+    HistoryDatabase db(file);
+    ASSERT_TRUE(db.setAside().isEmpty());
+    ASSERT_EQ(schema::version(db.db()), schema::current);
+    const std::vector<CallRecord> kept = db.calls();
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0].id, 9);
+    EXPECT_EQ(kept[0].number, "0202");
+    EXPECT_EQ(kept[1].id, 5);
+    EXPECT_EQ(kept[1].line, "L");
+    EXPECT_EQ(kept[1].name, "Ann");
+    EXPECT_EQ(kept[1].outcome, Outcome::Message);
+    EXPECT_EQ(kept[1].messageFile, "a.wav");
+    EXPECT_EQ(kept[1].durationMs, 42);
+    QSqlQuery q(db.db());
+    ASSERT_TRUE(q.exec("SELECT count(*) FROM sqlite_master WHERE name = 'calls_started'") &&
+                q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1) << "the index is there";
+
+    CallRecord next = call(200, "0404");
+    ASSERT_TRUE(db.addCall(next));
+    EXPECT_GT(next.id, 9);
+    ASSERT_TRUE(q.exec("PRAGMA page_size") && q.next());
+    const qint64 frameBytes = q.value(0).toLongLong() + 24;
+    q.finish();
+    const QString wal = file + QStringLiteral("-wal");
+    const qint64 before = QFileInfo(wal).size();
+    constexpr int alone = 20;
+    for (int i = 0; i < alone; ++i) {
+        CallRecord c = call(300 + i, QString::number(i));
+        ASSERT_TRUE(db.addCall(c));
+    }
+    const double pagesPerCall =
+        double(QFileInfo(wal).size() - before) / double(frameBytes) / double(alone);
+    EXPECT_LT(pagesPerCall, 2.5) << "a page besides the row's and the index's";
+    EXPECT_GE(pagesPerCall, 2.0);
+}
+
 TEST(HistoryDatabase, AFileThatCannotBeUsedIsMovedAsideNamedInTheLogAndANewOneStarts) {
     QByteArray valid;
     {
@@ -192,6 +252,86 @@ TEST(HistoryCrash, AWriterKilledWhileWritingLeavesAFileThatOpensWithItsCommitted
         EXPECT_EQ(zeros, round + 1);
         EXPECT_GE(highest, committed) << "every call reported committed is there";
     }
+}
+
+// A program killed while it brings a full history up to date leaves the file as it was before,
+// every row in it, and the next start does the whole step.
+TEST(HistoryCrash, AnUpdateOfTheLayoutKilledHalfwayLeavesTheFileAsItWas) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("history.sqlite");
+    const QString wal = file + QStringLiteral("-wal");
+    constexpr qint64 rows = 200000;
+    // A full history of the layout before.
+    const auto makeOld = [&] {
+        for (const char* end : {"", "-wal", "-shm"}) QFile::remove(file + QLatin1String(end));
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "old");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec("PRAGMA journal_mode=WAL"));
+        ASSERT_TRUE(schema::migrate(db, 3));
+        ASSERT_TRUE(QSqlQuery(db).exec(
+            QStringLiteral("INSERT INTO calls (id, started_ms, name, number, outcome) WITH "
+                           "RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                           "%1) SELECT i, i, 'Caller ' || i, i, 'busy' FROM n")
+                .arg(rows)));
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("old");
+        ASSERT_FALSE(QFile::exists(wal));
+    };
+    // What the file holds, read without bringing it up to date.
+    const auto look = [&](int& version, qint64& count, qint64& idSum, bool& sequenced) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "look");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        version = schema::version(db);
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec("SELECT count(*), sum(id) FROM calls") && q.next());
+        count = q.value(0).toLongLong();
+        idSum = q.value(1).toLongLong();
+        ASSERT_TRUE(q.exec("SELECT sql FROM sqlite_master WHERE name = 'calls'") && q.next());
+        sequenced = q.value(0).toString().contains("AUTOINCREMENT");
+        ASSERT_TRUE(q.exec("SELECT count(*) FROM sqlite_master WHERE name <> 'calls' AND "
+                           "tbl_name LIKE 'calls%' AND type = 'table'") &&
+                    q.next());
+        EXPECT_EQ(q.value(0).toInt(), 0) << "no table of a step half done";
+        q.finish();
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("look");
+    };
+
+    // Killed once the step has written part of the new table to the log, before its commit.
+    int caught = 0;
+    for (int round = 0; round < 3 && caught == 0; ++round) {
+        makeOld();
+        QProcess opener;
+        opener.start(QStringLiteral(HISTORY_WRITER), {file, QStringLiteral("--open")});
+        ASSERT_TRUE(opener.waitForStarted(30000));
+        const QDeadlineTimer deadline(60000);
+        while (QFileInfo(wal).size() < 1024 * 1024 && opener.state() == QProcess::Running &&
+               !deadline.hasExpired())
+            opener.waitForFinished(1);
+        // (One that has ended has no process id left: 0 would be this test's own group.)
+        if (opener.state() == QProcess::Running && opener.processId() > 0)
+            ::kill(static_cast<pid_t>(opener.processId()), SIGKILL);
+        opener.waitForFinished(30000);
+        int version = 0;
+        qint64 count = 0, idSum = 0;
+        bool sequenced = false;
+        look(version, count, idSum, sequenced);
+        EXPECT_EQ(count, rows);
+        EXPECT_EQ(idSum, rows * (rows + 1) / 2);
+        ASSERT_TRUE(version == 3 || version == schema::current) << version;
+        EXPECT_EQ(sequenced, version == 3);
+        caught += version == 3;
+    }
+    EXPECT_EQ(caught, 1) << "never killed halfway";
+
+    HistoryDatabase db(file);
+    EXPECT_TRUE(db.setAside().isEmpty());
+    EXPECT_EQ(schema::version(db.db()), schema::current);
+    EXPECT_EQ(db.calls().size(), size_t(rows));
 }
 
 TEST(HistoryDatabase, KeepsAYearAndAtMostItsBound) {
