@@ -20,6 +20,8 @@ class DesktopNotifier : public QObject {
 
     explicit DesktopNotifier(std::optional<QDBusConnection> bus, QObject* parent = nullptr);
 
+    // Whether notifications can be shown at all (the session has a bus).
+    bool canNotify() const { return bus_.has_value(); }
     // `clickable`: a click on the notification emits clicked().
     void notify(const QString& summary, const QString& body, bool clickable = false);
 

@@ -1,6 +1,7 @@
 #include "app/Log.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QDateTime>
@@ -27,10 +28,16 @@ constexpr char fullLogName[] = "kestrin.log.1";
 qint64 logLimit = 0;
 QtMessageHandler previousHandler = nullptr;
 // The log file, kept open between lines; which file it is, so that one moved or removed by
-// someone else is let go and the path opened anew.
+// someone else is let go and the path opened anew; its size: what it had when looked up and what
+// the lines since added.
 int logFd = -1;
 dev_t logDevice = 0;
 ino_t logInode = 0;
+qint64 logSize = 0;
+// What happens to names in the folder (a file made, moved, removed, or written and closed by
+// someone), read without waiting: the log's name is looked up again only after something
+// happened there, not at every line. Without it every line looks.
+int folderWatch = -1;
 // The last line's time stamp and the second it is of.
 qint64 stampSecond = std::numeric_limits<qint64>::min();
 QByteArray stampText;
@@ -40,31 +47,60 @@ void closeLog() {
     logFd = -1;
 }
 
+// Whether anything happened in the folder since the last look; what it was is not told apart.
+bool folderChanged() {
+    if (folderWatch < 0) return true;
+    bool changed = false;
+    for (;;) {
+        alignas(inotify_event) char events[4096];
+        const ssize_t n = ::read(folderWatch, events, sizeof events);
+        if (n > 0) {
+            changed = true;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Nothing more to read, or a watch that failed: then look each time.
+            return changed || !(n < 0 && errno == EAGAIN);
+        }
+    }
+}
+
+bool openLog() {
+    // Who called, and when: the owner's business only. (The moved file keeps its mode.)
+    logFd = ::openat(folderFd, logName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    struct stat opened {};
+    if (logFd < 0 || ::fstat(logFd, &opened) != 0) {
+        closeLog();
+        return false;
+    }
+    logDevice = opened.st_dev;
+    logInode = opened.st_ino;
+    logSize = opened.st_size;
+    return true;
+}
+
 void append(const QByteArray& line) {
-    struct stat now {};
-    bool present = ::fstatat(folderFd, logName, &now, 0) == 0;
-    if (present && now.st_size + line.size() > logLimit) {
+    if (logFd >= 0 && folderChanged()) {
+        struct stat now {};
+        if (::fstatat(folderFd, logName, &now, 0) != 0 || now.st_dev != logDevice ||
+            now.st_ino != logInode)
+            closeLog();
+        else
+            logSize = now.st_size;
+    }
+    if (logFd < 0 && !openLog()) return;
+    if (logSize + line.size() > logLimit) {
         // In place of the last full file.
         ::renameat(folderFd, logName, folderFd, fullLogName);
-        present = false;
-    }
-    if (logFd >= 0 && (!present || now.st_dev != logDevice || now.st_ino != logInode)) closeLog();
-    if (logFd < 0) {
-        // Who called, and when: the owner's business only. (The moved file keeps its mode.)
-        logFd = ::openat(folderFd, logName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-        struct stat opened {};
-        if (logFd < 0 || ::fstat(logFd, &opened) != 0) {
-            closeLog();
-            return;
-        }
-        logDevice = opened.st_dev;
-        logInode = opened.st_ino;
+        closeLog();
+        if (!openLog()) return;
     }
     for (qsizetype done = 0; done < line.size();) {
         const ssize_t n = ::write(logFd, line.constData() + done, size_t(line.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         done += n;
+        logSize += n;
     }
 }
 
@@ -108,10 +144,22 @@ void installLog(const QString& folder, qint64 limitBytes) {
     std::lock_guard lock(logMutex);
     closeLog();
     if (folderFd >= 0) ::close(folderFd);
+    if (folderWatch >= 0) ::close(folderWatch);
+    folderWatch = -1;
     folderFd = QDir(folder).mkpath(QStringLiteral("."))
                    ? ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
                    : -1;
     logLimit = limitBytes;
+    if (folderFd >= 0) {
+        folderWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (folderWatch >= 0 &&
+            ::inotify_add_watch(folderWatch, QFile::encodeName(folder).constData(),
+                                IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_CLOSE_WRITE | IN_ONLYDIR) < 0) {
+            ::close(folderWatch);
+            folderWatch = -1;
+        }
+    }
     // Files an earlier run left readable by others.
     if (folderFd >= 0)
         for (const char* name : {logName, fullLogName})

@@ -102,7 +102,8 @@ void Tray::showToolTip() {
 }
 
 void Tray::notifyMissed(int missed) {
-    if (missed <= 0) return;
+    // Its texts are made only where they can be shown.
+    if (missed <= 0 || !notifier_->canNotify()) return;
     const int fresh = CallHistory::instance()->newCount();
     const QString messages = fresh == 0   ? tr("No new messages")
                              : fresh == 1 ? tr("1 new message")

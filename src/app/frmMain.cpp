@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "app/Conversions.h"
+#include "app/FramePacer.h"
 #include "app/MessageLength.h"
 #include "app/Settings.h"
 #include "messages/MessageStore.h"
@@ -51,6 +52,9 @@ void DoEvents() {
 frmMain::frmMain(Services s, QWidget* parent)
     : QWidget(parent), stream(s.sound, platform::desktop::programFolder()), services(s) {
     buildLayout();
+    // Calls can come and go faster than a screen shows them: the window is painted a frame at
+    // a time.
+    new FramePacer(*this);
     connect(cmdOn, &QPushButton::clicked, this, [this] { cmdOn_Click(); });
     connect(cmdPlay, &QPushButton::clicked, this, [this] { cmdPlay_Click(); });
     connect(cmdRepeat, &QPushButton::clicked, this, [this] { cmdRepeat_Click(); });

@@ -95,9 +95,10 @@ void onNewCall(frmMain& m, const ITCallNotificationEvent& e) {
     m.objCall = call;
     m.objMediaControl = call;
     m.CallOffered(call);
-    // The yield paints the labels. A line that names its caller with the offer (SIP) has them
-    // shown at once, so they are painted once; one whose caller-ID comes later (a modem's,
-    // between the rings) shows UNKNOWN until it comes.
+    // The yield delivers what came meanwhile; the labels are painted with the window's next
+    // frame, not in it. A line that names its caller with the offer (SIP) has them shown at
+    // once, so they are painted once; one whose caller-ID comes later (a modem's, between the
+    // rings) shows UNKNOWN until it comes.
     const std::optional<NamedCaller> caller = namedCaller(*call);
     m.lblName->setText(caller ? caller->name : QStringLiteral("UNKNOWN"));
     m.lblNumber->setText(caller ? caller->number : QStringLiteral("UNKNOWN"));

@@ -67,6 +67,19 @@ TEST_F(OwnersLog, EachLineIsStampedKeptInItsFileAndTheFileStaysWithinItsBound) {
                   ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser),
               QFileDevice::Permissions())
         << "the owner's alone";
+
+    // Emptied by someone else (`: > kestrin.log`) when nearly full: the next line fits in it, and
+    // the full file of before stays.
+    while (QFileInfo(path).size() < 340) qCInfo(lcTest) << "a short line";
+    const QString full = text("kestrin.log.1");
+    {
+        QFile emptied(path);
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    qCInfo(lcTest) << "after it was emptied, a line that would not have fitted before";
+    EXPECT_EQ(text("kestrin.log.1").toStdString(), full.toStdString());
+    EXPECT_EQ(text().count(QLatin1Char('\n')), 1) << text().toStdString();
+    EXPECT_TRUE(text().contains(QStringLiteral("after it was emptied"))) << text().toStdString();
 }
 
 TEST_F(OwnersLog, ACallThatEndsSaysWhoCalledAndWhatBecameOfIt) {

@@ -11,7 +11,11 @@
 namespace kestrin::test {
 namespace {
 
-class MainWindow : public MachineFixture {};
+class MainWindow : public MachineFixture {
+  protected:
+    // Longer than a screen's frame: the window has painted what changed before it.
+    void aFrame() { advance(50); }
+};
 
 TEST_F(MainWindow, ControlsStandWhereAndAsTheWindowIsDesigned) {
     frmMain& m = machine();
@@ -89,10 +93,12 @@ TEST_F(MainWindow, ARingingCallRepaintsTheCallersLabelsAloneNotTheFrameOrTheButt
         auto c = ringingCall(
             2, platform::telephony::CallerId{QString::fromLatin1(name), QStringLiteral("5551234")});
         QCoreApplication::processEvents();
+        aFrame();
         EXPECT_EQ(m.lblName->text(), QString::fromLatin1(name));
         c->hangUp();
         settle();
         QCoreApplication::processEvents();
+        aFrame();
         EXPECT_EQ(m.lblTest->text(), QStringLiteral("CS_DISCONNECTED"));
     };
     call("Ann");
@@ -119,21 +125,27 @@ struct PaintedTexts : QObject {
 
 // A line that names its caller with the offer (as SIP does) has the caller's labels painted
 // once with the caller, never with "UNKNOWN" first; one whose caller-ID comes later (a modem's,
-// between the rings) shows "UNKNOWN" until it comes. Either way the end clears them once.
+// between the rings) shows "UNKNOWN" until it comes. Either way the end clears them once. The
+// window is painted a frame at a time: a caller whose call ends within the frame it came in (a
+// scanner's, a flood's) is never painted, only the labels as they are at the frame.
 TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
     useLineWithGreeting();
     switchOn();
     frmMain& m = machine();
     m.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m));
+    aFrame();
     const platform::telephony::CallerId bob{QStringLiteral("Bob"), QStringLiteral("5551234")};
     const struct {
         const char* line;
         bool idWithTheOffer;
+        bool framesPass;              // between the offer, the caller-ID and the end
         const char *names, *numbers;  // each paint's text, after a bar
+        int stamps;                   // paints of the arrival time before it is cleared
     } cases[] = {
-        {"names the caller with the offer", true, "|Bob|", "|5551234|"},
-        {"names the caller later", false, "|UNKNOWN|Bob|", "|UNKNOWN|5551234|"},
+        {"names the caller with the offer", true, true, "|Bob|", "|5551234|", 1},
+        {"names the caller later", false, true, "|UNKNOWN|Bob|", "|UNKNOWN|5551234|", 1},
+        {"ends within the frame it came in", true, false, "|", "|", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -144,22 +156,28 @@ TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
         auto call = line->offerCall(c.idWithTheOffer ? std::optional(bob) : std::nullopt);
         settle();
         QCoreApplication::processEvents();
+        if (c.framesPass) {
+            aFrame();
+            aFrame();  // a caller shown for many frames is painted once
+        }
         if (!c.idWithTheOffer) {
             call->deliverCallerId(bob);
             settle();
             QCoreApplication::processEvents();
+            if (c.framesPass) aFrame();
         }
         call->hangUp();
         settle();
         QCoreApplication::processEvents();
+        aFrame();
         auto painted = [](const PaintedTexts& p) {
             return ("|" + p.texts.join(u'|')).toStdString();
         };
         EXPECT_EQ(painted(name), c.names);
         EXPECT_EQ(painted(number), c.numbers);
-        ASSERT_EQ(time.texts.size(), 2) << time.texts.join(u'|').toStdString();
-        EXPECT_FALSE(time.texts[0].isEmpty());
-        EXPECT_TRUE(time.texts[1].isEmpty());
+        ASSERT_EQ(time.texts.size(), c.stamps + 1) << time.texts.join(u'|').toStdString();
+        for (int i = 0; i < c.stamps; ++i) EXPECT_FALSE(time.texts[i].isEmpty());
+        EXPECT_TRUE(time.texts.back().isEmpty());
         m.lblName->removeEventFilter(&name);
         m.lblNumber->removeEventFilter(&number);
         m.lblTime->removeEventFilter(&time);
