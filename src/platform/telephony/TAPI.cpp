@@ -1,6 +1,7 @@
 #include "platform/telephony/TAPI.h"
 
 #include <QCoreApplication>
+#include <utility>
 
 #include "platform/telephony/NotInService.h"
 #include "platform/telephony/TelephonyService.h"
@@ -79,22 +80,41 @@ void TAPI::UnregisterNotifications(int32_t cookie) {
 
 void TAPI::raise(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,
                  std::shared_ptr<ITAddress> address) {
+    bool wake = false;
     {
         std::lock_guard lock(pendingMutex_);
         pending_.push_back({kind, std::move(event), std::move(address)});
+        wake = !std::exchange(drainPosted_, true);
     }
+    if (wake) post();
+}
+
+void TAPI::post() {
     QMetaObject::invokeMethod(
-        this,
-        [this] {
-            Pending p;
-            {
-                std::lock_guard lock(pendingMutex_);
-                p = std::move(pending_.front());
-                pending_.pop_front();
-            }
-            deliver(p.kind, std::move(p.event), std::move(p.address));
-        },
-        Qt::QueuedConnection);
+        this, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+// GUI thread.
+void TAPI::drain() {
+    {
+        std::lock_guard lock(pendingMutex_);
+        drainPosted_ = false;
+    }
+    for (;;) {
+        Pending p;
+        bool cover = false;
+        {
+            std::lock_guard lock(pendingMutex_);
+            if (pending_.empty()) return;
+            p = std::move(pending_.front());
+            pending_.pop_front();
+            cover = !pending_.empty() && !std::exchange(drainPosted_, true);
+        }
+        // The handler may yield: what is still queued must be waiting in the GUI thread's
+        // queue by then. The drain posted here finds nothing if the loop gets there first.
+        if (cover) post();
+        deliver(p.kind, std::move(p.event), std::move(p.address));
+    }
 }
 
 void TAPI::deliver(TAPI_EVENT kind, std::shared_ptr<ITTapiEventObject> event,

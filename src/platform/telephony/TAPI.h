@@ -68,16 +68,22 @@ class TAPI : public QObject, public EventSink, public std::enable_shared_from_th
     std::map<int32_t, std::shared_ptr<ITAddress>> registrations_;
     int32_t nextCookie_ = 1;
 
-    // Events on their way from the lines' threads to the GUI thread, oldest first. They cross
-    // under this lock; each queued turn on the GUI thread takes the oldest, so they keep their
-    // place among the other work the lines queue there.
+    // Events on their way from the lines' threads to the GUI thread, oldest first, under this
+    // lock. A burst of them costs the GUI thread one wake-up: raise() posts a drain only when
+    // none is waiting in the GUI thread's queue, and a drain delivers every event it finds, in
+    // order. An event handler may yield (a nested event loop): before it is called, a drain is
+    // posted for the events still queued, so that the yield delivers them as it would deliver
+    // anything else posted before it.
     struct Pending {
         TAPI_EVENT kind{};
         std::shared_ptr<ITTapiEventObject> event;
         std::shared_ptr<ITAddress> address;
     };
+    void post();
+    void drain();
     std::mutex pendingMutex_;
     std::deque<Pending> pending_;
+    bool drainPosted_ = false;  // a drain waits in the GUI thread's queue, not yet started
 };
 
 }  // namespace platform::telephony

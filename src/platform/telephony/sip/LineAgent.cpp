@@ -256,9 +256,9 @@ void LineAgent::onInvite(const struct sip_msg* msg, void* arg) {
 
     SipLine& line = *self->line_;
     line.addCall(call);
+    // The call names its caller from the offer on and never changes it: no caller-ID change
+    // follows. The first ring goes with the offer, so both reach the GUI thread in one turn.
     line.raise(TE_CALLNOTIFICATION, std::make_shared<ITCallNotificationEvent>(call));
-    if (call->hasCallerId())
-        line.raise(TE_CALLINFOCHANGE, std::make_shared<ITCallInfoChangeEvent>(call, CIC_CALLERID));
     session->startRinging();
 }
 

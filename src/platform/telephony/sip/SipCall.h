@@ -35,7 +35,6 @@ class SipCall : public Call, public std::enable_shared_from_this<SipCall> {
     void bind(std::weak_ptr<CallSession> session) { session_ = std::move(session); }
     // Changes the state and raises the state event; a disconnected call leaves its line.
     void setState(CALL_STATE state);
-    bool hasCallerId() const { return caller_.has_value(); }
     SipLine& line() { return *line_; }
 
     // Media thread.

@@ -89,11 +89,11 @@ TEST_F(SipExchange, AnInviteRingsWithCallerIdAndRingsAgainEachInterval) {
     invite.from = "<sip:anonymous@anonymous.invalid>;tag=x";
     ring();
     const int notified = line.events.waitKind(tel::TE_CALLNOTIFICATION);
-    const int info = line.events.waitKind(tel::TE_CALLINFOCHANGE);
     const int first = line.events.waitKind(tel::TE_ADDRESS);
-    EXPECT_LT(notified, info);
-    EXPECT_LT(info, first);
+    EXPECT_EQ(first, notified + 1) << "the first ring comes with the offer";
     EXPECT_GE(line.events.waitKind(tel::TE_ADDRESS, static_cast<size_t>(first) + 1), 0);
+    // The offer names the caller: nothing changes it later.
+    EXPECT_EQ(line.events.count(tel::TE_CALLINFOCHANGE), 0);
 
     auto call = line.events.lastCall();
     EXPECT_EQ(call->CallState(), tel::CS_OFFERING);
