@@ -73,7 +73,9 @@ class TAPI : public QObject, public EventSink, public std::enable_shared_from_th
     // none is waiting in the GUI thread's queue, and a drain delivers every event it finds, in
     // order. An event handler may yield (a nested event loop): before it is called, a drain is
     // posted for the events still queued, so that the yield delivers them as it would deliver
-    // anything else posted before it.
+    // anything else posted before it. Events keep their order among themselves; the later ones
+    // of a burst may come before work another thread queued on the GUI thread meanwhile (the
+    // lines queue nothing else there).
     struct Pending {
         TAPI_EVENT kind{};
         std::shared_ptr<ITTapiEventObject> event;
