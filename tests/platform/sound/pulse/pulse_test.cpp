@@ -141,7 +141,12 @@ TEST_P(PulseBackendWav, FilePlaysWholeAndItsStatusEndsWithItsLastSample) {
     buffer->Play(DSBPLAY_DEFAULT);
     EXPECT_EQ(buffer->GetStatus() & DSBSTATUS_PLAYING, DSBSTATUS_PLAYING);
     ASSERT_TRUE(waitFor([&] { return (buffer->GetStatus() & DSBSTATUS_PLAYING) == 0; }, 10s));
-    EXPECT_GE(seconds(Clock::now() - start), kLength) << "the status ended before the sound did";
+    // The server tells what the sink has played from its clock's estimate, which on a busy
+    // machine may run a fraction of a millisecond ahead; a status that ends with the last write
+    // rather than the last sample heard ends a whole buffer (hundreds of ms) early.
+    constexpr double kEstimateSlack = 0.005;
+    EXPECT_GE(seconds(Clock::now() - start), kLength - kEstimateSlack)
+        << "the status ended before the sound did";
     const auto atEnd = recorder.samples();
 
     const auto heard = recorder.untilSoundEnds(kLoud, 200ms, 10s);
