@@ -2,6 +2,11 @@
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
+#include <QString>
+#include <optional>
+
+#include "app/FramePacer.h"
 
 namespace kestrin {
 
@@ -12,9 +17,20 @@ namespace kestrin {
 // changed (its palette, font, style, language or enabled state); a parent that changes beneath
 // the label in any other way is not for this label. Plain text is drawn as QLabel draws it, with
 // the one painter of the picture, and an empty text is the picture alone.
-class BackdropLabel : public QLabel {
+//
+// On a window paced by a FramePacer, a new text (setText, clear) marks nothing at once: it asks
+// for the frame, and at the frame the label is marked only if its text differs from what it
+// last painted, so that a text set and set back within a frame costs no paint, and no frame if
+// nothing else asked for one. text(), the size hint and accessibility see the new text at once,
+// and any paint of the label to the window in between (for its parent, an exposure) shows it and
+// counts as painted. These two are not virtual in QLabel: call them through this class.
+class BackdropLabel : public QLabel, private FramePacer::Client {
   public:
     explicit BackdropLabel(QWidget* parent);
+    ~BackdropLabel() override;
+
+    void setText(const QString& text);
+    void clear();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -22,7 +38,20 @@ class BackdropLabel : public QLabel {
     void moveEvent(QMoveEvent* event) override;
 
   private:
+    bool plain() const;
+    // Whether the window shows the label as it is now.
+    bool shown() const;
+    // Makes a change of what the label shows, deferred to the frame where there is one.
+    template <typename Change>
+    void atNextFrame(Change change);
+    bool atFrame() override;
+
     QPixmap backdrop_;
+    // The plain text the label was last painted with on the window, whole; none when it has not
+    // been, or shows something else.
+    std::optional<QString> painted_;
+    // The pacer the label asked for a frame.
+    QPointer<FramePacer> pacer_;
 };
 
 }  // namespace kestrin

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/BackdropLabel.h"
 #include "audio/basStream.h"
 #include "history/CallRecord.h"
 #include "messages/RemoteCode.h"
@@ -123,9 +124,9 @@ class frmMain : public QWidget,
     QLabel* Label2;
     QLabel* Label3;
     QLabel* Label4;
-    QLabel* lblName;
-    QLabel* lblNumber;
-    QLabel* lblTime;
+    BackdropLabel* lblName;
+    BackdropLabel* lblNumber;
+    BackdropLabel* lblTime;
     platform::desktop::Timer* tmrUpdate;
 
     // The Greeting dialog while it is shown, else nullptr.

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QTest>
+#include <string>
 
 #include "app/Twips.h"
 #include "support/MachineFixture.h"
@@ -127,7 +128,7 @@ struct PaintedTexts : QObject {
 // once with the caller, never with "UNKNOWN" first; one whose caller-ID comes later (a modem's,
 // between the rings) shows "UNKNOWN" until it comes. Either way the end clears them once. The
 // window is painted a frame at a time: a caller whose call ends within the frame it came in (a
-// scanner's, a flood's) is never painted, only the labels as they are at the frame.
+// scanner's, a flood's) is never painted, nor are the labels, which show what they showed.
 TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
     useLineWithGreeting();
     switchOn();
@@ -141,11 +142,11 @@ TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
         bool idWithTheOffer;
         bool framesPass;              // between the offer, the caller-ID and the end
         const char *names, *numbers;  // each paint's text, after a bar
-        int stamps;                   // paints of the arrival time before it is cleared
+        const char* times;            // the same, with T for an arrival time
     } cases[] = {
-        {"names the caller with the offer", true, true, "|Bob|", "|5551234|", 1},
-        {"names the caller later", false, true, "|UNKNOWN|Bob|", "|UNKNOWN|5551234|", 1},
-        {"ends within the frame it came in", true, false, "|", "|", 0},
+        {"names the caller with the offer", true, true, "|Bob|", "|5551234|", "|T|"},
+        {"names the caller later", false, true, "|UNKNOWN|Bob|", "|UNKNOWN|5551234|", "|T|"},
+        {"ends within the frame it came in", true, false, "", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -170,14 +171,15 @@ TEST_F(MainWindow, TheCallersLabelsArePaintedOnceForEachThingTheyShow) {
         settle();
         QCoreApplication::processEvents();
         aFrame();
-        auto painted = [](const PaintedTexts& p) {
-            return ("|" + p.texts.join(u'|')).toStdString();
+        auto painted = [](const PaintedTexts& p, bool stamps = false) {
+            std::string all;
+            for (const QString& t : p.texts)
+                all += "|" + (stamps && !t.isEmpty() ? std::string("T") : t.toStdString());
+            return all;
         };
         EXPECT_EQ(painted(name), c.names);
         EXPECT_EQ(painted(number), c.numbers);
-        ASSERT_EQ(time.texts.size(), c.stamps + 1) << time.texts.join(u'|').toStdString();
-        for (int i = 0; i < c.stamps; ++i) EXPECT_FALSE(time.texts[i].isEmpty());
-        EXPECT_TRUE(time.texts.back().isEmpty());
+        EXPECT_EQ(painted(time, true), c.times);
         m.lblName->removeEventFilter(&name);
         m.lblNumber->removeEventFilter(&number);
         m.lblTime->removeEventFilter(&time);
